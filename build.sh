@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# One-step set-up on Debian 12: installs the missing packages, builds the bundle and then
+#   ./build.sh start   starts the transfer application
+#   ./build.sh tone    starts the ringtone maker
+#   ./build.sh test    runs every test and benchmark smoke run
+#   ./build.sh asan    runs every test under AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
+  qt6-base-dev libgl-dev libtinyxml-dev
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libavfilter-dev
+  libdvdread-dev libsdl2-dev libfftw3-dev
+  libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev
+  libgtest-dev libgmock-dev
+  ffmpeg dvdauthor xdg-utils fonts-dejavu-core)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {  # build <dir> <extra cmake args...>
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DSUITE_WERROR=ON "$@"
+  cmake --build "$dir"
+}
+
+run_tests() {  # run_tests <dir>
+  (cd "$1" && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
+    ctest --output-on-failure -j "$(nproc)" --timeout 600)
+}
+
+cmd=${1:-start}
+install_packages
+case "$cmd" in
+  start) build build && exec build/bundle/clipstart ;;
+  tone) build build && exec build/bundle/tonestart ;;
+  test) build build && run_tests build ;;
+  asan) build build-asan -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug && run_tests build-asan ;;
+  *) echo "usage: $0 [start|tone|test|asan]" >&2 && exit 2 ;;
+esac

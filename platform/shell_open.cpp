@@ -1,0 +1,62 @@
+#include "platform/shell_open.h"
+
+#include <spawn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <mutex>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+std::mutex openerMutex;  // guards customOpener
+ShellOpener customOpener;
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // The opener hands the target to the desktop and exits; reap it so no zombie is left.
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool HasControlCharacters(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+}  // namespace
+
+bool IsOpenableTarget(const std::string& target) {
+  if (target.empty() || HasControlCharacters(target)) return false;
+  if (strncasecmp(target.c_str(), "http://", 7) == 0) return target.size() > 7;
+  if (strncasecmp(target.c_str(), "https://", 8) == 0) return target.size() > 8;
+  if (target[0] != '/') return false;
+  struct stat info {};
+  return stat(target.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+}
+
+bool ShellOpen(const std::string& target) {
+  if (!IsOpenableTarget(target)) return false;
+  std::vector<std::string> argv = {"xdg-open", target};
+  ShellOpener opener;
+  {
+    std::lock_guard lock(openerMutex);
+    opener = customOpener;
+  }
+  return opener ? opener(argv) : SpawnDetached(argv);
+}
+
+void SetShellOpener(ShellOpener opener) {
+  std::lock_guard lock(openerMutex);
+  customOpener = std::move(opener);
+}
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Opens an address or a local file or folder with the desktop's opener. Only http and https
+// addresses and existing local paths are accepted; the target is passed as one argument to
+// the opener, never through a shell. Returns false for anything else.
+bool ShellOpen(const std::string& target);
+// Whether ShellOpen would accept the target.
+bool IsOpenableTarget(const std::string& target);
+
+// Tests replace the program started: it receives the argument list.
+using ShellOpener = std::function<bool(const std::vector<std::string>& argv)>;
+void SetShellOpener(ShellOpener opener);
+
+}  // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The user's folders as the desktop names them (XDG user directories), each with a trailing
+// "/". Missing settings fall back to $HOME/Documents and $HOME/Music.
+std::string DocumentsFolder();
+std::string MusicFolder();
+std::string HomeFolder();
+
+}  // namespace platform
