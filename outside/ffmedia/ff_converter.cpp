@@ -130,12 +130,14 @@ void FfConverter::Resume() { control_.SetPaused(false); }
 void FfConverter::TogglePreview() { control_.preview = !control_.preview; }
 
 bool FfConverter::GetResults(std::int32_t count, std::int32_t* results) {
-  if (!finished_ || !results || count < 0) return false;
+  if (!finished_ || count < 0 || (!results && count > 0)) return false;
   Join();
   std::lock_guard<std::mutex> lock(mutex_);
   std::size_t n = std::min(static_cast<std::size_t>(count), results_.size());
-  std::copy_n(results_.begin(), n, results);
-  std::fill(results + n, results + count, 0);
+  if (count > 0) {
+    std::copy_n(results_.begin(), n, results);
+    std::fill(results + n, results + count, 0);
+  }
   return true;
 }
 

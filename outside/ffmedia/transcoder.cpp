@@ -429,7 +429,10 @@ bool Transcoder::HandleVideo(Input* input, AVFrame* frame) {
     return true;
   }
   Progress(*input, t);
-  std::int64_t pts = std::llround((t - input->start + offset_) / av_q2d(videoEncoder_->time_base));
+  // Each picture takes the output slot it falls in; the small bias keeps pictures that lie
+  // exactly on a slot border from colliding through rounding.
+  std::int64_t pts = static_cast<std::int64_t>(
+      std::floor((t - input->start + offset_) / av_q2d(videoEncoder_->time_base) + 1e-3));
   if (pts <= lastVideoPts_) return true;  // more pictures than the output rate takes
   lastVideoPts_ = pts;
 
