@@ -427,6 +427,114 @@ TEST(FfConverterProtocol, RefusesAnOutputPathThatFillsItsField) {
   EXPECT_EQ(run.results, std::vector<std::int32_t>{0});
 }
 
+// ---------------------------------------------------------------------------------------
+// Disc
+
+constexpr double kGroupSeconds = 0.65;
+
+TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfDVDInfo> dvd;
+  ASSERT_TRUE(dvd.Create("FfDVDInfo"));
+  dvd->AuthorizeDrive(m.dvd.substr(0, 2).c_str());
+  ASSERT_TRUE(dvd->OpenDisc(m.dvd.c_str()));
+  static int progressCalls = 0;
+  dvd->SetCancelQuery([]() -> std::int32_t { return 0; });
+  dvd->SetMenuProgress([](std::int32_t, std::int32_t) -> std::int32_t {
+    ++progressCalls;
+    return 1;
+  });
+  dvd->SetLoadMode(1);
+  struct Case {
+    int titleSet;
+    int number;
+    double length;
+    std::vector<double> chapters;
+  };
+  const Case cases[] = {{1, 1, 6.0, {2.0, 2.0, 2.0}}, {2, 2, 4.0, {2.0, 2.0}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dvd->OpenTitleSet(c.titleSet)) << c.titleSet;
+    ASSERT_EQ(dvd->GetTitleCount(), 1) << c.titleSet;
+    EXPECT_EQ(dvd->GetTitleNumber(0), c.number);
+    EXPECT_NEAR(dvd->GetTitleLength(0), c.length, 0.3) << c.titleSet;
+    ASSERT_EQ(dvd->GetChapterCount(0), static_cast<int>(c.chapters.size())) << c.titleSet;
+    double sum = 0;
+    for (std::size_t k = 0; k < c.chapters.size(); ++k) {
+      // The authoring puts chapter marks on picture-group borders (0.6 s here).
+      double length = dvd->GetChapterLength(0, static_cast<int>(k));
+      EXPECT_NEAR(length, c.chapters[k], kGroupSeconds) << c.titleSet << "/" << k;
+      sum += length;
+    }
+    EXPECT_NEAR(sum, dvd->GetTitleLength(0), 0.05);
+    DvdVideoAttributes video{};
+    ASSERT_TRUE(dvd->GetVideoAttributes(&video));
+    EXPECT_EQ(video.codecId, 2) << "MPEG2";
+    EXPECT_EQ(video.height, 576);
+    ASSERT_EQ(dvd->GetAudioCount(0), 1);
+    DvdAudioAttributes audio{};
+    ASSERT_TRUE(dvd->GetAudioAttributes(0, 0, &audio));
+    EXPECT_EQ(audio.codecId, 1) << "AC3";
+    EXPECT_EQ(dvd->GetSubtitleCount(0), 0);
+    EXPECT_FALSE(dvd->GetAudioAttributes(0, 1, &audio)) << "no second stream";
+
+    // The same title through the "dvd:" address: the ids agree, so the choice carries over.
+    std::string address = "dvd:" + m.dvd + "/" + std::to_string(c.number);
+    MediaProbeInfo probe = ProbeOrFail(address);
+    EXPECT_EQ(probe.videoCount, 1) << address;
+    EXPECT_EQ(probe.width, 720) << address;
+    ASSERT_EQ(probe.audioCount, 1) << address;
+    EXPECT_EQ(probe.audio[0].id, audio.streamId) << address;
+    EXPECT_STREQ(probe.audio[0].codecName, "ac3");
+    EXPECT_NEAR(probe.duration, c.length, 0.3) << address;
+    EXPECT_EQ(probe.mediaFlags & kMediaFromDisc, kMediaFromDisc);
+
+    MediaProbeInfo chapter = ProbeOrFail(address + ":2");
+    EXPECT_NEAR(chapter.duration, dvd->GetChapterLength(0, 1), 0.05) << address << ":2";
+  }
+  EXPECT_GT(progressCalls, 0);
+  EXPECT_FALSE(dvd->OpenTitleSet(3));
+
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  MediaProbeInfo info{};
+  for (const std::string& bad :
+       {"dvd:" + m.dvd + "/9", "dvd:" + m.dvd + "/1:7", "dvd:" + m.dvd + "/x", "dvd:" + m.folder + "/1"})
+    EXPECT_FALSE(preview->Probe(bad.c_str(), &info)) << bad;
+}
+
+TEST(FfDvdInfo, CancelEndsTheTitleSetParse) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfDVDInfo> dvd;
+  ASSERT_TRUE(dvd.Create("FfDVDInfo"));
+  ASSERT_TRUE(dvd->OpenDisc(m.dvd.c_str()));
+  dvd->SetCancelQuery([]() -> std::int32_t { return 1; });
+  EXPECT_FALSE(dvd->OpenTitleSet(1));
+  EXPECT_EQ(dvd->GetTitleCount(), 0);
+  EXPECT_FALSE(dvd->OpenDisc((m.folder + "nowhere").c_str()));
+}
+
+TEST(FfConverterProtocol, ConvertsADiscChapter) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-disc");
+  std::string path = out.path() + "chapter.m4r";
+  std::string address = "dvd:" + m.dvd + "/1:3";
+  PlugPtr<I_FfConverter> converter;
+  ASSERT_TRUE(converter.Create("FfConverter"));
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.events = &events;
+  converter->SetUp(&setup);
+  MediaProbeInfo probe = ProbeOrFail(address);
+  CIInput input = fixtures::MakeInput(address, probe, 0, probe.duration);
+  TaskOutput output = fixtures::MakeRingtoneOutput(path);
+  converter->AddTask(&output, &input);
+  ASSERT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), 1);
+  ASSERT_EQ(run.end, kConvertFinished) << events.log;
+  EXPECT_NEAR(ReadOutput(path).duration, probe.duration, 0.1);
+  EXPECT_NEAR(probe.duration, 2.0, kGroupSeconds);
+}
+
 TEST(ExtraParams, ParsesAllowedOptionsAndRefusesTheRest) {
   struct Case {
     const char* text;
