@@ -535,6 +535,206 @@ TEST(FfConverterProtocol, ConvertsADiscChapter) {
   EXPECT_NEAR(probe.duration, 2.0, kGroupSeconds);
 }
 
+// ---------------------------------------------------------------------------------------
+// Preview
+
+// The preview's caller: counts what arrives, from any thread.
+class PreviewEvents : public FfPreviewEvent {
+ public:
+  void OnFrame(const std::uint8_t* pixels, std::int32_t bytes) override { Keep(&main, pixels, bytes); }
+  void OnCropFrame(const std::uint8_t* pixels, std::int32_t bytes) override { Keep(&crop, pixels, bytes); }
+  void OnMarkFrame(const std::uint8_t* pixels, std::int32_t bytes) override { Keep(&mark, pixels, bytes); }
+  void OnLog(const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    log += text;
+    Count();
+  }
+  void OnAudioFormat(std::int32_t rate, std::int32_t channelCount, std::int32_t bits) override {
+    sampleRate = rate;
+    channels = channelCount;
+    bitsPerSample = bits;
+    Count();
+  }
+  void OnAudioSamples(const std::uint8_t*, std::int32_t bytes) override {
+    sampleBytes += bytes;
+    Count();
+  }
+
+  void Keep(std::vector<std::uint8_t>* target, const std::uint8_t* pixels, std::int32_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    target->assign(pixels, pixels + bytes);
+    Count();
+  }
+  void Count() {
+    ++events;
+    if (closed) ++afterClose;
+  }
+
+  std::mutex mutex;  // guards the frames and the log
+  std::vector<std::uint8_t> main, crop, mark;
+  std::string log;
+  std::atomic<int> sampleRate{0}, channels{0}, bitsPerSample{0};
+  std::atomic<std::int64_t> sampleBytes{0};
+  std::atomic<int> events{0}, afterClose{0};
+  std::atomic<bool> closed{false};
+};
+
+PreviewOpenRecord MakeOpenRecord(PreviewEvents* events, const std::string& path, double start,
+                                 double length) {
+  PreviewOpenRecord record{};
+  record.events = events;
+  record.recordVersion = 1;
+  MediaProbeInfo probe = ProbeOrFail(path);
+  record.input = fixtures::MakeInput(path, probe, start, length > 0 ? length : probe.duration);
+  return record;
+}
+
+double Position(I_FfPreview* preview, std::int32_t* result = nullptr) {
+  double seconds = -1;
+  std::int32_t r = preview->GetPosition(&seconds);
+  if (result) *result = r;
+  return seconds;
+}
+
+// Waits until a playback of a picture-only source, which runs on the wall clock, has gone on
+// for `seconds`: time passes without a fixed sleep.
+void LetPlaybackTimePass(double seconds) {
+  PlugPtr<I_FfPreview> silent;
+  ASSERT_TRUE(silent.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, GetMedia().videoOnlyMp4, 0, 0);
+  record.mainWidth = 16;
+  record.mainHeight = 12;
+  ASSERT_TRUE(silent->Open(&record)) << events.log;
+  silent->Play();
+  ASSERT_TRUE(WaitFor([&] { return Position(silent.get()) >= seconds; }, 10));
+}
+
+TEST(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 2.0, 1.0);
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  EXPECT_EQ(events.sampleRate, 44100);
+  EXPECT_EQ(events.channels, 2);
+  EXPECT_EQ(events.bitsPerSample, 16);
+  std::int32_t result = -1;
+  EXPECT_NEAR(Position(preview.get(), &result), 2.0, 0.05);
+  EXPECT_EQ(result, 0);
+
+  preview->Play();
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) >= 2.3; }, 10));
+  double during = Position(preview.get(), &result);
+  EXPECT_GE(during, 2.3);
+  EXPECT_LT(during, 3.0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        preview->GetPosition(nullptr);
+        return Position(preview.get(), &result), result != 0;
+      },
+      10))
+      << "the end of the range ends playback";
+  EXPECT_NEAR(Position(preview.get()), 3.0, 0.05);
+  // The samples played are the samples reported: one second of 16-bit stereo.
+  EXPECT_NEAR(static_cast<double>(events.sampleBytes), 44100.0 * 4, 44100.0 * 4 * 0.05);
+  preview->Close();
+}
+
+TEST(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  preview->Play();
+  preview->Seek(6);
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) >= 6.1; }, 10));
+  EXPECT_LT(Position(preview.get()), 7.0);
+  preview->Pause();
+  double paused = Position(preview.get());
+  // Time passes while paused: let a silent playback (on the wall clock) run a little.
+  LetPlaybackTimePass(0.3);
+  EXPECT_NEAR(Position(preview.get()), paused, 0.03) << "the clock stands still while paused";
+  preview->Play();
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) > paused + 0.2; }, 10));
+}
+
+TEST(FfPreviewPlayback, FramesComeBottomUpAtTheRecordSizes) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.halvesMp4, 0, 0);
+  record.mainWidth = 160;
+  record.mainHeight = 120;
+  record.mark = 1;
+  record.displayWidth = 80;
+  record.displayHeight = 60;
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  preview->Play();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> lock(events.mutex);
+        return !events.main.empty() && !events.mark.empty();
+      },
+      10));
+  preview->Close();
+  ASSERT_EQ(events.main.size(), 160u * 120 * 3);
+  ASSERT_EQ(events.mark.size(), 80u * 60 * 3);
+  EXPECT_TRUE(events.crop.empty()) << "no crop frames unless asked";
+  EXPECT_LT(events.main[160 * 3 * 5 + 30], 50) << "the first rows are the bottom: black";
+  EXPECT_GT(events.main[160 * 3 * 115 + 30], 200) << "the last rows are the top: white";
+}
+
+TEST(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
+  const auto& m = GetMedia();
+  PreviewEvents closedEvents, releasedEvents;
+  {
+    PlugPtr<I_FfPreview> preview;
+    ASSERT_TRUE(preview.Create("FfPreview"));
+    PreviewOpenRecord record = MakeOpenRecord(&closedEvents, m.halvesMp4, 0, 0);
+    record.mainWidth = 160;
+    record.mainHeight = 120;
+    ASSERT_TRUE(preview->Open(&record));
+    preview->Play();
+    ASSERT_TRUE(WaitFor([&] { return closedEvents.sampleBytes > 0; }, 10));
+    preview->Close();
+    closedEvents.closed = true;
+  }
+  {
+    I_FfPreview* preview = static_cast<I_FfPreview*>(CreatePlugByName("FfPreview"));
+    ASSERT_NE(preview, nullptr);
+    PreviewOpenRecord record = MakeOpenRecord(&releasedEvents, m.tone10Mp3, 0, 0);
+    ASSERT_TRUE(preview->Open(&record));
+    preview->Play();
+    ASSERT_TRUE(WaitFor([&] { return releasedEvents.sampleBytes > 0; }, 10));
+    preview->Release();
+    releasedEvents.closed = true;
+  }
+  // Give stray threads the time of another playback to show themselves.
+  LetPlaybackTimePass(0.3);
+  EXPECT_EQ(closedEvents.afterClose, 0);
+  EXPECT_EQ(releasedEvents.afterClose, 0);
+}
+
+TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
+  std::memcpy(record.input.path, m.corruptMp3.c_str(), m.corruptMp3.size() + 1);
+  EXPECT_FALSE(preview->Open(&record));
+  std::memset(record.input.path, 'a', sizeof(record.input.path));
+  EXPECT_FALSE(preview->Open(&record));
+  EXPECT_FALSE(preview->Open(nullptr));
+  double seconds = -1;
+  EXPECT_NE(preview->GetPosition(&seconds), 0) << "nothing is open";
+}
+
 TEST(ExtraParams, ParsesAllowedOptionsAndRefusesTheRest) {
   struct Case {
     const char* text;
