@@ -219,9 +219,9 @@ int main(int argc, char** argv) {
       unlink(theirPath.c_str());
     }
     if (ours.empty()) continue;
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    double oursTime = ours[ours.size() / 2], theirsTime = theirs[theirs.size() / 2];
+    // The fastest of the runs: other load on the machine only ever adds time.
+    double oursTime = *std::min_element(ours.begin(), ours.end());
+    double theirsTime = *std::min_element(theirs.begin(), theirs.end());
     std::printf("%s: ours %.3f s, %ld KiB; ffmpeg %.3f s, %ld KiB\n", job.name.c_str(), oursTime, oursPeak,
                 theirsTime, theirsPeak);
     std::printf("%s_time ratio: %.3f\n", job.name.c_str(), oursTime / theirsTime);

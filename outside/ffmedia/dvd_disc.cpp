@@ -1,7 +1,6 @@
 #include "outside/ffmedia/dvd_disc.h"
 
 #include <dvdread/ifo_read.h>
-
 #include <sys/stat.h>
 
 #include <cstdarg>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -733,6 +734,98 @@ TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
   EXPECT_FALSE(preview->Open(nullptr));
   double seconds = -1;
   EXPECT_NE(preview->GetPosition(&seconds), 0) << "nothing is open";
+}
+
+// Runs one converter over prepared tasks; `add` adds them.
+RunResult Convert(const std::function<void(I_FfConverter*)>& add, int taskCount, std::string* log) {
+  PlugPtr<I_FfConverter> converter;
+  EXPECT_TRUE(converter.Create("FfConverter"));
+  if (!converter) return {};
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.events = &events;
+  converter->SetUp(&setup);
+  add(converter.get());
+  EXPECT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), taskCount);
+  if (log) *log = events.log;
+  return run;
+}
+
+TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-keep");
+  std::string keep = out.path() + "keep.m4r";
+  {
+    std::FILE* f = std::fopen(keep.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"corrupt source over an existing file", m.corruptMp3, keep},
+      {"output over its own source", keep, keep},
+  };
+  for (const Case& c : cases) {
+    MediaProbeInfo probe{};
+    CIInput input = fixtures::MakeInput(c.source, probe, 0, 1);
+    TaskOutput output = fixtures::MakeRingtoneOutput(c.output);
+    std::string log;
+    RunResult run = Convert([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, &log);
+    EXPECT_EQ(run.results, std::vector<std::int32_t>{0}) << c.name;
+    EXPECT_EQ(fixtures::ReadFile(keep), "old") << c.name;
+  }
+  // Stopped in the middle: no piece of the unfinished file stays behind.
+  {
+    MediaProbeInfo probe = ProbeOrFail(m.tone10Mp3);
+    CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 0, 10);
+    TaskOutput output = fixtures::MakeRingtoneOutput(keep);
+    PlugPtr<I_FfConverter> converter;
+    ASSERT_TRUE(converter.Create("FfConverter"));
+    ConverterSetup setup{};
+    converter->SetUp(&setup);
+    converter->AddTask(&output, &input);
+    ASSERT_TRUE(converter->Start());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          double seconds = 0;
+          std::int32_t task = 0;
+          return converter->Poll(&seconds, &task) != kConvertRunning || seconds > 0;
+        },
+        30));
+    converter->Stop();
+    double seconds = 0;
+    std::int32_t task = 0;
+    EXPECT_EQ(converter->Poll(&seconds, &task), kConvertStopped);
+  }
+  EXPECT_EQ(fixtures::ReadFile(keep), "old");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "only the old file is left";
+}
+
+TEST(FfConverterProtocol, MultiTaskJoinsItsInputsInOrder) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-multi");
+  std::string path = out.path() + "joined.m4a";
+  MediaProbeInfo tone = ProbeOrFail(m.tone10Mp3);
+  MediaProbeInfo clip = ProbeOrFail(m.clip4Mp4);
+  CIInput inputs[2] = {fixtures::MakeInput(m.tone10Mp3, tone, 1, 1.5),
+                       fixtures::MakeInput(m.clip4Mp4, clip, 0, 2)};
+  TaskOutput output = fixtures::MakeRingtoneOutput(path);
+  std::string log;
+  RunResult run =
+      Convert([&](I_FfConverter* converter) { converter->AddMultiTask(&output, 2, inputs); }, 1, &log);
+  ASSERT_EQ(run.end, kConvertFinished) << log;
+  EXPECT_NEAR(ReadOutput(path).duration, 3.5, 0.05);
 }
 
 TEST(ExtraParams, ParsesAllowedOptionsAndRefusesTheRest) {
