@@ -244,8 +244,10 @@ bool Transcoder::OpenInput(std::size_t index, Input* input) {
     input->audioDone = false;
   }
   if (!input->video && !input->audio) return Fail("no stream to convert in " + path);
-  input->start = std::max(0.0, record.rangeStart);
-  input->end = record.rangeLength > 0 ? input->start + record.rangeLength : kForever;
+  // Copies: the packed record's doubles may lie off their natural alignment.
+  const double start = record.rangeStart, length = record.rangeLength;
+  input->start = std::max(0.0, start);
+  input->end = length > 0 ? input->start + length : kForever;
   input->nextAudioTime = input->start;
   if (input->start > 0 && !input->source->SeekTo(input->start)) Log("Warning: cannot seek in " + path);
   Log("Input: " + path);
