@@ -16,6 +16,7 @@
 #include "outside/ffmedia/fixed_text.h"
 #include "outside/ffmedia/media_log.h"
 #include "outside/ffmedia/media_source.h"
+#include "outside/ffmedia/subtitle_overlay.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -159,6 +160,8 @@ class Transcoder {
     AVStream* audio = nullptr;
     CodecContextPtr videoDecoder;
     CodecContextPtr audioDecoder;
+    AVStream* subtitle = nullptr;
+    SubtitleOverlay subtitles;
     double start = 0;
     double end = kForever;
     bool videoDone = true;
@@ -260,6 +263,17 @@ bool Transcoder::OpenInput(std::size_t index, Input* input) {
     input->audioDone = false;
   }
   if (!input->video && !input->audio) return Fail("no stream to convert in " + path);
+  if (input->video && record.subtitleStreamId != -1) {
+    input->subtitle = input->source->FindStream(record.subtitleStreamId, AVMEDIA_TYPE_SUBTITLE, false);
+    std::vector<std::uint32_t> palette;
+    if (input->source->disc()) palette = input->source->disc()->title().palette;
+    if (!input->subtitle) {
+      Log("Warning: no subtitle stream " + std::to_string(record.subtitleStreamId));
+    } else if (!input->subtitles.Open(input->subtitle, input->source->StartTime(), palette, &error)) {
+      Log("Warning: subtitles are not drawn: " + error);
+      input->subtitle = nullptr;
+    }
+  }
   // Copies: the packed record's doubles may lie off their natural alignment.
   const double start = record.rangeStart, length = record.rangeLength;
   input->start = std::max(0.0, start);
@@ -470,6 +484,7 @@ bool Transcoder::HandleVideo(Input* input, AVFrame* frame) {
   if (pts <= lastVideoPts_) return true;  // more pictures than the output rate takes
   lastVideoPts_ = pts;
 
+  if (input->subtitle && !input->subtitles.Draw(frame, t)) return Fail("out of memory");
   const PictureRect& rect = input->record->picture;
   if (rect.enabled && rect.right > rect.left && rect.bottom > rect.top) {
     // The rectangle is in output coordinates; crop the source by its share of the picture.
@@ -730,6 +745,8 @@ bool Transcoder::ProcessInput(Input* input) {
       ok = Decode(input, input->videoDecoder.get(), packet.get(), true);
     else if (input->audio && packet->stream_index == input->audio->index && !input->audioDone)
       ok = Decode(input, input->audioDecoder.get(), packet.get(), false);
+    else if (input->subtitle && packet->stream_index == input->subtitle->index)
+      input->subtitles.Decode(packet.get(), input->subtitle);
     av_packet_unref(packet.get());
     if (!ok) return false;
   }
@@ -771,6 +788,18 @@ bool Transcoder::Run() {
     Input input;
     ok = OpenInput(i, &input);
     if (ok && i == 0) ok = SetUpOutput(input);
+    if (ok) {
+      // Streams the output does not take are not decoded, and need not reach the range end.
+      if (!videoEncoder_) {
+        input.video = nullptr;
+        input.subtitle = nullptr;
+        input.videoDone = true;
+      }
+      if (!audioEncoder_) {
+        input.audio = nullptr;
+        input.audioDone = true;
+      }
+    }
     if (ok && i == 0 && audioEncoder_) audioThread_ = std::thread(&Transcoder::AudioWork, this);
     if (ok) ok = ProcessInput(&input);
   }
