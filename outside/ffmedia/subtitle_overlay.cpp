@@ -84,6 +84,7 @@ void SubtitleOverlay::Decode(const AVPacket* packet, const AVStream* stream) {
     std::copy_n(palette, colours, picture.colours.begin());
     shown.pictures.push_back(std::move(picture));
   }
+  avsubtitle_free(&subtitle);
   // A new subtitle ends the one before it.
   if (!shown_.empty()) shown_.back().end = std::min(shown_.back().end, shown.start);
   shown_.push_back(std::move(shown));

@@ -291,12 +291,10 @@ bool Transcoder::SetUpVideoEncoder(const Input& first) {
   CodecContextPtr encoder(avcodec_alloc_context3(codec));
   if (!encoder) return Fail("out of memory");
   int sourceWidth = decoder->width, sourceHeight = decoder->height;
-  const PictureRect& rect = first.record->picture;
   int width = settings_.width > 0 ? settings_.width : sourceWidth;
   int height = settings_.height > 0 ? settings_.height : sourceHeight;
   encoder->width = std::max(2, width & ~1);
   encoder->height = std::max(2, height & ~1);
-  (void)rect;
 
   AVRational rate = settings_.frameRate;
   if (rate.num <= 0) rate = first.video->avg_frame_rate;
