@@ -498,6 +498,7 @@ TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
     ASSERT_EQ(probe.subtitleCount, c.subtitles) << address;
     if (c.subtitles) {
       EXPECT_EQ(probe.subtitles[0].id, subtitle.streamId);
+      EXPECT_STREQ(probe.subtitles[0].text, "dvdsub") << "a disc stream has no language of its own";
     }
 
     MediaProbeInfo chapter = ProbeOrFail(address + ":2");
