@@ -195,6 +195,7 @@ TEST(FfPreviewProbe, DescribesEachKindOfSource) {
       {"audio and video", m.clip4Mp4, true, 4.0, 1, 1, "aac", 320},
       {"video only", m.videoOnlyMp4, true, 2.0, 1, 0, "", 160},
       {"corrupt", m.corruptMp3, false, 0, 0, 0, "", 0},
+      {"truncated", m.truncatedMp4, false, 0, 0, 0, "", 0},
       {"0.9 s", m.short09Wav, true, 0.9, 0, 1, "pcm_s16le", 0},
       {"1.0 s", m.exact1Wav, true, 1.0, 0, 1, "pcm_s16le", 0},
       {"missing", m.folder + "missing.mp3", false, 0, 0, 0, "", 0},
@@ -731,6 +732,25 @@ TEST(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
   LetPlaybackTimePass(0.3);
   EXPECT_EQ(closedEvents.afterClose, 0);
   EXPECT_EQ(releasedEvents.afterClose, 0);
+}
+
+TEST(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, "dvd:" + m.dvd + "/2", 1.0, 1.0);
+  record.mark = 1;
+  record.displayWidth = 96;
+  record.displayHeight = 72;
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  EXPECT_EQ(events.sampleRate, 48000);
+  preview->Play();
+  std::int32_t result = 0;
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get(), &result), result != 0; }, 10));
+  EXPECT_NEAR(Position(preview.get()), 2.0, 0.05);
+  std::lock_guard<std::mutex> lock(events.mutex);
+  EXPECT_EQ(events.mark.size(), 96u * 72 * 3);
 }
 
 TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {

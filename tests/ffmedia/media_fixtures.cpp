@@ -85,6 +85,11 @@ struct MediaHolder {
               "short");
     media.exact1Wav = f + "exact1.wav";
     MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=1", media.exact1Wav}), "exact");
+    media.truncatedMp4 = f + "truncated.mp4";
+    {
+      std::string whole = ReadFile(media.clip4Mp4);
+      std::ofstream(media.truncatedMp4, std::ios::binary) << whole.substr(0, 20000);
+    }
     media.corruptMp3 = f + "corrupt.mp3";
     {
       std::ofstream out(media.corruptMp3, std::ios::binary);

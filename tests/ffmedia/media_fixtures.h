@@ -24,7 +24,8 @@ struct Media {
   std::string short09Wav;  // 0.9 s
   std::string exact1Wav;   // 1.0 s
   std::string corruptMp3;
-  std::string dvd;  // VIDEO_TS folder: title 1 of 6 s in chapters at 0, 2, 4 s; title 2 of 4 s
+  std::string truncatedMp4;  // the first 20000 bytes of a file whose index lies at its end
+  std::string dvd;           // VIDEO_TS folder: title 1 of 6 s in chapters at 0, 2, 4 s; title 2 of 4 s
 };
 
 const Media& GetMedia();
