@@ -200,6 +200,8 @@ TEST(FfPreviewProbe, DescribesEachKindOfSource) {
       {"1.0 s", m.exact1Wav, true, 1.0, 0, 1, "pcm_s16le", 0},
       {"missing", m.folder + "missing.mp3", false, 0, 0, 0, "", 0},
       {"not a local file", "http://127.0.0.1:9/a.mp3", false, 0, 0, 0, "", 0},
+      {"a device", "/dev/zero", false, 0, 0, 0, "", 0},
+      {"a folder", m.folder, false, 0, 0, 0, "", 0},
   };
   for (const Case& c : cases) {
     PlugPtr<I_FfPreview> preview;
