@@ -846,6 +846,19 @@ TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
   EXPECT_EQ(entries, 1) << "only the old file is left";
 }
 
+TEST(FfConverterProtocol, LateSoundStaysInStepWithThePictures) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-late");
+  std::string path = out.path() + "late.m4a";
+  MediaProbeInfo probe = ProbeOrFail(m.lateSoundMp4);
+  CIInput input = fixtures::MakeInput(m.lateSoundMp4, probe, 0, 2);
+  TaskOutput output = fixtures::MakeRingtoneOutput(path);
+  std::string log;
+  RunResult run = Convert([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, &log);
+  ASSERT_EQ(run.end, kConvertFinished) << log;
+  EXPECT_NEAR(ReadOutput(path).duration, 2.0, 0.05) << "the half second before the sound is silence";
+}
+
 TEST(FfConverterProtocol, MultiTaskJoinsItsInputsInOrder) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-multi");
