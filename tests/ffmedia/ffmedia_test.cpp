@@ -391,6 +391,33 @@ TEST(FfConverterProtocol, TrimmedVideoRangeLastsTheRangeWithinOneFrame) {
   EXPECT_FALSE(events.offThread);
 }
 
+TEST(FfConverterProtocol, CropsToThePictureRectangle) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-crop");
+  MediaProbeInfo probe = ProbeOrFail(m.halvesMp4);
+  CIInput input = fixtures::MakeInput(m.halvesMp4, probe, 0, 1);
+  // The white top half, in the coordinates of the 176x144 output.
+  input.picture = {1, 0, 0, 176, 72};
+  TaskOutput output = fixtures::MakeOutput(out.path() + "crop.mp4", "mp4", 0, "mpeg4", 176, 144, 25, 400,
+                                           "libfaac", 44100, 2, 96000);
+  PlugPtr<I_FfConverter> converter;
+  ASSERT_TRUE(converter.Create("FfConverter"));
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.preview = 1;
+  setup.previewWidth = 160;
+  setup.previewHeight = 120;
+  setup.events = &events;
+  converter->SetUp(&setup);
+  converter->AddTask(&output, &input);
+  ASSERT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), 1);
+  ASSERT_EQ(run.end, kConvertFinished) << events.log;
+  ASSERT_FALSE(events.frames.empty());
+  EXPECT_GT(events.frames.back()[160 * 3 * 115 + 30], 200) << "the bottom rows are white too";
+  EXPECT_EQ(ReadOutput(out.path() + "crop.mp4").height, 144);
+}
+
 TEST(FfConverterProtocol, RefusesParametersOutsideTheAllowList) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-extra");
