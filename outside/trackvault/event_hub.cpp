@@ -36,17 +36,12 @@ namespace {
 struct Delivery {
   std::shared_ptr<ListenerSet::State> state;
   std::int8_t kind;
+  std::vector<IPodListener2*> listeners;  // registered when the event was raised
 };
 
 void Deliver(void* arg) {
   std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(arg));
-  std::vector<IPodListener2*> snapshot;
-  {
-    std::lock_guard lock(delivery->state->mutex);
-    if (delivery->state->closed) return;
-    snapshot = delivery->state->listeners;
-  }
-  for (IPodListener2* listener : snapshot) {
+  for (IPodListener2* listener : delivery->listeners) {
     if (delivery->state->Contains(listener)) listener->OnDeviceEvent(delivery->kind, nullptr);
   }
 }
@@ -83,7 +78,15 @@ void ListenerSet::Raise(std::int8_t kind) {
     dispatch = dispatcher;
     context = dispatcherContext;
   }
-  auto* delivery = new Delivery{state_, kind};
+  auto* delivery = new Delivery{state_, kind, {}};
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->closed) {
+      delete delivery;
+      return;
+    }
+    delivery->listeners = state_->listeners;
+  }
   if (dispatch == nullptr)
     Deliver(delivery);
   else

@@ -11,9 +11,9 @@ namespace trackvault {
 // raising thread.
 void SetDispatcher(TrackVaultDispatchFn dispatch, void* context);
 
-// The listeners of one medium or device. Events go through the dispatcher; at delivery the
-// listeners are taken as a snapshot, and one removed meanwhile is skipped, so that a listener
-// may add or remove listeners from inside its handler.
+// The listeners of one medium or device. Events go through the dispatcher to a snapshot of
+// the listeners taken when the event is raised; one removed before its turn is skipped, so
+// that a listener may add or remove listeners from inside its handler.
 class ListenerSet {
  public:
   ListenerSet();
