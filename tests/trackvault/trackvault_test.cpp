@@ -544,6 +544,19 @@ TEST_F(BatchTest, ChangesCommitAndRollBackAsATable) {
   }
 }
 
+TEST_F(BatchTest, DeviceGoneInsideABatchAsksForRollback) {
+  ASSERT_TRUE(device->BeginUpdate());
+  ASSERT_EQ(music->AddFile(U16(newFile).c_str()), kIPodOk);
+  fixture.SetFolders({});
+  medium->Rescan();
+  EXPECT_EQ(medium->GetDeviceCount(), 0u);
+  EXPECT_EQ(music->AddFile(U16(newFile).c_str()), kIPodRollback);
+  EXPECT_FALSE(device->CommitUpdate());
+  device->RollbackUpdate();
+  EXPECT_EQ(IPodFixture::DatabaseTitles(root), std::vector<std::string>({"Old1", "Old2"}));
+  ExpectNoOrphans(root, "the copied file went with the rollback");
+}
+
 TEST_F(BatchTest, PlaylistCallsOutsideABatchCommitOnTheirOwn) {
   IPodListEntry* entry = nullptr;
   ASSERT_EQ(device->CreatePlaylist(u"New Playlist 1", &entry, 0), kIPodOk);
