@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -238,6 +239,30 @@ TEST(ListenerSet, DispatcherDeliversLaterAndSkipsListenersRemovedMeanwhile) {
   }
   dispatcher.RunAll();
   trackvault::SetDispatcher(nullptr, nullptr);
+}
+
+TEST(ListenerSet, EventsFromOtherThreadsReachTheApplicationsMainThread) {
+  int argc = 1;
+  char name[] = "trackvault_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  trackvault::ListenerSet set;
+  RecordingListener listener;
+  std::thread::id deliveredOn;
+  listener.also = [&](int) { deliveredOn = std::this_thread::get_id(); };
+  set.Add(&listener);
+  std::thread([&] { set.Raise(kIPodEventAdded); }).join();
+  EXPECT_TRUE(listener.events.empty()) << "posted, not run on the watcher's thread";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.events, std::vector<int>({1}));
+  EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+  set.Raise(kIPodEventRemoved);  // raised on the main thread: delivered at once
+  EXPECT_EQ(listener.events, std::vector<int>({1, 3}));
+  // Shutting down drops what is still queued.
+  std::thread([&] { set.Raise(kIPodEventRemoving); }).join();
+  trackvault::ShutDownEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.events, std::vector<int>({1, 3}));
 }
 
 // ---- devices ----
