@@ -89,21 +89,18 @@ void ListenerSet::Raise(std::int8_t kind) {
     dispatch = dispatcher;
     context = dispatcherContext;
   }
-  auto* delivery = new Delivery{state_, kind, {}};
+  auto delivery = std::make_unique<Delivery>(Delivery{state_, kind, {}});
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->closed) {
-      delete delivery;
-      return;
-    }
+    if (state_->closed) return;
     delivery->listeners = state_->listeners;
   }
-  if (dispatch != nullptr) return dispatch(context, &Deliver, delivery);
+  if (dispatch != nullptr) return dispatch(context, &Deliver, delivery.release());
   // Without a dispatcher of the host's, events raised off the application's main thread are
   // posted to it: the window changes its widgets in its handler.
   QCoreApplication* application = QCoreApplication::instance();
   if (application != nullptr && QThread::currentThread() != application->thread()) {
-    std::shared_ptr<Delivery> posted(delivery);
+    std::shared_ptr<Delivery> posted(std::move(delivery));
     std::lock_guard lock(dispatcherMutex);
     if (poster == nullptr) {
       poster = new QObject;
@@ -113,7 +110,7 @@ void ListenerSet::Raise(std::int8_t kind) {
         poster, [posted] { DeliverNow(posted.get()); }, Qt::QueuedConnection);
     return;
   }
-  Deliver(delivery);
+  DeliverNow(delivery.get());
 }
 
 void ShutDownEvents() {
