@@ -48,7 +48,7 @@ class OptionXmlTest : public testing::Test {
 void* OptionXmlTest::library_ = nullptr;
 
 TEST_F(OptionXmlTest, ReadsPathKeysAndReportsMissingOnes) {
-  const std::string path = temp_.path() + "/config.xml";
+  const std::string path = temp_.path() + "config.xml";
   WriteAll(path, "<product><version>1.2.3</version><count>42</count><bad>4x</bad></product>");
   ASSERT_TRUE(Open(path));
   EXPECT_EQ(Text("product\\version"), "1.2.3");
@@ -69,7 +69,7 @@ TEST_F(OptionXmlTest, ReadsPathKeysAndReportsMissingOnes) {
 }
 
 TEST_F(OptionXmlTest, WalksNodesAndAddsThem) {
-  const std::string path = temp_.path() + "/profiles.xml";
+  const std::string path = temp_.path() + "profiles.xml";
   WriteAll(path,
            "<Options><Profile><Name>a</Name></Profile><Other/><Profile><Name>b</Name></Profile></Options>");
   ASSERT_TRUE(Open(path));
@@ -94,7 +94,7 @@ TEST_F(OptionXmlTest, WalksNodesAndAddsThem) {
 }
 
 TEST_F(OptionXmlTest, SavesANewFileWithNonAsciiTextIntoNewFolders) {
-  const std::string path = temp_.path() + "/sub/folder/new.xml";
+  const std::string path = temp_.path() + "sub/folder/new.xml";
   EXPECT_FALSE(Open(path));  // nothing to read yet, but Save may create it
   const std::u16string text = U("Grüße — 日本語 🎵 <&>");
   ASSERT_TRUE(options_->SetText(u"product\\title", text.c_str()));
@@ -118,7 +118,7 @@ TEST_F(OptionXmlTest, NeverOverwritesAFileItCouldNotRead) {
     const char* content;
   } cases[] = {{"truncated", "<Options><Profile><Name>keep"}, {"garbage", "\x01\x02 not xml <<<"}};
   for (const Case& c : cases) {
-    const std::string path = temp_.path() + "/" + c.name + ".xml";
+    const std::string path = temp_.path() + "" + c.name + ".xml";
     WriteAll(path, c.content);
     EXPECT_FALSE(Open(path)) << c.name;
     options_->SetText(u"product\\version", u"2");
@@ -126,14 +126,14 @@ TEST_F(OptionXmlTest, NeverOverwritesAFileItCouldNotRead) {
     EXPECT_EQ(ReadAll(path), c.content) << c.name;
   }
 
-  const std::string folder = temp_.path() + "/a-folder.xml";
+  const std::string folder = temp_.path() + "a-folder.xml";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   EXPECT_FALSE(Open(folder));
   EXPECT_FALSE(options_->Save());
 }
 
 TEST_F(OptionXmlTest, ClearForgetsTheDocument) {
-  const std::string path = temp_.path() + "/config.xml";
+  const std::string path = temp_.path() + "config.xml";
   WriteAll(path, "<product><version>1</version></product>");
   ASSERT_TRUE(Open(path));
   options_->Clear();
