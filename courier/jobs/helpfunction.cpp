@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "courier/jobs/job_prompt.h"
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
@@ -220,9 +221,13 @@ std::u16string Format(const char* format, int value) {
   return platform::Utf8ToUtf16(text);
 }
 
-ReplaceQuestion& Question() {
-  static ReplaceQuestion question;
-  return question;
+bool AgreeToReplace(const std::u16string& name) {
+  JobPromptRequest request;
+  request.text = name + u" exists, replace it?";
+  request.caption = u"Convert";
+  request.buttons = PromptButtons::YesNo;
+  request.icon = PromptIcon::Information;
+  return ShowJobPrompt(request) == kPromptYes;
 }
 
 bool EntryExists(const std::u16string& path) {
@@ -416,10 +421,6 @@ void FillTaskFormat(const ProfileSetting& profile, char (&header)[kTaskFormatSiz
   PutText(header, 128, kTaskFormatSize - 128, profile.ExtraParam);
 }
 
-void SetReplaceQuestion(ReplaceQuestion question) { Question() = std::move(question); }
-
-std::u16string ReplaceQuestionText(const std::u16string& name) { return name + u" exists, replace it?"; }
-
 std::u16string ResolveOutputPath(const std::u16string& folder, const std::u16string& name,
                                  OutputPathBatch* batch) {
   const auto taken = [&](const std::u16string& path) {
@@ -433,7 +434,7 @@ std::u16string ResolveOutputPath(const std::u16string& folder, const std::u16str
   if (!taken(path)) {
     if (!EntryExists(path)) return finish(path);
     const bool mayReplace = batch == nullptr || !IsSourceOf(*batch, path);
-    if (mayReplace && Question() && Question()(ReplaceQuestionText(name))) return finish(path);
+    if (mayReplace && AgreeToReplace(name)) return finish(path);
   }
   const std::size_t dot = name.rfind(u'.');
   const std::u16string stem = name.substr(0, dot);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -36,13 +35,8 @@ struct OutputPathBatch {
   std::unordered_set<std::u16string> given;
   std::unordered_set<std::u16string> sources;
 };
-// Asked when the output file exists: true replaces it. Set by the application (the
-// message box) and by tests; unset means "no".
-using ReplaceQuestion = std::function<bool(const std::u16string& text)>;
-void SetReplaceQuestion(ReplaceQuestion question);
-// The text of that question, as the user sees it.
-std::u16string ReplaceQuestionText(const std::u16string& name);
-// folder + name when that is free, or when it exists and the user agrees to replace it;
+// folder + name when that is free, or when it exists and the user agrees to replace it
+// (asked with a Yes/No box captioned "Convert");
 // otherwise the first free folder + stem + "_" + n + extension. A path of the batch's
 // sources or one it gave out already is never offered for replacing. The result is
 // recorded in the batch.

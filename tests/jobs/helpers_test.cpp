@@ -8,6 +8,7 @@
 #include "courier/jobs/bitmap_stream.h"
 #include "courier/jobs/common_unit1.h"
 #include "courier/jobs/helpfunction.h"
+#include "courier/jobs/job_prompt.h"
 #include "courier/jobs/time_text.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
@@ -155,13 +156,15 @@ TEST(Helpers, FillTaskFormatBytes) {
 class OutputPaths : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = U16(temp_.path()); }
-  void TearDown() override { SetReplaceQuestion(nullptr); }
+  void TearDown() override { SetJobPromptHandler(nullptr); }
   void Touch(const char* name) { WriteTextFile(temp_.path() + name, "data"); }
   // Answers every question with `answer` and records the texts.
   void Answer(bool answer) {
-    SetReplaceQuestion([this, answer](const std::u16string& text) {
-      questions_.push_back(U8(text));
-      return answer;
+    SetJobPromptHandler([this, answer](const JobPromptRequest& request) {
+      EXPECT_EQ(request.caption, u"Convert");
+      EXPECT_EQ(request.buttons, PromptButtons::YesNo);
+      questions_.push_back(U8(request.text));
+      return answer ? kPromptYes : kPromptNo;
     });
   }
   platform::TempFolder temp_{"jobs-output"};
