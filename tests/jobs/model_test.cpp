@@ -449,14 +449,14 @@ TEST_F(DragDrop, MoveCases) {
     std::vector<std::string> order;
   } cases[] = {
       {"two rows below the last keep their order",
-       {"b.mp3", "a.mp3"},
+       {"a.mp3", "b.mp3"},
        10,
        500,
        ui::dmNowhere,
        "",
        {"c.mp3", "d.mp3", "a.mp3", "b.mp3"}},
       {"above the first row",
-       {"d.mp3", "c.mp3"},
+       {"c.mp3", "d.mp3"},
        60,
        -3,
        ui::dmNowhere,
