@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -246,22 +248,18 @@ bool IsSourceOf(const OutputPathBatch& batch, const std::u16string& path) {
   return false;
 }
 
-void PutInt(char (&header)[kTaskFormatSize], std::size_t offset, std::int32_t value) {
-  std::memcpy(header + offset, &value, sizeof value);
-}
-
-// At most `size` bytes of the text, without a terminator when it fills the field; never a
-// piece of a UTF-8 sequence at the cut.
-void PutText(char (&header)[kTaskFormatSize], std::size_t offset, std::size_t size,
-             std::u16string_view text) {
+// At most the field's size, without a terminator when the text fills it; never a piece
+// of a UTF-8 sequence at the cut.
+template <std::size_t N>
+void PutText(char (&field)[N], std::u16string_view text) {
   std::string narrow = platform::Utf16ToUtf8(text);
-  if (narrow.size() > size) {
-    std::size_t cut = size;
+  if (narrow.size() > N) {
+    std::size_t cut = N;
     while (cut > 0 && (static_cast<unsigned char>(narrow[cut]) & 0xC0) == 0x80) --cut;
     narrow.resize(cut);
   }
-  std::memset(header + offset, 0, size);
-  std::memcpy(header + offset, narrow.data(), narrow.size());
+  std::memset(field, 0, N);
+  std::memcpy(field, narrow.data(), narrow.size());
 }
 
 std::u16string_view TrimBlanks(std::u16string_view text) {
@@ -406,19 +404,38 @@ std::u16string GetUdfVolumeLabel(const std::u16string& drive) {
   return platform::Utf8ToUtf16(platform::ReadFixed(label, sizeof label));
 }
 
-void FillTaskFormat(const ProfileSetting& profile, char (&header)[kTaskFormatSize]) {
-  PutText(header, 0, 32, profile.FormatName);
-  PutInt(header, 32, profile.AudioFormat);
-  PutText(header, 36, 32, TrimBlanks(profile.VideoCodecName));
-  PutInt(header, 68, profile.Width);
-  PutInt(header, 72, profile.Height);
-  PutInt(header, 76, profile.FrameRate);
-  PutInt(header, 80, profile.VideoBitRate);
-  PutText(header, 84, 32, TrimBlanks(profile.AudioCodecName));
-  PutInt(header, 116, profile.SampleRate);
-  PutInt(header, 120, profile.Channel);
-  PutInt(header, 124, profile.AudioBitRate);
-  PutText(header, 128, kTaskFormatSize - 128, profile.ExtraParam);
+void FillTaskFormat(const ProfileSetting& profile, TaskFormatHeader& header) {
+  PutText(header.formatName, profile.FormatName);
+  header.audioFormat = profile.AudioFormat;
+  PutText(header.videoCodecName, TrimBlanks(profile.VideoCodecName));
+  header.width = profile.Width;
+  header.height = profile.Height;
+  header.frameRate = profile.FrameRate;
+  header.videoBitRate = profile.VideoBitRate;
+  PutText(header.audioCodecName, TrimBlanks(profile.AudioCodecName));
+  header.sampleRate = profile.SampleRate;
+  header.channels = profile.Channel;
+  header.audioBitRate = profile.AudioBitRate;
+  PutText(header.extraParam, profile.ExtraParam);
+}
+
+void RescaleRect(PictureRect& rect, std::int32_t& refWidth, std::int32_t& refHeight, std::int32_t newWidth,
+                 std::int32_t newHeight) {
+  if (std::int64_t(newWidth) * newHeight == 0) return;
+  if (std::int64_t(refWidth) * refHeight != 0) {
+    const double xScale = double(refWidth) / newWidth;
+    const double yScale = double(refHeight) / newHeight;
+    // Truncated like the integer cast, but held inside the 32-bit range.
+    const auto scaled = [](std::int32_t value, double scale) {
+      return static_cast<std::int32_t>(std::clamp(std::trunc(value / scale), -2147483648.0, 2147483647.0));
+    };
+    rect.left = scaled(rect.left, xScale);
+    rect.right = scaled(rect.right, xScale);
+    rect.top = scaled(rect.top, yScale);
+    rect.bottom = scaled(rect.bottom, yScale);
+  }
+  refWidth = newWidth;
+  refHeight = newHeight;
 }
 
 std::u16string ResolveOutputPath(const std::u16string& folder, const std::u16string& name,

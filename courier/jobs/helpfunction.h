@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "courier/jobs/profile_setting.h"
+#include "plug/ff_media_records.h"
 
 // Small routines shared by the conversion dialog, the media list, the progress dialogs, the
 // profile settings dialog and the ringtone dialogs.
@@ -23,11 +24,13 @@ bool CheckAudioBitrate(const std::u16string& codec, std::int32_t sampleRate, std
 // The UDF volume label of a disc (a mounted folder or a device), empty for other volumes.
 std::u16string GetUdfVolumeLabel(const std::u16string& drive);
 
-// Size of the format header of a conversion task.
-constexpr std::size_t kTaskFormatSize = 640;
-// Writes the profile into a format header; texts are cut at their field's size, never
-// written past it.
-void FillTaskFormat(const ProfileSetting& profile, char (&header)[kTaskFormatSize]);
+// Writes the profile into a task's format header; texts are cut at their field's size,
+// never written past it.
+void FillTaskFormat(const ProfileSetting& profile, TaskFormatHeader& header);
+// Rescales an item's picture rectangle from the reference size to a new size, which then
+// becomes the reference. Nothing happens for a new size of 0.
+void RescaleRect(PictureRect& rect, std::int32_t& refWidth, std::int32_t& refHeight, std::int32_t newWidth,
+                 std::int32_t newHeight);
 
 // The paths one conversion run has handed out, and its sources: a later task never writes
 // where an earlier one will, and no task writes over a file it reads.

@@ -104,12 +104,6 @@ TEST(Helpers, AudioBitrateCheck) {
   }
 }
 
-std::int32_t IntAt(const char* header, std::size_t offset) {
-  std::int32_t value;
-  std::memcpy(&value, header + offset, sizeof value);
-  return value;
-}
-
 TEST(Helpers, FillTaskFormatBytes) {
   ProfileSetting profile;
   profile.FormatName = u"mp4";
@@ -124,33 +118,54 @@ TEST(Helpers, FillTaskFormatBytes) {
   profile.Channel = 2;
   profile.AudioBitRate = 128000;
   profile.ExtraParam = u"-level 30";
-  char header[kTaskFormatSize];
-  std::memset(header, 0x5A, sizeof header);
+  TaskOutput task;
+  std::memset(&task, 0x5A, sizeof task);
+  TaskFormatHeader& header = task.format;
   FillTaskFormat(profile, header);
-  EXPECT_STREQ(header, "mp4");
-  EXPECT_EQ(IntAt(header, 32), 0);
-  EXPECT_STREQ(header + 36, "libx264");
-  EXPECT_EQ(IntAt(header, 68), 320);
-  EXPECT_EQ(IntAt(header, 72), 240);
-  EXPECT_EQ(IntAt(header, 76), 30);
-  EXPECT_EQ(IntAt(header, 80), 768000);
-  EXPECT_STREQ(header + 84, "libfaac");
-  EXPECT_EQ(IntAt(header, 116), 44100);
-  EXPECT_EQ(IntAt(header, 120), 2);
-  EXPECT_EQ(IntAt(header, 124), 128000);
-  EXPECT_STREQ(header + 128, "-level 30");
-  EXPECT_EQ(header[639], 0);
+  EXPECT_EQ(platform::ReadFixed(header.formatName), "mp4");
+  EXPECT_EQ(header.audioFormat, 0);
+  EXPECT_EQ(platform::ReadFixed(header.videoCodecName), "libx264");
+  EXPECT_EQ(header.width, 320);
+  EXPECT_EQ(header.height, 240);
+  EXPECT_EQ(header.frameRate, 30);
+  EXPECT_EQ(header.videoBitRate, 768000);
+  EXPECT_EQ(platform::ReadFixed(header.audioCodecName), "libfaac");
+  EXPECT_EQ(header.sampleRate, 44100);
+  EXPECT_EQ(header.channels, 2);
+  EXPECT_EQ(header.audioBitRate, 128000);
+  EXPECT_EQ(platform::ReadFixed(header.extraParam), "-level 30");
+  EXPECT_EQ(header.extraParam[511], 0);
+  EXPECT_EQ(task.outputPath[0], 0x5A) << "the output path is not the header's";
 
   // Over-long texts fill their field exactly and leave the neighbours alone.
   profile.FormatName = std::u16string(40, u'f');
   profile.VideoCodecName = std::u16string(31, u'v') + u"\u00e9";  // the cut would split the é
   profile.ExtraParam = std::u16string(600, u'e');
   FillTaskFormat(profile, header);
-  EXPECT_EQ(std::string(header, 32), std::string(32, 'f'));
-  EXPECT_EQ(IntAt(header, 32), 0);
-  EXPECT_EQ(std::string(header + 36, 32), std::string(31, 'v') + '\0');
-  EXPECT_EQ(IntAt(header, 68), 320);
-  EXPECT_EQ(std::string(header + 128, 512), std::string(512, 'e'));
+  EXPECT_EQ(std::string(header.formatName, 32), std::string(32, 'f'));
+  EXPECT_EQ(header.audioFormat, 0);
+  EXPECT_EQ(std::string(header.videoCodecName, 32), std::string(31, 'v') + '\0');
+  EXPECT_EQ(header.width, 320);
+  EXPECT_EQ(std::string(header.extraParam, 512), std::string(512, 'e'));
+}
+
+TEST(Helpers, RescaleRect) {
+  PictureRect rect{1, 100, 50, 300, 150};
+  std::int32_t refWidth = 640, refHeight = 480;
+  RescaleRect(rect, refWidth, refHeight, 320, 240);
+  EXPECT_EQ(rect.left, 50);
+  EXPECT_EQ(rect.top, 25);
+  EXPECT_EQ(rect.right, 150);
+  EXPECT_EQ(rect.bottom, 75);
+  EXPECT_EQ(rect.enabled, 1);
+  EXPECT_EQ(refWidth, 320);
+  RescaleRect(rect, refWidth, refHeight, 0, 100);
+  EXPECT_EQ(refWidth, 320) << "a new size of 0 changes nothing";
+  refWidth = refHeight = 0;
+  RescaleRect(rect, refWidth, refHeight, 480, 320);
+  EXPECT_EQ(rect.left, 50) << "without a reference only the size is stored";
+  EXPECT_EQ(refWidth, 480);
+  EXPECT_EQ(refHeight, 320);
 }
 
 class OutputPaths : public ::testing::Test {
@@ -247,6 +262,87 @@ TEST(Helpers, ExtensionsAndSizes) {
   EXPECT_EQ(FileSizeOf(U16(temp.path() + "five")), 5u);
   EXPECT_EQ(FileSizeOf(U16(temp.path() + "missing")), 0u);
   EXPECT_EQ(FileSizeOf(U16(temp.path())), 0u) << "a folder is no file";
+}
+
+}  // namespace
+
+namespace {
+
+MediaProbeInfo PlayableAudio(const char* codec, std::int32_t bitRate) {
+  MediaProbeInfo info{};
+  info.duration = 100;
+  info.audioCount = 1;
+  info.audioBitRate = bitRate;
+  info.audio[0].sampleRate = 44100;
+  info.audio[0].channels = 2;
+  std::strncpy(info.audio[0].codecName, codec, sizeof info.audio[0].codecName - 1);
+  return info;
+}
+
+MediaProbeInfo PlayableVideo() {
+  MediaProbeInfo info = PlayableAudio("aac", 128000);
+  info.videoCount = 1;
+  info.width = 640;
+  info.height = 480;
+  info.frameRateNum = 30000;
+  info.frameRateDen = 1001;
+  info.videoBitRate = 2500000;
+  std::strncpy(info.videoCodecName, "h264", sizeof info.videoCodecName - 1);
+  return info;
+}
+
+TEST(Playability, Boundaries) {
+  struct Case {
+    const char* label;
+    MediaProbeInfo info;
+    bool videoAllowed;
+    const char* path;
+    bool playable;
+  };
+  std::vector<Case> cases = {
+      {"aac at 320000", PlayableAudio("aac", 320000), false, "/m/a.m4a", true},
+      {"aac at 320001", PlayableAudio("aac", 320001), false, "/m/a.m4a", false},
+      {"mp3", PlayableAudio("mp3", 192000), false, "/m/a.MP3", true},
+      {"pcm at any rate", PlayableAudio("pcm_s16le", 1411200), false, "/m/a.wav", true},
+      {"AAC upper case codec", PlayableAudio("AAC", 128000), false, "/m/a.m4a", false},
+      {"aac in a container the device lacks", PlayableAudio("aac", 128000), false, "/m/a.mkv", false},
+      {"mp3 named .m4a", PlayableAudio("mp3", 128000), false, "/m/a.m4a", false},
+      {"extension only in a folder name", PlayableAudio("mp3", 128000), false, "/m/x.mp3/track", false},
+      {"video at 640x480 and 29.97", PlayableVideo(), true, "/v/a.mp4", true},
+      {"video without video allowed", PlayableVideo(), false, "/v/a.mp4", false},
+      {"video in avi", PlayableVideo(), true, "/v/a.avi", false},
+  };
+  MediaProbeInfo info = PlayableAudio("aac", 128000);
+  info.audio[0].sampleRate = 48001;
+  cases.push_back({"sample rate above 48000", info, false, "/m/a.m4a", false});
+  info = PlayableAudio("aac", 128000);
+  info.audio[0].channels = 6;
+  cases.push_back({"six channels", info, false, "/m/a.m4a", false});
+  info = PlayableAudio("aac", 128000);
+  info.audioCount = 2;
+  cases.push_back({"two audio streams", info, false, "/m/a.m4a", false});
+  info = PlayableVideo();
+  info.width = 641;
+  cases.push_back({"641 wide", info, true, "/v/a.mp4", false});
+  info = PlayableVideo();
+  info.frameRateNum = 31;
+  info.frameRateDen = 1;
+  cases.push_back({"31 frames per second", info, true, "/v/a.mp4", false});
+  info = PlayableVideo();
+  info.frameRateDen = 0;
+  cases.push_back({"zero denominator", info, true, "/v/a.mp4", false});
+  info = PlayableVideo();
+  info.audioCount = 0;
+  cases.push_back({"video without audio", info, true, "/v/a.mp4", false});
+  info = PlayableVideo();
+  info.audioBitRate = 160001;
+  cases.push_back({"video with audio above 160 kbps", info, true, "/v/a.m4v", false});
+  info = PlayableVideo();
+  std::strncpy(info.videoCodecName, "mpeg4", sizeof info.videoCodecName - 1);
+  info.videoBitRate = 2500001;
+  cases.push_back({"mpeg4 above 2500000", info, true, "/v/a.m4v", false});
+  for (const Case& c : cases)
+    EXPECT_EQ(IsPlayableOnDevice(c.info, c.videoAllowed, U16(c.path)), c.playable) << c.label;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "courier/jobs/common_unit1.h"
 #include "courier/jobs/job_prompt.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "fake_preview.h"
@@ -627,6 +628,33 @@ TEST(ListModels, CurrentModelIsTheLastConstructed) {
   EXPECT_EQ(CurrentListModel(), second.get()) << "destroying another model leaves the current one";
   second.reset();
   EXPECT_EQ(CurrentListModel(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListModel, ConfirmUnsupportedFilesText) {
+  std::vector<MuiItemInfo*> items;
+  for (const char* name : {"one.avi", "two.avi", "three.avi", "four.avi", "five.avi"})
+    items.push_back(Add(name));
+  AddDisc(u"E:DISC", {{100, 0}});
+  std::vector<MuiItemInfo*> two = {model_->Titles()[0].titleItem, items[0]};
+  SetJobPromptHandler([this](const JobPromptRequest& request) {
+    prompts_.push_back(U8(request.text));
+    EXPECT_EQ(request.buttons, PromptButtons::YesNo);
+    return kPromptYes;
+  });
+  EXPECT_EQ(ConfirmUnsupportedFiles(*model_, items), kPromptYes);
+  EXPECT_EQ(ConfirmUnsupportedFiles(*model_, two), kPromptYes);
+  ASSERT_EQ(prompts_.size(), 2u);
+  EXPECT_EQ(prompts_[0],
+            "Following files are not supported by your device, and would not be imported.\n"
+            "one.avi\ntwo.avi\nthree.avi\n...\n\nAre your sure to continue?");
+  EXPECT_EQ(prompts_[1],
+            "Following files are not supported by your device, and would not be imported.\n"
+            "Title 1\none.avi\n\nAre your sure to continue?");
+  EXPECT_EQ(tree_.RootNodeCount(), 6u) << "the items stay listed";
 }
 
 }  // namespace
