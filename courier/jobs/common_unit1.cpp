@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "courier/jobs/job_prompt.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -60,10 +61,9 @@ int ConfirmUnsupportedFiles([[maybe_unused]] const TVirtualStringTreeHelper& mod
   }
   if (items.size() > kMaxListedFiles) text += u"...\n";
   text += u"\nAre your sure to continue?";
-  return ShowJobPrompt({text, ApplicationTitle(), PromptButtons::YesNo, PromptIcon::Information}) ==
-                 kPromptYes
-             ? kPromptYes
-             : kPromptNo;
+  const int answer = ui::MessageBox(QString::fromStdU16String(text), QString(),
+                                    ui::MB_YESNO | ui::MB_ICONINFORMATION, ui::Application::MainForm());
+  return answer == ui::IDYES ? ui::IDYES : ui::IDNO;
 }
 
 std::u16string GetLowerFileExt(const std::u16string& path) {

@@ -15,7 +15,7 @@ struct MuiItemInfo;
 // plays, which the file's extension names.
 bool IsPlayableOnDevice(const MediaProbeInfo& info, bool videoAllowed, const std::u16string& sourcePath);
 // Lists up to three of the files the device cannot take and asks whether to go on; answers
-// kPromptYes or kPromptNo. The items stay with the model.
+// IDYES or IDNO. The items stay with the model.
 int ConfirmUnsupportedFiles(const TVirtualStringTreeHelper& model, std::vector<MuiItemInfo*> items);
 // The file's extension from its last "." on, in lower case; a "." in a folder name does
 // not count. Without an extension the whole text, in lower case.

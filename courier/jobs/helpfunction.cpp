@@ -13,10 +13,11 @@
 #include <memory>
 #include <string_view>
 
-#include "courier/jobs/job_prompt.h"
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -224,12 +225,9 @@ std::u16string Format(const char* format, int value) {
 }
 
 bool AgreeToReplace(const std::u16string& name) {
-  JobPromptRequest request;
-  request.text = name + u" exists, replace it?";
-  request.caption = u"Convert";
-  request.buttons = PromptButtons::YesNo;
-  request.icon = PromptIcon::Information;
-  return ShowJobPrompt(request) == kPromptYes;
+  const QString text = QString::fromStdU16String(name) + QStringLiteral(" exists, replace it?");
+  return ui::MessageBox(text, QStringLiteral("Convert"), ui::MB_YESNO | ui::MB_ICONINFORMATION,
+                        ui::Application::MainForm()) == ui::IDYES;
 }
 
 bool EntryExists(const std::u16string& path) {

@@ -1,16 +1,15 @@
 #include "courier/jobs/virtual_string_tree_helper.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "courier/jobs/helpfunction.h"
-#include "courier/jobs/job_prompt.h"
 #include "platform/text.h"
 #include "plug/i_ff_preview.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+#include "ui/temp_cursor.h"
 
 namespace {
 
@@ -42,22 +41,6 @@ std::u16string Stem(const std::u16string& name) {
   const std::size_t dot = name.rfind(u'.');
   return dot == std::u16string::npos ? name : name.substr(0, dot);
 }
-
-// Shows the hourglass while files are probed and puts the former cursor back.
-class WaitCursor {
- public:
-  WaitCursor() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (active_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~WaitCursor() {
-    if (active_) QGuiApplication::restoreOverrideCursor();
-  }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  bool active_;
-};
 
 }  // namespace
 
@@ -171,10 +154,10 @@ void TVirtualStringTreeHelper::FocusAndSelect(ui::PVirtualNode node, bool clearS
 
 bool TVirtualStringTreeHelper::AddFiles(const std::vector<std::u16string>& paths, bool report,
                                         const ProfileSetting& profile) {
-  WaitCursor cursor;
+  ui::TTempCursor cursor;
   bool added = false;
   for (const std::u16string& path : paths) {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    ui::Application::ProcessMessages();
     const std::int32_t result = AddFile(path, profile);
     if (result == 0) {
       added = true;
@@ -182,8 +165,7 @@ bool TVirtualStringTreeHelper::AddFiles(const std::vector<std::u16string>& paths
       const std::string narrow = platform::Utf16ToUtf8(path);
       std::vector<char> text(narrow.size() + 128);
       std::snprintf(text.data(), text.size(), kInvalidFileFormat, narrow.c_str());
-      ShowJobPrompt(
-          {platform::Utf8ToUtf16(text.data()), ApplicationTitle(), PromptButtons::Ok, PromptIcon::None});
+      ui::MessageBox(QString::fromUtf8(text.data()), QString(), ui::MB_OK, ui::Application::MainForm());
     }
   }
   if (added) {
@@ -534,7 +516,7 @@ void TVirtualStringTreeHelper::OnNewText(ui::TVirtualStringTree*, ui::PVirtualNo
   }
   char message[160];
   std::snprintf(message, sizeof message, kForbiddenFormat, platform::Utf16ToUtf8(kForbiddenShown).c_str());
-  ShowJobPrompt({platform::Utf8ToUtf16(message), ApplicationTitle(), PromptButtons::Ok, PromptIcon::None});
+  ui::MessageBoxA(message, ui::Application::Title().toUtf8().constData(), ui::MB_OK);
 }
 
 void TVirtualStringTreeHelper::OnStartDrag(ui::TVirtualStringTree*, void*&) { dragStartY = kNoDragPosition; }

@@ -8,10 +8,10 @@
 #include "courier/jobs/bitmap_stream.h"
 #include "courier/jobs/common_unit1.h"
 #include "courier/jobs/helpfunction.h"
-#include "courier/jobs/job_prompt.h"
 #include "courier/jobs/time_text.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -171,15 +171,15 @@ TEST(Helpers, RescaleRect) {
 class OutputPaths : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = U16(temp_.path()); }
-  void TearDown() override { SetJobPromptHandler(nullptr); }
+  void TearDown() override { ui::SetMessageBoxHook(nullptr); }
   void Touch(const char* name) { WriteTextFile(temp_.path() + name, "data"); }
   // Answers every question with `answer` and records the texts.
   void Answer(bool answer) {
-    SetJobPromptHandler([this, answer](const JobPromptRequest& request) {
-      EXPECT_EQ(request.caption, u"Convert");
-      EXPECT_EQ(request.buttons, PromptButtons::YesNo);
-      questions_.push_back(U8(request.text));
-      return answer ? kPromptYes : kPromptNo;
+    ui::SetMessageBoxHook([this, answer](const ui::MessageBoxRequest& request) {
+      EXPECT_EQ(request.caption.toStdString(), "Convert");
+      EXPECT_EQ(request.flags, ui::MB_YESNO | ui::MB_ICONINFORMATION);
+      questions_.push_back(request.text.toStdString());
+      return answer ? ui::IDYES : ui::IDNO;
     });
   }
   platform::TempFolder temp_{"jobs-output"};

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/library_loader.h"
+#include "ui/application.h"
 
 namespace {
 
@@ -10,6 +11,9 @@ namespace {
 class OptionModuleEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Message boxes and the cursor need the application object; tests answer the boxes.
+    ui::Application::Initialize();
+    ui::Application::SetTitle("Corvana ClipMorph");
     library_ = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/dll/optionxml.so");
     ASSERT_NE(library_, nullptr) << platform::LastLoadError();
   }

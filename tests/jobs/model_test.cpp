@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "courier/jobs/common_unit1.h"
-#include "courier/jobs/job_prompt.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "fake_preview.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ class ListModel : public ::testing::Test {
     profile_.FormatExt = u".mp4";
     profile_.Width = 320;
     profile_.Height = 240;
-    SetJobPromptHandler([this](const JobPromptRequest& request) {
-      prompts_.push_back(U8(request.text));
-      return kPromptOk;
+    ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& request) {
+      prompts_.push_back(request.text.toStdString());
+      return ui::IDOK;
     });
   }
-  void TearDown() override { SetJobPromptHandler(nullptr); }
+  void TearDown() override { ui::SetMessageBoxHook(nullptr); }
 
   // A file of that name in the temporary folder that the fake probe describes.
   std::u16string Media(const std::string& name, const MediaProbeInfo& probe) {
@@ -640,13 +640,13 @@ TEST_F(ListModel, ConfirmUnsupportedFilesText) {
     items.push_back(Add(name));
   AddDisc(u"E:DISC", {{100, 0}});
   std::vector<MuiItemInfo*> two = {model_->Titles()[0].titleItem, items[0]};
-  SetJobPromptHandler([this](const JobPromptRequest& request) {
-    prompts_.push_back(U8(request.text));
-    EXPECT_EQ(request.buttons, PromptButtons::YesNo);
-    return kPromptYes;
+  ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& request) {
+    prompts_.push_back(request.text.toStdString());
+    EXPECT_EQ(request.flags, ui::MB_YESNO | ui::MB_ICONINFORMATION);
+    return prompts_.size() == 1 ? ui::IDYES : ui::IDNO;
   });
-  EXPECT_EQ(ConfirmUnsupportedFiles(*model_, items), kPromptYes);
-  EXPECT_EQ(ConfirmUnsupportedFiles(*model_, two), kPromptYes);
+  EXPECT_EQ(ConfirmUnsupportedFiles(*model_, items), ui::IDYES);
+  EXPECT_EQ(ConfirmUnsupportedFiles(*model_, two), ui::IDNO);
   ASSERT_EQ(prompts_.size(), 2u);
   EXPECT_EQ(prompts_[0],
             "Following files are not supported by your device, and would not be imported.\n"
