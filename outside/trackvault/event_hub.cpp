@@ -1,0 +1,96 @@
+#include "outside/trackvault/event_hub.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace trackvault {
+
+namespace {
+
+std::mutex dispatcherMutex;  // guards dispatcher and dispatcherContext
+TrackVaultDispatchFn dispatcher = nullptr;
+void* dispatcherContext = nullptr;
+
+}  // namespace
+
+void SetDispatcher(TrackVaultDispatchFn dispatch, void* context) {
+  std::lock_guard lock(dispatcherMutex);
+  dispatcher = dispatch;
+  dispatcherContext = context;
+}
+
+struct ListenerSet::State {
+  std::mutex mutex;  // guards listeners and closed
+  std::vector<IPodListener2*> listeners;
+  bool closed = false;
+
+  bool Contains(IPodListener2* listener) {
+    std::lock_guard lock(mutex);
+    return !closed && std::find(listeners.begin(), listeners.end(), listener) != listeners.end();
+  }
+};
+
+namespace {
+
+struct Delivery {
+  std::shared_ptr<ListenerSet::State> state;
+  std::int8_t kind;
+  std::vector<IPodListener2*> listeners;  // registered when the event was raised
+};
+
+void Deliver(void* arg) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(arg));
+  for (IPodListener2* listener : delivery->listeners) {
+    if (delivery->state->Contains(listener)) listener->OnDeviceEvent(delivery->kind, nullptr);
+  }
+}
+
+}  // namespace
+
+ListenerSet::ListenerSet() : state_(std::make_shared<State>()) {}
+
+ListenerSet::~ListenerSet() { Close(); }
+
+void ListenerSet::Add(IPodListener2* listener) {
+  if (listener == nullptr) return;
+  std::lock_guard lock(state_->mutex);
+  if (std::find(state_->listeners.begin(), state_->listeners.end(), listener) == state_->listeners.end())
+    state_->listeners.push_back(listener);
+}
+
+void ListenerSet::Remove(IPodListener2* listener) {
+  std::lock_guard lock(state_->mutex);
+  std::erase(state_->listeners, listener);
+}
+
+void ListenerSet::Close() {
+  std::lock_guard lock(state_->mutex);
+  state_->closed = true;
+  state_->listeners.clear();
+}
+
+void ListenerSet::Raise(std::int8_t kind) {
+  TrackVaultDispatchFn dispatch;
+  void* context;
+  {
+    std::lock_guard lock(dispatcherMutex);
+    dispatch = dispatcher;
+    context = dispatcherContext;
+  }
+  auto* delivery = new Delivery{state_, kind, {}};
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->closed) {
+      delete delivery;
+      return;
+    }
+    delivery->listeners = state_->listeners;
+  }
+  if (dispatch == nullptr)
+    Deliver(delivery);
+  else
+    dispatch(context, &Deliver, delivery);
+}
+
+}  // namespace trackvault

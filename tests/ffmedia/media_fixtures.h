@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plug/ff_media_records.h"
+
+namespace fixtures {
+
+// Runs a program with an argument list (no shell); true when it exits with 0.
+bool Run(const std::vector<std::string>& arguments);
+
+// Media made once per test program with the ffmpeg command and dvdauthor, in a private
+// temporary folder removed at the end.
+struct Media {
+  std::string folder;
+  std::string tone10Mp3;  // 10 s, 44.1 kHz stereo MP3, 440 Hz
+  std::string clip4Mp4;   // 4 s, 320x240 25 fps MPEG-4 video with AAC sound
+  std::string halvesMp4;  // 2 s, 320x240: top half white, bottom half black, with sound
+  std::string videoOnlyMp4;
+  std::string short09Wav;  // 0.9 s
+  std::string exact1Wav;   // 1.0 s
+  std::string corruptMp3;
+  std::string dvd;  // VIDEO_TS folder: title 1 of 6 s in chapters at 0, 2, 4 s; title 2 of 4 s
+};
+
+const Media& GetMedia();
+
+// Reads a whole file.
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A conversion input as the list model builds it from a probe.
+CIInput MakeInput(const std::string& path, const MediaProbeInfo& probe, double start, double length);
+
+// A task output with a profile's values.
+TaskOutput MakeOutput(const std::string& path, const char* format, int audioOnly, const char* videoCodec,
+                      int width, int height, int frameRate, int videoBitRate, const char* audioCodec,
+                      int sampleRate, int channels, int audioBitRate, const char* extra = "");
+// The ringtone profile: ".m4r", "ipod", AAC ("libfaac"), 44100 Hz, 64 kbit/s, 2 channels.
+TaskOutput MakeRingtoneOutput(const std::string& path);
+
+}  // namespace fixtures
