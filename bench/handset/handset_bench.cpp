@@ -152,6 +152,6 @@ int main(int argc, char** argv) {
   medium->RemoveListener(&waiter);
   uninitialize();
   SimPhoneDestroy(simulated);
-  platform::FreeLibrary(library);
+  // The library stays loaded until the process ends, as the ringtone maker keeps it.
   return 0;
 }
