@@ -66,17 +66,17 @@ FFTransform::FFTransform(std::int32_t sampleRate, std::uint32_t size) : sampleRa
     bitReverse_[i] = reversed;
   }
   // The factors in the order the transform takes them: per group of the half-size
-  // transform (the same for every stage), then per bin of the final pass.
+  // transform (the same for every stage), then per position of the final pass.
   const std::uint32_t m = size / 2;
   for (std::uint32_t group = 0; group < m / 2; ++group) {
     auto [c, t] = Factor(bitReverse_[2 * group]);
     groupCos_.push_back(c);
     groupSin_.push_back(t);
   }
-  for (std::uint32_t k = 0; k < m; ++k) {
-    auto [c, t] = Factor(k);
-    binCos_.push_back(c);
-    binSin_.push_back(t);
+  for (std::uint32_t i = 0; i < m; ++i) {
+    auto [c, t] = Factor(bitReverse_[i] >> 1);
+    positionCos_.push_back(c);
+    positionSin_.push_back(t);
   }
 }
 
@@ -156,23 +156,22 @@ bool FFTransform::Transform(SampleIter& reader) {
     }
   }
 
-  // Bin k of the half-size transform lies at the bit reversal of k over log2 M bits; it is
-  // put in order into the unused upper halves of the arrays first, so that the final pass
-  // reads in sequence. With A = Z[k], C = Z[M - k] and phi = 2*pi*k/N:
+  // Bin k of the half-size transform Z lies at position i, the bit reversal of k over
+  // log2 M bits. With A = Z[k], C = Z[M - k] and phi = 2*pi*k/N:
   // Re X[k] = (Ar + Cr)/2 + cos(phi) (Ai + Ci)/2 - sin(phi) (Ar - Cr)/2.
-  double* zr = re + m;
-  double* zi = im + m;
-  for (std::uint32_t k = 0; k < m; ++k) {
-    const std::uint32_t from = bitReverse_[k] >> 1;
-    zr[k] = re[from];
-    zi[k] = im[from];
-  }
-  // Halving the sum and scaling by 2 / N is one exact scaling by 1 / N, N a power of two.
+  // C lies at the mirror image of i within i's block [2^b, 2^(b+1)), so both are read in
+  // sequence. Halving the sum and scaling by 2 / N is one exact scaling by 1 / N.
   const double scale = 1.0 / n;
-  output[0] = (2 * zr[0] + binCos_[0] * 2 * zi[0]) * scale;
-  for (std::uint32_t k = 1; k < m; ++k) {
-    const double ar = zr[k], ai = zi[k], cr = zr[m - k], ci = zi[m - k];
-    output[k] = ((ar + cr) + binCos_[k] * (ai + ci) - binSin_[k] * (ar - cr)) * scale;
+  const double* pc = positionCos_.data();
+  const double* ps = positionSin_.data();
+  output[0] = (2 * re[0] + 2 * im[0]) * scale;
+  for (std::uint32_t lo = 1; lo < m; lo *= 2) {
+    const std::uint32_t mirror = 3 * lo - 1;
+    for (std::uint32_t i = lo; i < 2 * lo; ++i) {
+      const std::uint32_t j = mirror - i;
+      output[bitReverse_[i] >> 1] =
+          ((re[i] + re[j]) + pc[i] * (im[i] + im[j]) - ps[i] * (re[i] - re[j])) * scale;
+    }
   }
   return true;
 }
