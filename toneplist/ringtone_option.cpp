@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/replace_file.h"
-#include "toneplist/xml_nesting.h"
+#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -23,6 +23,9 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 // A property list nests a handful of levels; the parser's recursion must stay shallow.
 constexpr int kMaxNesting = 256;
+// Its elements carry an attribute or two; TinyXML's check of each against the others is
+// quadratic.
+constexpr int kMaxAttributes = 64;
 constexpr const char* kGuidFormat = "%016d";
 
 // TinyXML condenses white space inside texts unless told otherwise. The switch is global in
@@ -144,7 +147,7 @@ bool RingtoneOption::LoadFile(const std::string& path) {
     text.erase(0, 3);
   }
   NormalizeLineEnds(&text);
-  if (!XmlNestingWithin(text, kMaxNesting)) return false;
+  if (!XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
   {
     WhiteSpaceKept keep;
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);

@@ -20,7 +20,7 @@
 #include "plug/plug_registry.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
-#include "toneplist/xml_nesting.h"
+#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -126,6 +126,8 @@ const std::string kTwoEntries = List(Pair("ABCD.m4r", {{"GUID", "000000000000000
 TEST_F(Toneplist, FilesWithoutTheLayoutFailToLoadAndRefuseChanges) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "<d>";
+  std::string attributes = "<plist";  // TinyXML would take minutes over these
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
   struct Case {
     const char* name;
     std::string text;
@@ -148,6 +150,7 @@ TEST_F(Toneplist, FilesWithoutTheLayoutFailToLoadAndRefuseChanges) {
       {"truncated", kTwoEntries.substr(0, kTwoEntries.size() / 2)},
       {"NUL inside", kTwoEntries.substr(0, 200) + std::string(1, '\0') + kTwoEntries.substr(200)},
       {"nested far too deep", "<plist><dict><key>Ringtones</key><dict>" + nested},
+      {"thousands of attributes", attributes + "><dict><key>Ringtones</key><dict/></dict></plist>"},
       {"unclosed comment", kHead + "<!-- never closed"},
   };
   for (const Case& c : cases) {
@@ -420,20 +423,22 @@ TEST_F(Toneplist, SaveReplacesTheFileOnlyWithACompleteCopy) {
   EXPECT_EQ(files, std::vector<std::string>{"Ringtones.plist"});
 }
 
-TEST(ToneplistNesting, DepthIsCountedOutsideCommentsAndQuotes) {
+TEST(ToneplistShape, DepthAndAttributesAreCountedOutsideCommentsAndQuotes) {
   struct Case {
     const char* text;
-    int limit;
+    int depth, attributes;
     bool within;
   } cases[] = {
-      {"<a><b><c/></b></a>", 2, true},
-      {"<a><b><c></c></b></a>", 2, false},
-      {"<a><!-- <b><b><b> --><b attr=\"<c><c>\"/></a>", 1, true},
-      {"<a><![CDATA[<b><b><b>]]></a>", 1, true},
-      {"<?xml version=\"1.0\" ?><!DOCTYPE x><a></a><a></a>", 1, true},
-      {"<a><b><c>", 2, false},
+      {"<a><b><c/></b></a>", 2, 4, true},
+      {"<a><b><c></c></b></a>", 2, 4, false},
+      {"<a><!-- <b><b><b> --><b attr=\"<c><c>\"/></a>", 1, 4, true},
+      {"<a><![CDATA[<b><b><b>]]></a>", 1, 4, true},
+      {"<?xml version=\"1.0\" ?><!DOCTYPE x><a></a><a></a>", 1, 4, true},
+      {"<a><b><c>", 2, 4, false},
+      {"<a x=\"1\" y='2' z=\"a=b\"/>", 1, 3, true},
+      {"<a w=\"0\" x=\"1\" y='2' z=\"3\"/>", 1, 3, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(XmlNestingWithin(c.text, c.limit), c.within) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(XmlShapeWithin(c.text, c.depth, c.attributes), c.within) << c.text;
 }
 
 // The plug-in as the ringtone maker reaches it: by name through the module registry.
