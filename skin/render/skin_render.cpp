@@ -1,14 +1,19 @@
 // Renders a skinned test form to a PNG under any platform, offscreen included:
 //   skin_render OUT.png [SKINS_FOLDER]
+//   skin_render --sheet OUT.png SKINS_FOLDER   (every picture of the folder on one sheet, cut
+//                                               pixels shown as a checker pattern)
 // With a skins folder (bundle/sys/soft/<product>/Skins) the form uses its pictures; without
 // one it draws its own. The form shows the cut outline, three buttons in their normal, mouse
 // over and pressed states, a disabled one, and a play slider at 40 % over a marked range.
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"
@@ -58,9 +63,54 @@ ui::TBitmap DrawStrip(int w, int h, int states) {
   return b;
 }
 
+int RenderSheet(const QString& out, const QString& folder) {
+  std::vector<std::pair<QString, QImage>> pictures;
+  QDirIterator it(folder, {"*.bmp", "*.png"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QString path = it.next();
+    QImage image(path);
+    if (!image.isNull()) pictures.emplace_back(QDir(folder).relativeFilePath(path), image);
+  }
+  std::sort(pictures.begin(), pictures.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  const int sheetWidth = 1400, gap = 8, caption = 14;
+  int x = gap, y = gap, rowHeight = 0;
+  std::vector<QPoint> places;
+  for (auto& [name, image] : pictures) {
+    int w = std::max(image.width(), 120);
+    if (x + w > sheetWidth && x > gap) {
+      x = gap;
+      y += rowHeight + caption + gap;
+      rowHeight = 0;
+    }
+    places.emplace_back(x, y);
+    x += w + gap;
+    rowHeight = std::max(rowHeight, image.height());
+  }
+  QImage sheet(sheetWidth, y + rowHeight + caption + gap, QImage::Format_RGB32);
+  sheet.fill(QColor(200, 200, 200));
+  QPainter p(&sheet);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    QImage image = pictures[i].second.convertToFormat(QImage::Format_ARGB32);
+    for (int yy = 0; yy < image.height(); ++yy)
+      for (int xx = 0; xx < image.width(); ++xx)
+        if ((image.pixel(xx, yy) & 0xFFFFFF) == 0xFF00FF || qAlpha(image.pixel(xx, yy)) == 0)
+          image.setPixel(xx, yy, ((xx / 4 + yy / 4) % 2) ? 0xFFFFFFFF : 0xFFE0E0E0);
+    p.drawImage(places[i], image);
+    p.setPen(Qt::black);
+    p.setFont(QFont("DejaVu Sans", 7));
+    p.drawText(places[i] + QPoint(0, image.height() + 11), pictures[i].first);
+  }
+  p.end();
+  return sheet.save(out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && QString(argv[1]) == "--sheet") {
+    ui::Application::Initialize();
+    return RenderSheet(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: skin_render OUT.png [SKINS_FOLDER]\n");
     return 2;
