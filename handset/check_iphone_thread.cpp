@@ -43,18 +43,19 @@ CCheckIPhoneThread* currentWatcher = nullptr;
 bool subscribePending = true;
 mobile_device::Subscription* subscription = nullptr;
 
-void SubscribeDeviceNotifications() {
+}  // namespace
+
+bool SubscribeDeviceNotifications() {
   std::lock_guard lock(WatcherMutex());
-  if (!LibraryBound() || !subscribePending) return;
+  if (!LibraryBound() || !subscribePending) return !subscribePending;
   mobile_device::Subscription* handle = nullptr;
   if (mobile_device::AMDeviceNotificationSubscribe(&CCheckIPhoneThread::OnDeviceNotification, 0, 0, 0,
                                                    &handle) == 0) {
     subscribePending = false;
     subscription = handle;
   }
+  return !subscribePending;
 }
-
-}  // namespace
 
 bool DeviceNotificationsSubscribed() {
   std::lock_guard lock(WatcherMutex());
@@ -83,13 +84,14 @@ CCheckIPhoneThread::~CCheckIPhoneThread() {
   CloseDeviceSession();
 }
 
+void CCheckIPhoneThread::Activate() {
+  std::lock_guard lock(WatcherMutex());
+  currentWatcher = this;
+}
+
 std::int32_t CCheckIPhoneThread::Execute() {
-  {
-    std::lock_guard lock(WatcherMutex());
-    currentWatcher = this;
-  }
-  SubscribeDeviceNotifications();
-  if (!DeviceNotificationsSubscribed()) ShowErrorBox(kErrorCaption, kServiceFailedMessage);
+  Activate();
+  if (!SubscribeDeviceNotifications()) ShowErrorBox(kErrorCaption, kServiceFailedMessage);
   while (!ShouldStop(0)) CurrentClock().IdleStep(stopSignal(), kWatchStep);
   std::lock_guard lock(WatcherMutex());
   if (currentWatcher == this) currentWatcher = nullptr;

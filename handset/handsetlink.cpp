@@ -9,12 +9,12 @@
 namespace {
 
 // Bound when the library is loaded, before any export can be called; torn down when it is
-// unloaded. A host that did not call Uninitialize_IPhoneBase gets it here, so no thread of
-// ours outlives the library.
+// unloaded. A medium the host did not end is ended here, so no thread of ours outlives the
+// library, and the subscription is given up, so the device library never calls into it.
 struct LoadTimeBinding {
   LoadTimeBinding() { MobileDeviceBinding::Instance().Bind(); }
   ~LoadTimeBinding() {
-    UninitializeIPhoneBase();
+    ShutdownIPhoneBase();
     CancelDeviceNotifications();
     MobileDeviceBinding::Instance().Unbind();
   }

@@ -1,6 +1,7 @@
 #include "outside/ffmedia/dvd_disc.h"
 
 #include <dvdread/ifo_read.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,6 +70,11 @@ std::string DvdDisc::TakeLog() {
 }
 
 std::unique_ptr<DvdDisc> DvdDisc::Open(const std::string& path, std::string* log) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (log) *log += "dvdread: no disc at " + path + "\n";
+    return nullptr;
+  }
   std::unique_ptr<DvdDisc> disc(new DvdDisc);
   static const dvd_logger_cb logger = {&DvdDisc::OnLog};
   disc->reader_ = DVDOpen2(disc.get(), &logger, path.c_str());

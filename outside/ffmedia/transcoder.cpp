@@ -1,9 +1,11 @@
 #include "outside/ffmedia/transcoder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -189,7 +191,7 @@ class Transcoder {
   TaskControl& control_;
   OutputSettings settings_;
   std::string outputPath_;
-  bool createdOutput_ = false;
+  std::string partPath_;  // the file being written; renamed to outputPath_ when complete
   OutputContextPtr output_;
   CodecContextPtr videoEncoder_;
   CodecContextPtr audioEncoder_;
@@ -242,8 +244,10 @@ bool Transcoder::OpenInput(std::size_t index, Input* input) {
     input->audioDone = false;
   }
   if (!input->video && !input->audio) return Fail("no stream to convert in " + path);
-  input->start = std::max(0.0, record.rangeStart);
-  input->end = record.rangeLength > 0 ? input->start + record.rangeLength : kForever;
+  // Copies: the packed record's doubles may lie off their natural alignment.
+  const double start = record.rangeStart, length = record.rangeLength;
+  input->start = std::max(0.0, start);
+  input->end = length > 0 ? input->start + length : kForever;
   input->nextAudioTime = input->start;
   if (input->start > 0 && !input->source->SeekTo(input->start)) Log("Warning: cannot seek in " + path);
   Log("Input: " + path);
@@ -371,10 +375,21 @@ bool Transcoder::SetUpOutput(const Input& first) {
     av_dict_set(&options.dict, "protocol_whitelist", kOutputProtocolAllowList, 0);
     AVIOInterruptCB interrupt{
         [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }, &control_.stop};
+    // A new file beside the output: an existing file there stays whole until the task is done.
+    std::vector<char> name(outputPath_.begin(), outputPath_.end());
+    const std::string suffix = ".part-XXXXXX";
+    name.insert(name.end(), suffix.begin(), suffix.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return Fail("cannot create a file beside " + outputPath_);
+    partPath_ = name.data();
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
     result =
-        avio_open2(&output_->pb, ("file:" + outputPath_).c_str(), AVIO_FLAG_WRITE, &interrupt, &options.dict);
+        avio_open2(&output_->pb, ("file:" + partPath_).c_str(), AVIO_FLAG_WRITE, &interrupt, &options.dict);
     if (result < 0) return Fail("cannot create " + outputPath_ + ": " + AvError(result));
-    createdOutput_ = true;
   }
   result = avformat_write_header(output_.get(), nullptr);
   if (result < 0) return Fail("cannot write the output header: " + AvError(result));
@@ -659,6 +674,16 @@ bool Transcoder::Run() {
   if (!ReadPathField(request_.output.outputPath, &outputPath_))
     return Fail("the output path is missing or too long");
   if (request_.inputs.empty()) return Fail("no input");
+  struct stat target;
+  if (stat(outputPath_.c_str(), &target) == 0) {
+    for (const CIInput& input : request_.inputs) {
+      struct stat source;
+      std::string path;
+      if (ReadPathField(input.path, &path) && stat(path.c_str(), &source) == 0 &&
+          source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+        return Fail("the output would overwrite its source " + path);
+    }
+  }
 
   bool ok = true;
   for (std::size_t i = 0; ok && i < request_.inputs.size(); ++i) {
@@ -681,7 +706,9 @@ bool Transcoder::Run() {
     if (result < 0) ok = Fail("cannot write the output: " + AvError(result));
   }
   output_.reset();
-  if (!ok && createdOutput_) unlink(outputPath_.c_str());
+  if (ok && !partPath_.empty() && rename(partPath_.c_str(), outputPath_.c_str()) != 0)
+    ok = Fail("cannot write " + outputPath_);
+  if (!ok && !partPath_.empty()) unlink(partPath_.c_str());
   if (ok) Log("Done: " + outputPath_);
   if (!ok && control_.stop) Log("Stopped: " + outputPath_);
   return ok;

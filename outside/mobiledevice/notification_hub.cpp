@@ -9,8 +9,8 @@ struct AMDeviceNotification {
 namespace mobiledevice {
 
 NotificationHub& NotificationHub::Instance() {
-  static NotificationHub hub;
-  return hub;
+  static auto* hub = new NotificationHub;  // never destroyed: see mobile_device_api.cpp
+  return *hub;
 }
 
 NotificationHub::~NotificationHub() {
