@@ -16,7 +16,9 @@
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
+#include "skin/ss_button.h"
 #include "ui/application.h"
+#include "ui/bitmap.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -470,4 +472,11 @@ std::uint64_t FileSizeOf(const std::u16string& path) {
   const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   close(fd);
   return ok ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+void SetButtonSkinFromImageList(const std::vector<ui::TBitmap>& images, int index, TssSkinButton* button) {
+  if (button == nullptr || index < 0 || static_cast<std::size_t>(index) >= images.size()) return;
+  const ui::TBitmap picture(images[static_cast<std::size_t>(index)]);
+  button->SetSkin(picture);
+  button->update();
 }
