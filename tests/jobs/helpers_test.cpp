@@ -368,6 +368,8 @@ TEST(Helpers, UdfLabelOfNoDisc) {
   EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path())), u"") << "a plain folder has no UDF volume";
   EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "missing")), u"");
   EXPECT_EQ(GetUdfVolumeLabel(u""), u"");
+  WriteTextFile(temp.path() + "image.iso", std::string(4096, 'x'));
+  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "image.iso")), u"") << "an image without a UDF volume";
 }
 
 }  // namespace
