@@ -46,14 +46,14 @@ bool NotificationHub::Unsubscribe(AMDeviceNotification* subscription) {
 
 void NotificationHub::Attach(AMDevice* device, bool wait) {
   std::unique_lock lock(mutex_);
-  if (!attached_.insert(device).second) return;
+  if (!attached_.insert(device).second || subscribers_.empty()) return;  // new subscribers are told
   std::uint64_t sequence = Queue(device, kDeviceAttached, nullptr);
   if (wait) WaitDelivered(lock, sequence);
 }
 
 void NotificationHub::Detach(AMDevice* device, bool wait) {
   std::unique_lock lock(mutex_);
-  if (!attached_.erase(device)) return;
+  if (!attached_.erase(device) || subscribers_.empty()) return;
   std::uint64_t sequence = Queue(device, kDeviceDetached, nullptr);
   if (wait) WaitDelivered(lock, sequence);
 }
