@@ -926,9 +926,13 @@ TEST_F(PhoneTest, EndSyncHoldsThreeSecondsAndReportsAFailedUnlock) {
   EXPECT_FALSE(phone->EndSync());
   EXPECT_EQ(NotificationLog(phone_), kDidFinish);
   EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);  // closed all the same
-  // The lock is free again for the next sync.
+  // The lock is free again for the next sync, and a BeginSync without its EndSync does not
+  // lock the next one out.
   EXPECT_TRUE(phone->BeginSync());
+  EXPECT_TRUE(phone->BeginSync());
+  EXPECT_EQ(SimPhoneOpenFileCount(phone_), 1);
   EXPECT_TRUE(phone->EndSync());
+  EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
 }
 
 TEST_F(PhoneTest, DetachClosesTheSessionSoEndSyncFails) {
