@@ -21,6 +21,7 @@
 #include "handset/error_box.h"
 #include "handset/handset_base.h"
 #include "handset/handset_clock.h"
+#include "handset/handset_test_clock.h"
 #include "handset/i_iphone_medium.h"
 #include "handset/iphone.h"
 #include "handset/iphone_medium.h"
@@ -973,6 +974,26 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   ASSERT_NE(iphone, nullptr);
   EXPECT_TRUE(iphone->MakeDirectory(u"/iTunes_Control/Ringtones"));
   EXPECT_TRUE(iphone->DirectoryExists(u"/iTunes_Control/Music/F13"));
+
+  // The host's tests give the library their clock: the 3 s hold passes on it alone.
+  auto setClock =
+      reinterpret_cast<SetHandsetTestClock_Fn>(platform::GetProcAddress(library, kSetHandsetTestClock));
+  ASSERT_NE(setClock, nullptr);
+  struct Virtual {
+    std::int64_t ms = 5000000;
+    int sleeps = 0;
+  } time;
+  HandsetTestClock hooks{&time, [](void* c) { return static_cast<Virtual*>(c)->ms / 1000; },
+                         [](void* c, std::uint32_t ms) {
+                           static_cast<Virtual*>(c)->ms += ms;
+                           ++static_cast<Virtual*>(c)->sleeps;
+                         }};
+  setClock(&hooks);
+  ASSERT_TRUE(iphone->BeginSync());
+  EXPECT_TRUE(iphone->EndSync());
+  EXPECT_GE(time.ms, 5003000);
+  EXPECT_GT(time.sleeps, 0);
+  setClock(nullptr);
   medium->RemoveListener(&listener);
   uninitialize();
   EXPECT_FALSE(SimPhoneIsConnected(phone));
