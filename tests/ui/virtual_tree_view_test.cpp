@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -152,6 +153,31 @@ TEST_F(ViewFixture, InlineEditorCommitsItsText) {
   editors[0]->setText("other");
   t.CancelEditNode();
   EXPECT_TRUE(committed.isEmpty());
+}
+
+TEST_F(ViewFixture, ArrowKeysStepOverRowsThatRefuseTheFocus) {
+  auto& t = view->Tree();
+  PVirtualNode file = t.AddChild(nullptr, reinterpret_cast<void*>(1));
+  PVirtualNode header = t.AddChild(nullptr, reinterpret_cast<void*>(2));
+  PVirtualNode title = t.AddChild(header, reinterpret_cast<void*>(3));
+  t.OnFocusChanging = [&](ui::TVirtualStringTree*, PVirtualNode, PVirtualNode n, int, int, bool& allowed) {
+    allowed = n != header;
+  };
+  t.ClickNode(file, 0, 0);
+  auto press = [&](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &e);
+  };
+  press(Qt::Key_Down);
+  EXPECT_EQ(t.FocusedNode(), title);
+  EXPECT_EQ(t.GetSelectedNodes(), std::vector<PVirtualNode>{title});
+  press(Qt::Key_Up);
+  EXPECT_EQ(t.FocusedNode(), file);
+  press(Qt::Key_Space);
+  EXPECT_EQ(file->checkState, ui::csUncheckedNormal);  // no check box: nothing to toggle
+  t.SetCheckType(file, ui::ctCheckBox);
+  press(Qt::Key_Space);
+  EXPECT_EQ(file->checkState, ui::csCheckedNormal);
 }
 
 TEST_F(ViewFixture, RightClickAsksForThePopupMenu) {
