@@ -49,9 +49,8 @@ void SkinFillImage::mousePressEvent(QMouseEvent* e) {
 TSkinProcess::TSkinProcess(QWidget* parent) : QWidget(parent) {}
 
 TSkinProcess::~TSkinProcess() {
-  // The fill and the thumb are owned by this control although they sit on its parent.
-  delete thumb_;
-  delete fill_;
+  delete thumb_.data();
+  delete fill_.data();
 }
 
 bool TSkinProcess::LoadImageA(ui::TBitmap& picture, const QString& path) {
