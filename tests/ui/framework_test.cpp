@@ -235,6 +235,11 @@ TEST(Form, ModalResultClosesOnlyWhenNotNone) {
   });
   result = form.ShowModal();
   EXPECT_EQ(result, ui::mrCancel);
+  QWidget owner;
+  owner.setGeometry(100, 100, 400, 300);
+  form.resize(100, 50);
+  form.CenterOn(&owner);
+  EXPECT_NEAR(form.geometry().center().x(), owner.frameGeometry().center().x(), 1);
 }
 
 TEST(ScreenCursor, OneSlotAndTempCursorRestores) {
