@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kFolders = 100;  // each name occurs once per folder
-// The best of several runs counts; small lists get more runs, so that both sizes are
+// The median of several runs counts; small lists get more runs, so that both sizes are
 // timed over about the same number of added items.
 constexpr int kItemsPerSize = 50000;
 
@@ -82,7 +82,7 @@ std::vector<std::u16string> MakeFiles(const std::string& root, int count) {
 }
 
 double SecondsToAdd(const std::vector<std::u16string>& paths) {
-  double best = 1e300;
+  std::vector<double> times;
   ProfileSetting profile;
   profile.FormatExt = u".m4a";
   const int rounds = std::max<int>(5, kItemsPerSize / std::max<std::size_t>(1, paths.size()));
@@ -100,9 +100,10 @@ double SecondsToAdd(const std::vector<std::u16string>& paths) {
       std::fprintf(stderr, "only %u of %zu files were added\n", tree.RootNodeCount(), paths.size());
       std::exit(1);
     }
-    best = std::min(best, end - start);
+    times.push_back(end - start);
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace
