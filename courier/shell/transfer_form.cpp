@@ -134,7 +134,10 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   tree.AddColumn(QString(), 216);
   InstallNodeDeletion(tree);
   InstallNodeText(tree);
-  tree.OnChange = [this](ui::TVirtualStringTree*, ui::PVirtualNode node) { TntTreeDeviceChange(node); };
+  // A change made inside an update (a click) arrives without its node: the selection tells it.
+  tree.OnChange = [this](ui::TVirtualStringTree* sender, ui::PVirtualNode node) {
+    TntTreeDeviceChange(node ? node : ::SelectedNode(*sender));
+  };
   tree.OnGetImageIndex = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, ui::TVTImageKind kind, int,
                                 bool&, int& index) {
     if (kind == ui::ikNormal || kind == ui::ikSelected) TntTreeDeviceGetImageIndex(node, index);
@@ -204,6 +207,14 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   DeviceLoadTimer2 = std::make_unique<ui::TTimer>();
   DeviceLoadTimer2->SetInterval(kDeviceLoadInterval);
   DeviceLoadTimer2->OnTimer = [this](ui::TTimer*) { DeviceLoadTimer2Timer(); };
+
+  const std::pair<QWidget*, const char*> names[] = {
+      {lblTitle, "lblTitle"}, {lblStatus, "lblStatus"},     {TntTreeDevice, "TntTreeDevice"},
+      {ImgStart, "ImgStart"}, {PanelState, "PanelState"},   {TntListDetail, "TntListDetail"},
+      {EdtTree, "EdtTree"},   {TntToolBar1, "TntToolBar1"}, {ssSBAdd, "ssSBAdd"},
+      {ssSBtoPC, "ssSBtoPC"}, {ssSBITunes, "ssSBITunes"},   {ssSBBrowse, "ssSBBrowse"},
+      {ssSBMin, "ssSBMin"},   {ssSBClose, "ssSBClose"},     {ImgDevice, "ImgDevice"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
   CreateActions();
   CreateMenus();
