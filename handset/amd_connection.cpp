@@ -29,6 +29,7 @@ constexpr char kMusicFolder[] = "/iTunes_Control/Music";
 constexpr int kMusicSubfolders = 14;
 constexpr char kWritableProbe[] = "/__tester__.tmp";
 constexpr char kDeviceNewSuffix[] = ".partial";
+constexpr char kDeviceOldSuffix[] = ".replaced";
 
 // A device path in the form AFC takes: UTF-8, "\" turned into "/" unless `keepBackslash`.
 std::optional<std::string> DeviceForm(const char16_t* path, bool keepBackslash = false) {
@@ -200,7 +201,7 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
   std::optional<std::string> device = DeviceForm(devicePath);
   if (!local || !device) return false;
   std::string partial = *device + kDeviceNewSuffix;
-  if (partial.size() > kMaxDevicePathBytes) return false;
+  if (device->size() + sizeof kDeviceOldSuffix > kMaxDevicePathBytes) return false;
   struct stat st {};
   if (stat(local->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
@@ -236,14 +237,24 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
   }
   close(fd);
   if (mobile_device::AFCFileRefClose(afc, file) != 0) ok = false;
-  if (ok && mobile_device::AFCRenamePath(afc, partial.c_str(), device->c_str()) != 0) {
-    // Where the phone does not rename over an existing file, the old one goes only now that
-    // the new one is complete.
-    ok =
-        RemoveDevicePath(*device) && mobile_device::AFCRenamePath(afc, partial.c_str(), device->c_str()) == 0;
-  }
+  if (ok) ok = SwapIn(partial, *device);
   if (!ok) RemoveDevicePath(partial);
   return ok;
+}
+
+bool CAmdConnection::SwapIn(const std::string& partial, const std::string& target) {
+  mobile_device::AfcConnection* afc = SessionAfc();
+  if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) == 0) return true;
+  // Where the phone does not rename over an existing file, the old one is moved aside and
+  // comes back when the new one cannot take its place.
+  const std::string aside = target + kDeviceOldSuffix;
+  if (mobile_device::AFCRenamePath(afc, target.c_str(), aside.c_str()) != 0) return false;
+  if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) != 0) {
+    mobile_device::AFCRenamePath(afc, aside.c_str(), target.c_str());
+    return false;
+  }
+  RemoveDevicePath(aside);
+  return true;
 }
 
 bool CAmdConnection::FileExists(const char16_t* devicePath) { return GetFileSize(devicePath) >= 0; }

@@ -47,6 +47,7 @@ class CAmdConnection {
   bool ReadDeviceInformation(std::uint64_t* freeBytes, std::uint64_t* totalBytes);
   bool CopyFromDeviceUtf8(const std::string& devicePath, const std::string& localPath, bool missingIsSuccess);
   bool RemoveDevicePath(const std::string& devicePath);
+  bool SwapIn(const std::string& partial, const std::string& target);
 
   std::int32_t errorCode_ = 0;
   std::string backupFolder_;  // with a trailing "/", or empty

@@ -35,36 +35,35 @@ constexpr char kAfcService[] = "com.apple.afc";
 constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_proxy";
 
 // Serialises device notifications with the watcher's start and end; guards the values below.
-std::mutex& WatcherMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// Constant-initialised, like the values, so it is usable while the library is unloaded.
+std::mutex watcherMutex;
 CCheckIPhoneThread* currentWatcher = nullptr;
 bool subscribePending = true;
 mobile_device::Subscription* subscription = nullptr;
 
-void SubscribeDeviceNotifications() {
-  std::lock_guard lock(WatcherMutex());
-  if (!LibraryBound() || !subscribePending) return;
+}  // namespace
+
+bool SubscribeDeviceNotifications() {
+  std::lock_guard lock(watcherMutex);
+  if (!LibraryBound() || !subscribePending) return !subscribePending;
   mobile_device::Subscription* handle = nullptr;
   if (mobile_device::AMDeviceNotificationSubscribe(&CCheckIPhoneThread::OnDeviceNotification, 0, 0, 0,
                                                    &handle) == 0) {
     subscribePending = false;
     subscription = handle;
   }
+  return !subscribePending;
 }
 
-}  // namespace
-
 bool DeviceNotificationsSubscribed() {
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   return !subscribePending;
 }
 
 void CancelDeviceNotifications() {
   mobile_device::Subscription* handle;
   {
-    std::lock_guard lock(WatcherMutex());
+    std::lock_guard lock(watcherMutex);
     handle = subscription;
     subscription = nullptr;
     subscribePending = true;
@@ -77,28 +76,29 @@ CCheckIPhoneThread::CCheckIPhoneThread(IPhoneMedium* medium) : medium_(medium) {
 
 CCheckIPhoneThread::~CCheckIPhoneThread() {
   StopAndJoin();
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (currentWatcher == this) currentWatcher = nullptr;
   DropCurrentPhone();
   CloseDeviceSession();
 }
 
+void CCheckIPhoneThread::Activate() {
+  std::lock_guard lock(watcherMutex);
+  currentWatcher = this;
+}
+
 std::int32_t CCheckIPhoneThread::Execute() {
-  {
-    std::lock_guard lock(WatcherMutex());
-    currentWatcher = this;
-  }
-  SubscribeDeviceNotifications();
-  if (!DeviceNotificationsSubscribed()) ShowErrorBox(kErrorCaption, kServiceFailedMessage);
+  Activate();
+  if (!SubscribeDeviceNotifications()) ShowErrorBox(kErrorCaption, kServiceFailedMessage);
   while (!ShouldStop(0)) CurrentClock().IdleStep(stopSignal(), kWatchStep);
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (currentWatcher == this) currentWatcher = nullptr;
   return 0;
 }
 
 void CCheckIPhoneThread::OnDeviceNotification(mobile_device::NotificationInfo* info) {
   if (!info) return;
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (!currentWatcher) return;
   if (info->message == mobile_device::kDeviceAttached) currentWatcher->DeviceAttached(info->device);
   if (info->message == mobile_device::kDeviceDetached) currentWatcher->DeviceDetached(info->device);

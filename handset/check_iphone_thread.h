@@ -21,6 +21,9 @@ class CCheckIPhoneThread : public CBaseThread {
   ~CCheckIPhoneThread() override;
 
   std::int32_t Execute() override;
+  // Makes this the watcher that notifications reach, before its thread starts, so that a
+  // device arriving right after StartWatching is not missed.
+  void Activate();
 
   // Apple's callback, on the thread the device library calls it on.
   static void OnDeviceNotification(mobile_device::NotificationInfo* info);
@@ -36,7 +39,9 @@ class CCheckIPhoneThread : public CBaseThread {
   CAmdConnection* currentConnection_ = nullptr;  // owned by the phone
 };
 
-// Tells whether device notifications are subscribed; made once per process.
+// Subscribes to device notifications when the library is bound and no subscription was
+// made yet: once per process. Returns whether they are subscribed.
+bool SubscribeDeviceNotifications();
 bool DeviceNotificationsSubscribed();
 // Gives the subscription up before the device library is unloaded, so it never calls
 // into a library that is gone.

@@ -34,3 +34,11 @@ IIPhoneMedium* GetIPhoneMediumInstance() {
   std::lock_guard lock(mediumMutex);
   return medium;
 }
+
+void ShutdownIPhoneBase() {
+  {
+    std::lock_guard lock(mediumMutex);
+    if (medium) medium->ClearListeners();
+  }
+  UninitializeIPhoneBase();
+}

@@ -6,3 +6,6 @@
 void InitializeIPhoneBase();
 void UninitializeIPhoneBase();
 IIPhoneMedium* GetIPhoneMediumInstance();
+// When the library is unloaded: a medium the host left behind is ended without events,
+// since the host's listeners may be gone by then.
+void ShutdownIPhoneBase();

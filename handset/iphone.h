@@ -34,6 +34,7 @@ class IPhone final : public IIPhone {
 
   // Refuses new calls and waits until the calls in progress have returned.
   void Retire();
+  const CAmdConnection* connection() const { return connection_.get(); }
 
  private:
   // Runs `operation` on the connection unless the phone is retired or has none.

@@ -24,6 +24,8 @@ void IPhoneMedium::Destroy(std::uint32_t deleteFlag) {
 void IPhoneMedium::StartWatching() {
   std::lock_guard lock(watcherMutex_);
   if (!watcher_) watcher_ = std::make_unique<CCheckIPhoneThread>(this);
+  if (watcher_->IsThreadAlive()) return;
+  watcher_->Activate();
   watcher_->StartThread();
 }
 

@@ -207,7 +207,7 @@ class IPodContainer {
   virtual std::uint8_t IsMaster() = 0;
   virtual std::uint32_t GetKind() = 0;
   virtual void Reserved7() = 0;
-  // Null for a key this list does not hold.
+  // Null for a key that names no track or photo of the device, or one that has gone.
   virtual IPodTrack* GetTrack(std::uint32_t trackKey) = 0;
   // From a category the track leaves the device (its file at commit); from a playlist only the list.
   virtual std::uint8_t RemoveTrack(std::uint32_t trackKey) = 0;
@@ -243,10 +243,12 @@ class IPodTrack {
   ~IPodTrack() = default;
 };
 
-// Events are handed to the dispatcher, which must run `run(arg)` exactly once on the host's
-// main thread and may return before it has run (it posts; it must not wait, or shutting the
-// library down could wait for itself). Without a dispatcher, events are delivered on the
-// thread that raised them. A host runs its pending posts before it unloads the library.
+// Events reach the listeners on the Qt application's main thread: raised on another thread,
+// they are posted to it (and dropped by `Uninitialize_TrackVault` when still pending). A host
+// may install its own dispatcher instead, which must run `run(arg)` exactly once on its main
+// thread and may return before it has run (it posts; it must not wait, or shutting the
+// library down could wait for itself); such a host runs its pending posts before it unloads
+// the library. Without an application and a dispatcher, events arrive on the raising thread.
 using TrackVaultRunFn = void (*)(void* arg);
 using TrackVaultDispatchFn = void (*)(void* context, TrackVaultRunFn run, void* arg);
 

@@ -10,11 +10,11 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/replace_file.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "toneplist/plist_printer.h"
-#include "toneplist/replace_file.h"
-#include "toneplist/xml_nesting.h"
+#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -23,6 +23,9 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 // A property list nests a handful of levels; the parser's recursion must stay shallow.
 constexpr int kMaxNesting = 256;
+// Its elements carry an attribute or two; TinyXML's check of each against the others is
+// quadratic.
+constexpr int kMaxAttributes = 64;
 constexpr const char* kGuidFormat = "%016d";
 
 // TinyXML condenses white space inside texts unless told otherwise. The switch is global in
@@ -144,7 +147,7 @@ bool RingtoneOption::LoadFile(const std::string& path) {
     text.erase(0, 3);
   }
   NormalizeLineEnds(&text);
-  if (!XmlNestingWithin(text, kMaxNesting)) return false;
+  if (!XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
   {
     WhiteSpaceKept keep;
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -193,10 +196,10 @@ bool RingtoneOption::Save(const char16_t* path) {
     PlistPrinter printer;
     printer.Reserve(64 * 1024 + entries_.size() * 256);
     document_->Accept(&printer);
-    if (!hadByteOrderMark_) return ReplaceFileContent(target, printer.Str());
+    if (!hadByteOrderMark_) return platform::ReplaceFileContent(target, printer.Str());
     std::string content = kByteOrderMark;
     content += printer.Str();
-    return ReplaceFileContent(target, content);
+    return platform::ReplaceFileContent(target, content);
   } catch (...) {
     return false;
   }
@@ -310,9 +313,9 @@ bool RingtoneOption::SelfTest() {
     platform::TempFolder scratch("toneplist");
     if (scratch.path().empty()) return false;
     const std::string file = scratch.path() + "Ringtones.plist";
-    if (!ReplaceFileContent(file,
-                            "<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
-                            "        <dict />\n    </dict>\n</plist>\n"))
+    if (!platform::ReplaceFileContent(file,
+                                      "<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
+                                      "        <dict />\n    </dict>\n</plist>\n"))
       return false;
     const std::u16string path = platform::Utf8ToUtf16(file);
     RingtoneOption list(guids_);

@@ -57,6 +57,11 @@ QImage TBitmap::View() const {
   return QImage(rows_.data(), width_, height_, Stride(), QImage::Format_BGR888);
 }
 
+QImage TBitmap::EditView() {
+  if (Empty()) return QImage();
+  return QImage(rows_.data(), width_, height_, Stride(), QImage::Format_BGR888);
+}
+
 void TBitmap::FromImage(const QImage& image) {
   if (image.isNull()) {
     SetSize(0, 0);

@@ -57,6 +57,8 @@ class TBitmap {
   // A QImage sharing the rows (valid until the bitmap changes), and a deep conversion back.
   QImage View() const;
   QImage ToImage() const { return View().copy(); }
+  // A QImage drawing straight into the rows (for QPainter); valid until the size changes.
+  QImage EditView();
   void FromImage(const QImage& image);
 
   // The change notification: raised by Assign, the loads and Changed.

@@ -1,13 +1,17 @@
 #include "courier/jobs/common_unit1.h"
 
 #include <QString>
+#include <QVariant>
 #include <filesystem>
 #include <system_error>
 
+#include "courier/jobs/converter_settings.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
 #include "ui/application.h"
+#include "ui/combo_box.h"
+#include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -34,6 +38,42 @@ bool VideoContainerFits(const std::u16string& ext) {
 }
 
 }  // namespace
+
+void FillProfileCombo(ui::TComboBox* box, const MuiItemInfo* item, bool videoAllowed,
+                      ConverterSettings* store) {
+  box->Clear();
+  if (store == nullptr) store = GetConverterSettings();
+  const bool hasVideo = item != nullptr && item->taskView.input.probe.videoCount > 0;
+  const bool hasAudio = item != nullptr && !item->audioStreams.empty();
+  for (int i = 0; i < store->GetProfileCount(); ++i) {
+    ProfileSetting* profile = store->GetProfile(i);
+    if (!hasVideo || !videoAllowed) {
+      if (profile->AudioFormat != 1) continue;
+    } else if (!hasAudio) {
+      if (profile->AudioFormat != 0) continue;
+    }
+    box->addItem(QString::fromStdU16String(profile->ProfileName),
+                 QVariant::fromValue(static_cast<void*>(profile)));
+  }
+}
+
+ProfileSetting* ProfileInCombo(const ui::TComboBox* box, int index) {
+  if (box == nullptr || index < 0 || index >= box->Count()) return nullptr;
+  return static_cast<ProfileSetting*>(box->itemData(index).value<void*>());
+}
+
+void SelectProfileInCombo(ui::TComboBox* box, std::int32_t profileId) {
+  int chosen = 0;
+  for (int i = 0; i < box->Count(); ++i) {
+    const ProfileSetting* profile = ProfileInCombo(box, i);
+    if (profile && profile->ProfileId == profileId) {
+      chosen = i;
+      break;
+    }
+  }
+  box->SetItemIndex(box->Count() > 0 ? chosen : -1);
+  if (box->OnSelect) box->OnSelect(nullptr);
+}
 
 bool IsPlayableOnDevice(const MediaProbeInfo& info, bool videoAllowed, const std::u16string& sourcePath) {
   if (info.audioCount != 1) return false;
@@ -81,5 +121,12 @@ bool GetMyMusicFolder(std::u16string& path) {
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error)) return false;
   path = platform::Utf8ToUtf16(folder);
+  return true;
+}
+
+bool ChooseFolder(QWidget* owner, const std::u16string& title, std::u16string& path) {
+  const QString folder = ui::SelectFolder(owner, QString::fromStdU16String(title));
+  if (folder.isEmpty()) return false;
+  path = folder.toStdU16String();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "outside/ffmedia/dvd_disc.h"
 
 #include <dvdread/ifo_read.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,6 +70,11 @@ std::string DvdDisc::TakeLog() {
 }
 
 std::unique_ptr<DvdDisc> DvdDisc::Open(const std::string& path, std::string* log) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (log) *log += "dvdread: no disc at " + path + "\n";
+    return nullptr;
+  }
   std::unique_ptr<DvdDisc> disc(new DvdDisc);
   static const dvd_logger_cb logger = {&DvdDisc::OnLog};
   disc->reader_ = DVDOpen2(disc.get(), &logger, path.c_str());
@@ -119,6 +125,7 @@ bool DvdDisc::FillTitle(ifo_handle_t* vts, int number, DvdTitle* title) {
                                                 first->playback_time.second, first->playback_time.frame_u)
                                : chapterSum;
 
+  for (int i = 0; i < 16; ++i) title->palette.push_back(first->palette[i]);
   const vtsi_mat_t& mat = *vts->vtsi_mat;
   for (int i = 0; i < mat.nr_of_vts_audio_streams && i < 8; ++i) {
     std::uint16_t control = first->audio_control[i];

@@ -85,10 +85,12 @@ bool MediaPlayer::Init(const PreviewOpenRecord& record, std::string* log) {
     return false;
   }
   double duration = source_->Duration();
-  rangeStart_ = std::max(0.0, record.input.rangeStart);
-  rangeEnd_ = record.input.rangeLength > 0 ? rangeStart_ + record.input.rangeLength
-              : duration > 0               ? duration
-                                           : std::numeric_limits<double>::infinity();
+  // Copies: the packed record's doubles may lie off their natural alignment.
+  const double start = record.input.rangeStart, length = record.input.rangeLength;
+  rangeStart_ = std::max(0.0, start);
+  rangeEnd_ = length > 0     ? rangeStart_ + length
+              : duration > 0 ? duration
+                             : std::numeric_limits<double>::infinity();
 
   if (audio_) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

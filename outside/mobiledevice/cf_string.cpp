@@ -16,12 +16,13 @@ struct StandInString {
 
 std::mutex stringsMutex;  // guards strings and live
 std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<StandInString>>& Strings() {
-  static std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<StandInString>> strings;
-  return strings;
+  // Never destroyed, as strings handed out are never released.
+  static auto* strings = new std::map<std::pair<std::string, std::uint32_t>, std::unique_ptr<StandInString>>;
+  return *strings;
 }
 std::set<const void*>& Live() {
-  static std::set<const void*> live;
-  return live;
+  static auto* live = new std::set<const void*>;
+  return *live;
 }
 
 bool IsAscii(const std::string& text) {

@@ -97,31 +97,39 @@ class LiveHandles {
 };
 
 LiveHandles<AMDServiceConnection>& Services() {
-  static LiveHandles<AMDServiceConnection> handles;
-  return handles;
+  static auto* handles = new LiveHandles<AMDServiceConnection>;
+  return *handles;
 }
 LiveHandles<AFCConnection>& Connections() {
-  static LiveHandles<AFCConnection> handles;
-  return handles;
+  static auto* handles = new LiveHandles<AFCConnection>;
+  return *handles;
 }
 LiveHandles<AFCKeyValueList>& KeyValueLists() {
-  static LiveHandles<AFCKeyValueList> handles;
-  return handles;
+  static auto* handles = new LiveHandles<AFCKeyValueList>;
+  return *handles;
 }
 LiveHandles<AFCDirectory>& Directories() {
-  static LiveHandles<AFCDirectory> handles;
-  return handles;
+  static auto* handles = new LiveHandles<AFCDirectory>;
+  return *handles;
 }
 
-// Devices live as long as the library: a reference handed to a subscriber never dangles.
+// The library is never unloaded and its tables are never destroyed: whatever order the
+// process ends its libraries in, a late call still finds them. Devices live as long as the
+// process, so a reference handed to a subscriber never dangles.
 std::mutex devicesMutex;  // guards the tables below and the settings
 std::map<std::string, std::unique_ptr<AMDevice>>& UsbDevices() {
-  static std::map<std::string, std::unique_ptr<AMDevice>> devices;
-  return devices;
+  static auto* devices = new std::map<std::string, std::unique_ptr<AMDevice>>;
+  return *devices;
 }
 std::map<std::int32_t, std::unique_ptr<AMDevice>>& SimulatedDevices() {
-  static std::map<std::int32_t, std::unique_ptr<AMDevice>> devices;
-  return devices;
+  static auto* devices = new std::map<std::int32_t, std::unique_ptr<AMDevice>>;
+  return *devices;
+}
+// Destroyed simulated phones: out of reach of the controls, but still known, so a reference
+// a subscriber kept gets errors rather than a dangling object.
+std::vector<std::unique_ptr<AMDevice>>& RetiredDevices() {
+  static auto* devices = new std::vector<std::unique_ptr<AMDevice>>;
+  return *devices;
 }
 std::int32_t nextSimulatedId = 1;
 bool usbEnabled = true;
@@ -133,6 +141,8 @@ bool IsDevice(AMDeviceRef device) {
   for (const auto& [udid, entry] : UsbDevices())
     if (entry.get() == device) return true;
   for (const auto& [id, entry] : SimulatedDevices())
+    if (entry.get() == device) return true;
+  for (const auto& entry : RetiredDevices())
     if (entry.get() == device) return true;
   return false;
 }
@@ -188,25 +198,12 @@ AMDevice* DeviceForUsb(const std::string& udid) {
 
 }  // namespace mobiledevice
 
-namespace {
-// Stops the USB watch before the hub and the device tables go away.
-struct UsbWatchStopper {
-  ~UsbWatchStopper() { mobiledevice::StopUsbWatch(); }
-};
-}  // namespace
-
 extern "C" {
 
 std::int32_t AMDeviceNotificationSubscribe(AMDeviceNotificationCallback callback, std::uint32_t,
                                            std::uint32_t, std::uint32_t,
                                            AMDeviceNotification** subscription) {
   if (!callback || !subscription) return kAmdError;
-  // The device tables and the hub are made before the stopper, so destroyed after it, and the
-  // tables outlive the hub that hands their devices out.
-  UsbDevices();
-  SimulatedDevices();
-  NotificationHub::Instance();
-  static UsbWatchStopper stopper;
   ReadSettings();
   *subscription = NotificationHub::Instance().Subscribe(callback);
   bool usb;
@@ -469,11 +466,11 @@ std::int32_t SimPhoneCreate(const char* mediaFolder) {
 
 void SimPhoneDestroy(std::int32_t phone) {
   SimPhoneDetach(phone);
-  // The device record stays, so a reference a subscriber still holds never dangles; the
-  // phone just never comes back.
   std::lock_guard lock(devicesMutex);
   auto it = SimulatedDevices().find(phone);
-  if (it != SimulatedDevices().end()) it->second->simulated->SetPaired(false);
+  if (it == SimulatedDevices().end()) return;
+  RetiredDevices().push_back(std::move(it->second));
+  SimulatedDevices().erase(it);
 }
 
 std::int32_t SimPhoneAttach(std::int32_t phone) {

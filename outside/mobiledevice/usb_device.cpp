@@ -236,11 +236,4 @@ void StartUsbWatch() {
   watching = idevice_event_subscribe(OnUsbEvent, nullptr) == IDEVICE_E_SUCCESS;
 }
 
-void StopUsbWatch() {
-  std::lock_guard lock(watchMutex);
-  if (!watching) return;
-  idevice_event_unsubscribe();
-  watching = false;
-}
-
 }  // namespace mobiledevice

@@ -30,8 +30,7 @@ class UsbDevice : public DeviceBackend {
   std::shared_ptr<UsbDeviceState> state_;
 };
 
-// Watching of USB phones; arrivals and departures go to the notification hub.
+// Starts watching USB phones, once; arrivals and departures go to the notification hub.
 void StartUsbWatch();
-void StopUsbWatch();
 
 }  // namespace mobiledevice

@@ -1,5 +1,9 @@
 #include "outside/trackvault/event_hub.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -8,9 +12,12 @@ namespace trackvault {
 
 namespace {
 
-std::mutex dispatcherMutex;  // guards dispatcher and dispatcherContext
+std::mutex dispatcherMutex;  // guards dispatcher, dispatcherContext and poster
 TrackVaultDispatchFn dispatcher = nullptr;
 void* dispatcherContext = nullptr;
+// Receives the events posted to the application's main thread; deleting it drops the ones
+// not yet run, so none runs after the library is gone.
+QObject* poster = nullptr;
 
 }  // namespace
 
@@ -39,11 +46,15 @@ struct Delivery {
   std::vector<IPodListener2*> listeners;  // registered when the event was raised
 };
 
-void Deliver(void* arg) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(arg));
+void DeliverNow(const Delivery* delivery) {
   for (IPodListener2* listener : delivery->listeners) {
     if (delivery->state->Contains(listener)) listener->OnDeviceEvent(delivery->kind, nullptr);
   }
+}
+
+void Deliver(void* arg) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(arg));
+  DeliverNow(delivery.get());
 }
 
 }  // namespace
@@ -78,19 +89,38 @@ void ListenerSet::Raise(std::int8_t kind) {
     dispatch = dispatcher;
     context = dispatcherContext;
   }
-  auto* delivery = new Delivery{state_, kind, {}};
+  auto delivery = std::make_unique<Delivery>(Delivery{state_, kind, {}});
   {
     std::lock_guard lock(state_->mutex);
-    if (state_->closed) {
-      delete delivery;
-      return;
-    }
+    if (state_->closed) return;
     delivery->listeners = state_->listeners;
   }
-  if (dispatch == nullptr)
-    Deliver(delivery);
-  else
-    dispatch(context, &Deliver, delivery);
+  if (dispatch != nullptr) return dispatch(context, &Deliver, delivery.release());
+  // Without a dispatcher of the host's, events raised off the application's main thread are
+  // posted to it: the window changes its widgets in its handler.
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application != nullptr && QThread::currentThread() != application->thread()) {
+    std::shared_ptr<Delivery> posted(std::move(delivery));
+    std::lock_guard lock(dispatcherMutex);
+    if (poster == nullptr) {
+      poster = new QObject;
+      poster->moveToThread(application->thread());
+    }
+    QMetaObject::invokeMethod(
+        poster, [posted] { DeliverNow(posted.get()); }, Qt::QueuedConnection);
+    return;
+  }
+  DeliverNow(delivery.get());
+}
+
+void ShutDownEvents() {
+  QObject* ending;
+  {
+    std::lock_guard lock(dispatcherMutex);
+    ending = poster;
+    poster = nullptr;
+  }
+  delete ending;
 }
 
 }  // namespace trackvault

@@ -7,9 +7,12 @@
 
 namespace trackvault {
 
-// Installs the host's dispatcher for every event of the library; null delivers on the
-// raising thread.
+// Installs the host's dispatcher for every event of the library. Without one, events raised
+// off the Qt application's main thread are posted to it, and others are delivered at once.
 void SetDispatcher(TrackVaultDispatchFn dispatch, void* context);
+// Drops the events posted to the main thread and not yet run; called on the main thread when
+// the library shuts down.
+void ShutDownEvents();
 
 // The listeners of one medium or device. Events go through the dispatcher to a snapshot of
 // the listeners taken when the event is raised; one removed before its turn is skipped, so

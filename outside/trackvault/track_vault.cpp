@@ -34,6 +34,8 @@ __attribute__((visibility("default"))) void Uninitialize_TrackVault() {
     std::lock_guard lock(mediumMutex);
     ending = std::move(medium);
   }
+  ending.reset();
+  trackvault::ShutDownEvents();
 }
 
 __attribute__((visibility("default"))) IPodMedium* GetIPodMedium2() {

@@ -281,8 +281,19 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
+// Nothing may leave the library as an exception: a change that throws (out of memory) fails
+// and asks for the batch to be rolled back.
+template <class Change>
+std::uint8_t Guarded(Change& change) {
+  try {
+    return change();
+  } catch (...) {
+    return kIPodRollback;
+  }
+}
+
 std::uint64_t RandomId() {
-  static std::mt19937_64 generator{std::random_device{}()};
+  thread_local std::mt19937_64 generator{std::random_device{}()};
   return generator();
 }
 
@@ -305,8 +316,8 @@ void VaultDevice::Detach() {
   keyOfArtwork_.clear();
   photos_.reset();
   db_.reset();
-  inBatch_ = false;
-  copiedFiles_.clear();
+  // An open batch stays open: its next change answers kIPodRollback and its commit fails, so
+  // that the worker stops and rolls back.
   pendingDeletes_.clear();
   ++generation_;
   RebuildLists();
@@ -569,13 +580,15 @@ std::uint32_t VaultDevice::GetFileCount(std::uint32_t*) {
   return count;
 }
 
-void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) {
+void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
   if (!name_.empty()) return CopyOut(name_.c_str(), buffer, capacity);
   // A device without a name (or a database) shows its folder's name.
   std::string folder = root_.substr(0, root_.size() - 1);
   std::size_t slash = folder.rfind('/');
   CopyOut((slash == std::string::npos ? folder : folder.substr(slash + 1)).c_str(), buffer, capacity);
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }
 
 // ---- tracks ----
@@ -587,7 +600,8 @@ IPodTrack* VaultDevice::Track(std::uint32_t key) {
   return slot->object.get();
 }
 
-void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer, std::uint32_t capacity) {
+void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,
+                            std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
   TrackSlot* slot = Slot(key);
   if (slot != nullptr && slot->track != nullptr) {
@@ -600,6 +614,8 @@ void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffe
   }
   if (slot != nullptr && slot->photo != nullptr && field == TrackField::kTitle)
     return CopyOut(("Photo " + std::to_string(key)).c_str(), buffer, capacity);
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+} catch (...) {
   CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }
 
@@ -641,17 +657,31 @@ bool VaultDevice::IsOurDeviceFile(const std::string& path) const {
   return inside && IsRegularFile(path);
 }
 
+bool VaultDevice::IsInsideDevice(const std::string& path) const {
+  char* realRoot = realpath(root_.c_str(), nullptr);
+  char* realFile = realpath(path.c_str(), nullptr);
+  bool inside = false;
+  if (realRoot != nullptr && realFile != nullptr) {
+    std::string folder = std::string(realRoot);
+    if (folder.back() != '/') folder += '/';
+    inside = std::string(realFile).compare(0, folder.size(), folder) == 0;
+  }
+  free(realRoot);
+  free(realFile);
+  return inside;
+}
+
 // ---- batches ----
 
 template <class Change>
 std::uint8_t VaultDevice::InBatch(Change change) {
-  if (inBatch_) return change();
+  if (inBatch_) return detached_ ? static_cast<std::uint8_t>(kIPodRollback) : Guarded(change);
   if (!Writable()) return kIPodRefused;
   inBatch_ = true;
   copiedFiles_.clear();
   pendingDeletes_.clear();
   const std::uint64_t before = generation_;
-  std::uint8_t result = change();
+  std::uint8_t result = Guarded(change);
   if (result == kIPodOk) {
     if (Commit()) return kIPodOk;
     Rollback();
@@ -674,19 +704,22 @@ std::uint8_t VaultDevice::BeginUpdate() {
   return true;
 }
 
-std::uint8_t VaultDevice::CommitUpdate() {
+std::uint8_t VaultDevice::CommitUpdate() try {
   std::lock_guard lock(mutex_);
   if (!inBatch_ || detached_) return false;
   return Commit();
+} catch (...) {
+  return false;
 }
 
-void VaultDevice::RollbackUpdate() {
+void VaultDevice::RollbackUpdate() try {
   {
     std::lock_guard lock(mutex_);
     if (!inBatch_) return;
     Rollback();
   }
   listeners_.Raise(kIPodEventChanged);
+} catch (...) {
 }
 
 bool VaultDevice::Commit() {
@@ -750,7 +783,7 @@ void VaultDevice::AutoBackup() {
 
 // ---- changes ----
 
-std::uint8_t VaultDevice::CreatePlaylist(const char16_t* name, IPodListEntry** entry, std::uint32_t) {
+std::uint8_t VaultDevice::CreatePlaylist(const char16_t* name, IPodListEntry** entry, std::uint32_t) try {
   if (entry != nullptr) *entry = nullptr;
   std::string text = TrimBlanks(platform::Utf16ToUtf8(name));
   if (text.empty() || text.size() > kMaxPlaylistNameBytes) return kIPodBadArgument;
@@ -759,6 +792,8 @@ std::uint8_t VaultDevice::CreatePlaylist(const char16_t* name, IPodListEntry** e
   std::uint8_t result = InBatch([&] { return CreatePlaylistLocked(text, &created); });
   if (result == kIPodOk && entry != nullptr) *entry = created;
   return result;
+} catch (...) {
+  return kIPodRollback;
 }
 
 std::uint8_t VaultDevice::CreatePlaylistLocked(const std::string& name, IPodListEntry** entry) {
@@ -787,7 +822,7 @@ Itdb_Playlist* VaultDevice::PlaylistOf(IPodContainer* container, PlaylistSlot** 
   return nullptr;
 }
 
-std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_t* name, std::uint32_t) {
+std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_t* name, std::uint32_t) try {
   std::string text = TrimBlanks(platform::Utf16ToUtf8(name));
   if (text.empty() || text.size() > kMaxPlaylistNameBytes) return kIPodBadArgument;
   std::lock_guard lock(mutex_);
@@ -799,9 +834,11 @@ std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_
     ++generation_;
     return kIPodOk;
   });
+} catch (...) {
+  return kIPodRollback;
 }
 
-std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t) {
+std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
     PlaylistSlot* slot = nullptr;
@@ -813,9 +850,11 @@ std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t
     RebuildLists();
     return kIPodOk;
   });
+} catch (...) {
+  return kIPodRollback;
 }
 
-std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* container, std::uint32_t) {
+std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* container, std::uint32_t) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
     Itdb_Playlist* playlist = PlaylistOf(container);
@@ -826,9 +865,11 @@ std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* c
     ++generation_;
     return kIPodOk;
   });
+} catch (...) {
+  return kIPodRollback;
 }
 
-std::uint8_t VaultDevice::RemoveTrack(VaultContainer& container, std::uint32_t key) {
+std::uint8_t VaultDevice::RemoveTrack(VaultContainer& container, std::uint32_t key) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
     TrackSlot* slot = Slot(key);
@@ -865,6 +906,8 @@ std::uint8_t VaultDevice::RemoveTrack(VaultContainer& container, std::uint32_t k
     RebuildLists();
     return kIPodOk;
   });
+} catch (...) {
+  return kIPodRollback;
 }
 
 bool VaultDevice::FileFits(std::uint32_t listKind, const std::string& path) const {
@@ -886,13 +929,15 @@ std::uint32_t VaultDevice::KindOfFile(const std::string& path, std::uint32_t lis
   return video ? kIPodKindVideo : kIPodKindMusic;
 }
 
-std::uint8_t VaultDevice::IsSupportedFile(VaultContainer& container, const char16_t* path) {
+std::uint8_t VaultDevice::IsSupportedFile(VaultContainer& container, const char16_t* path) try {
   std::string file = platform::Utf16ToUtf8(path);
   std::lock_guard lock(mutex_);
   return Writable() && IsRegularFile(file) && FileFits(container.kind(), file);
+} catch (...) {
+  return false;
 }
 
-void VaultDevice::FileFilter(VaultContainer& container, char16_t* buffer, std::uint32_t capacity) {
+void VaultDevice::FileFilter(VaultContainer& container, char16_t* buffer, std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
   std::vector<const KindFiles*> kinds;
   if (container.kind() == kIPodKindPlaylist) {
@@ -909,9 +954,11 @@ void VaultDevice::FileFilter(VaultContainer& container, char16_t* buffer, std::u
   }
   if (patterns.empty()) return CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
   CopyOut((description + " (" + patterns + ")|" + patterns).c_str(), buffer, capacity);
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }
 
-std::uint8_t VaultDevice::AddFile(VaultContainer& container, const char16_t* path) {
+std::uint8_t VaultDevice::AddFile(VaultContainer& container, const char16_t* path) try {
   std::string file = platform::Utf16ToUtf8(path);
   std::uint64_t size = 0;
   if (file.empty()) return kIPodBadArgument;
@@ -924,6 +971,8 @@ std::uint8_t VaultDevice::AddFile(VaultContainer& container, const char16_t* pat
     tags = ReadMediaTags(file);
   std::lock_guard lock(mutex_);
   return InBatch([&] { return AddFileLocked(container, file, KindOfFile(file, listKind, &tags), tags); });
+} catch (...) {
+  return kIPodRollback;
 }
 
 std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::string& path,
@@ -999,7 +1048,8 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
 
 // ---- exports ----
 
-std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key, bool intoLibraryFolders) {
+std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
+                                      bool intoLibraryFolders) try {
   std::string target = platform::Utf16ToUtf8(folder);
   if (target.empty() || !IsFolder(target)) return kIPodNotFound;
   std::string source, title, artist, album;
@@ -1012,6 +1062,7 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
     if (slot->track != nullptr) {
       source = OnDevicePath(slot->track);
       if (source.empty() || !IsRegularFile(source)) return kIPodNotFound;
+      if (!IsInsideDevice(source)) return kIPodRefused;  // a database naming a file elsewhere
       title = slot->track->title != nullptr ? slot->track->title : "";
       artist = slot->track->artist != nullptr ? slot->track->artist : "";
       album = slot->track->album != nullptr ? slot->track->album : "";
@@ -1063,6 +1114,8 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
     return kIPodFileError;
   }
   return kIPodOk;
+} catch (...) {
+  return kIPodFileError;
 }
 
 std::uint8_t VaultDevice::BeginITunesExport() {
@@ -1075,7 +1128,7 @@ std::uint8_t VaultDevice::ExportForITunes(const char16_t* folder, std::uint32_t 
 }
 
 std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* format, std::int32_t width,
-                                          std::int32_t height, std::uint32_t key) {
+                                          std::int32_t height, std::uint32_t key) try {
   if (format == nullptr || strcasecmp(format, "bmp") != 0 || width <= 0 || height <= 0)
     return kIPodBadArgument;
   std::string file = platform::Utf16ToUtf8(path);
@@ -1103,20 +1156,24 @@ std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* form
   bool ok = WriteBmpFile(file, gdk_pixbuf_read_pixels(fitted.get()), fitWidth, fitHeight,
                          gdk_pixbuf_get_rowstride(fitted.get()), gdk_pixbuf_get_n_channels(fitted.get()));
   return ok ? kIPodOk : kIPodFileError;
+} catch (...) {
+  return kIPodFileError;
 }
 
 // ---- database files ----
 
-bool VaultDevice::BackupDatabase(const char16_t* path) {
+bool VaultDevice::BackupDatabase(const char16_t* path) try {
   std::string target = platform::Utf16ToUtf8(path);
   if (target.empty()) return false;
   std::lock_guard lock(mutex_);
   if (detached_) return false;
   std::string database = DatabasePath();
   return !database.empty() && CopyFileReplacing(database, target);
+} catch (...) {
+  return false;
 }
 
-bool VaultDevice::RestoreDatabase(const char16_t* path) {
+bool VaultDevice::RestoreDatabase(const char16_t* path) try {
   std::string source = platform::Utf16ToUtf8(path);
   if (source.empty() || !IsRegularFile(source)) return false;
   {
@@ -1141,11 +1198,14 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) {
   }
   listeners_.Raise(kIPodEventRemoved);
   return loaded;
+} catch (...) {
+  return false;
 }
 
-void VaultDevice::SetWorkFolder(const char16_t* path) {
+void VaultDevice::SetWorkFolder(const char16_t* path) try {
   std::lock_guard lock(mutex_);
   workFolder_ = platform::Utf16ToUtf8(path);
+} catch (...) {
 }
 
 std::uint8_t VaultDevice::GetAutoBackup() {
@@ -1172,11 +1232,13 @@ std::uint64_t VaultDevice::SizeOfKinds(std::initializer_list<std::uint32_t> kind
 std::uint32_t VaultDevice::GetAudioSize() { return ToKb(SizeOfKinds({kIPodKindMusic, kIPodKindRingtone})); }
 std::uint32_t VaultDevice::GetVideoSize() { return ToKb(SizeOfKinds({kIPodKindVideo})); }
 
-std::uint32_t VaultDevice::GetPhotoSize() {
+std::uint32_t VaultDevice::GetPhotoSize() try {
   std::lock_guard lock(mutex_);
   if (detached_ || !photos_) return 0;
   GCharPtr folder(itdb_get_photos_dir(root_.c_str()));
   return folder ? ToKb(FolderBytes(folder.get(), 0)) : 0;
+} catch (...) {
+  return 0;
 }
 
 SpaceKb VaultDevice::Space() {
@@ -1211,7 +1273,7 @@ std::uint8_t VaultDevice::Supported() {
   return Writable();
 }
 
-void VaultDevice::InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity) {
+void VaultDevice::InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
   switch (field) {
     case InfoField::kModelName:
@@ -1230,6 +1292,8 @@ void VaultDevice::InfoText(InfoField field, char16_t* buffer, std::uint32_t capa
       return CopyOut(name, buffer, capacity);
     }
   }
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }
 
 }  // namespace trackvault

@@ -162,6 +162,7 @@ class VaultDevice final : public IPodDevice {
   std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;
   bool IsOurDeviceFile(const std::string& path) const;
+  bool IsInsideDevice(const std::string& path) const;
   std::uint32_t KindOfFile(const std::string& path, std::uint32_t listKind, const MediaTags* tags) const;
   bool FileFits(std::uint32_t listKind, const std::string& path) const;
   std::uint64_t SizeOfKinds(std::initializer_list<std::uint32_t> kinds);

@@ -53,7 +53,13 @@ VaultMedium::~VaultMedium() {
 void VaultMedium::Start() {
   Rescan();
   if (options_.watchMounts && !options_.mountTable.empty())
-    watcher_.Start(options_.mountTable, [this] { Rescan(); });
+    watcher_.Start(options_.mountTable, [this] {
+      try {
+        Rescan();
+      } catch (...) {
+        // Out of memory while scanning: the next change of the mounts tries again.
+      }
+    });
 }
 
 std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {

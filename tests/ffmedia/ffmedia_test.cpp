@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -425,6 +426,452 @@ TEST(FfConverterProtocol, RefusesAnOutputPathThatFillsItsField) {
   RunResult run = PollToEnd(converter.get(), 1);
   EXPECT_EQ(run.end, kConvertFailed);
   EXPECT_EQ(run.results, std::vector<std::int32_t>{0});
+}
+
+// ---------------------------------------------------------------------------------------
+// Disc
+
+constexpr double kGroupSeconds = 0.65;
+
+TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfDVDInfo> dvd;
+  ASSERT_TRUE(dvd.Create("FfDVDInfo"));
+  dvd->AuthorizeDrive(m.dvd.substr(0, 2).c_str());
+  ASSERT_TRUE(dvd->OpenDisc(m.dvd.c_str()));
+  static int progressCalls = 0;
+  dvd->SetCancelQuery([]() -> std::int32_t { return 0; });
+  dvd->SetMenuProgress([](std::int32_t, std::int32_t) -> std::int32_t {
+    ++progressCalls;
+    return 1;
+  });
+  dvd->SetLoadMode(1);
+  struct Case {
+    int titleSet;
+    int number;
+    double length;
+    std::vector<double> chapters;
+    int subtitles;
+  };
+  const Case cases[] = {{1, 1, 6.0, {2.0, 2.0, 2.0}, 1}, {2, 2, 4.0, {2.0, 2.0}, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dvd->OpenTitleSet(c.titleSet)) << c.titleSet;
+    ASSERT_EQ(dvd->GetTitleCount(), 1) << c.titleSet;
+    EXPECT_EQ(dvd->GetTitleNumber(0), c.number);
+    EXPECT_NEAR(dvd->GetTitleLength(0), c.length, 0.3) << c.titleSet;
+    ASSERT_EQ(dvd->GetChapterCount(0), static_cast<int>(c.chapters.size())) << c.titleSet;
+    double sum = 0;
+    for (std::size_t k = 0; k < c.chapters.size(); ++k) {
+      // The authoring puts chapter marks on picture-group borders (0.6 s here).
+      double length = dvd->GetChapterLength(0, static_cast<int>(k));
+      EXPECT_NEAR(length, c.chapters[k], kGroupSeconds) << c.titleSet << "/" << k;
+      sum += length;
+    }
+    EXPECT_NEAR(sum, dvd->GetTitleLength(0), 0.05);
+    DvdVideoAttributes video{};
+    ASSERT_TRUE(dvd->GetVideoAttributes(&video));
+    EXPECT_EQ(video.codecId, 2) << "MPEG2";
+    EXPECT_EQ(video.height, 576);
+    ASSERT_EQ(dvd->GetAudioCount(0), 1);
+    DvdAudioAttributes audio{};
+    ASSERT_TRUE(dvd->GetAudioAttributes(0, 0, &audio));
+    EXPECT_EQ(audio.codecId, 1) << "AC3";
+    ASSERT_EQ(dvd->GetSubtitleCount(0), c.subtitles);
+    DvdSubtitleAttributes subtitle{};
+    if (c.subtitles) {
+      ASSERT_TRUE(dvd->GetSubtitleAttributes(0, 0, &subtitle));
+      EXPECT_EQ(subtitle.streamId, 0x20);
+      EXPECT_STREQ(subtitle.language, "en");
+    }
+    EXPECT_FALSE(dvd->GetAudioAttributes(0, 1, &audio)) << "no second stream";
+
+    // The same title through the "dvd:" address: the ids agree, so the choice carries over.
+    std::string address = "dvd:" + m.dvd + "/" + std::to_string(c.number);
+    MediaProbeInfo probe = ProbeOrFail(address);
+    EXPECT_EQ(probe.videoCount, 1) << address;
+    EXPECT_EQ(probe.width, 720) << address;
+    ASSERT_EQ(probe.audioCount, 1) << address;
+    EXPECT_EQ(probe.audio[0].id, audio.streamId) << address;
+    EXPECT_STREQ(probe.audio[0].codecName, "ac3");
+    EXPECT_NEAR(probe.duration, c.length, 0.3) << address;
+    EXPECT_EQ(probe.mediaFlags & kMediaFromDisc, kMediaFromDisc);
+    ASSERT_EQ(probe.subtitleCount, c.subtitles) << address;
+    if (c.subtitles) {
+      EXPECT_EQ(probe.subtitles[0].id, subtitle.streamId);
+    }
+
+    MediaProbeInfo chapter = ProbeOrFail(address + ":2");
+    EXPECT_NEAR(chapter.duration, dvd->GetChapterLength(0, 1), 0.05) << address << ":2";
+  }
+  EXPECT_GT(progressCalls, 0);
+  EXPECT_FALSE(dvd->OpenTitleSet(3));
+
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  MediaProbeInfo info{};
+  for (const std::string& bad :
+       {"dvd:" + m.dvd + "/9", "dvd:" + m.dvd + "/1:7", "dvd:" + m.dvd + "/x", "dvd:" + m.folder + "/1"})
+    EXPECT_FALSE(preview->Probe(bad.c_str(), &info)) << bad;
+}
+
+TEST(FfDvdInfo, CancelEndsTheTitleSetParse) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfDVDInfo> dvd;
+  ASSERT_TRUE(dvd.Create("FfDVDInfo"));
+  ASSERT_TRUE(dvd->OpenDisc(m.dvd.c_str()));
+  dvd->SetCancelQuery([]() -> std::int32_t { return 1; });
+  EXPECT_FALSE(dvd->OpenTitleSet(1));
+  EXPECT_EQ(dvd->GetTitleCount(), 0);
+  EXPECT_FALSE(dvd->OpenDisc((m.folder + "nowhere").c_str()));
+}
+
+TEST(FfConverterProtocol, ConvertsADiscChapter) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-disc");
+  std::string path = out.path() + "chapter.m4r";
+  std::string address = "dvd:" + m.dvd + "/1:3";
+  PlugPtr<I_FfConverter> converter;
+  ASSERT_TRUE(converter.Create("FfConverter"));
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.events = &events;
+  converter->SetUp(&setup);
+  MediaProbeInfo probe = ProbeOrFail(address);
+  CIInput input = fixtures::MakeInput(address, probe, 0, probe.duration);
+  TaskOutput output = fixtures::MakeRingtoneOutput(path);
+  converter->AddTask(&output, &input);
+  ASSERT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), 1);
+  ASSERT_EQ(run.end, kConvertFinished) << events.log;
+  EXPECT_NEAR(ReadOutput(path).duration, probe.duration, 0.1);
+  EXPECT_NEAR(probe.duration, 2.0, kGroupSeconds);
+}
+
+// ---------------------------------------------------------------------------------------
+// Preview
+
+// The preview's caller: counts what arrives, from any thread.
+class PreviewEvents : public FfPreviewEvent {
+ public:
+  void OnFrame(const std::uint8_t* pixels, std::int32_t bytes) override { Keep(&main, pixels, bytes); }
+  void OnCropFrame(const std::uint8_t* pixels, std::int32_t bytes) override { Keep(&crop, pixels, bytes); }
+  void OnMarkFrame(const std::uint8_t* pixels, std::int32_t bytes) override { Keep(&mark, pixels, bytes); }
+  void OnLog(const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    log += text;
+    Count();
+  }
+  void OnAudioFormat(std::int32_t rate, std::int32_t channelCount, std::int32_t bits) override {
+    sampleRate = rate;
+    channels = channelCount;
+    bitsPerSample = bits;
+    Count();
+  }
+  void OnAudioSamples(const std::uint8_t*, std::int32_t bytes) override {
+    sampleBytes += bytes;
+    Count();
+  }
+
+  void Keep(std::vector<std::uint8_t>* target, const std::uint8_t* pixels, std::int32_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    target->assign(pixels, pixels + bytes);
+    Count();
+  }
+  void Count() {
+    ++events;
+    if (closed) ++afterClose;
+  }
+
+  std::mutex mutex;  // guards the frames and the log
+  std::vector<std::uint8_t> main, crop, mark;
+  std::string log;
+  std::atomic<int> sampleRate{0}, channels{0}, bitsPerSample{0};
+  std::atomic<std::int64_t> sampleBytes{0};
+  std::atomic<int> events{0}, afterClose{0};
+  std::atomic<bool> closed{false};
+};
+
+PreviewOpenRecord MakeOpenRecord(PreviewEvents* events, const std::string& path, double start,
+                                 double length) {
+  PreviewOpenRecord record{};
+  record.events = events;
+  record.recordVersion = 1;
+  MediaProbeInfo probe = ProbeOrFail(path);
+  record.input = fixtures::MakeInput(path, probe, start, length > 0 ? length : probe.duration);
+  return record;
+}
+
+double Position(I_FfPreview* preview, std::int32_t* result = nullptr) {
+  double seconds = -1;
+  std::int32_t r = preview->GetPosition(&seconds);
+  if (result) *result = r;
+  return seconds;
+}
+
+// Waits until a playback of a picture-only source, which runs on the wall clock, has gone on
+// for `seconds`: time passes without a fixed sleep.
+void LetPlaybackTimePass(double seconds) {
+  PlugPtr<I_FfPreview> silent;
+  ASSERT_TRUE(silent.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, GetMedia().videoOnlyMp4, 0, 0);
+  record.mainWidth = 16;
+  record.mainHeight = 12;
+  ASSERT_TRUE(silent->Open(&record)) << events.log;
+  silent->Play();
+  ASSERT_TRUE(WaitFor([&] { return Position(silent.get()) >= seconds; }, 10));
+}
+
+TEST(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 2.0, 1.0);
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  EXPECT_EQ(events.sampleRate, 44100);
+  EXPECT_EQ(events.channels, 2);
+  EXPECT_EQ(events.bitsPerSample, 16);
+  std::int32_t result = -1;
+  EXPECT_NEAR(Position(preview.get(), &result), 2.0, 0.05);
+  EXPECT_EQ(result, 0);
+
+  preview->Play();
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) >= 2.3; }, 10));
+  double during = Position(preview.get(), &result);
+  EXPECT_GE(during, 2.3);
+  EXPECT_LT(during, 3.0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        preview->GetPosition(nullptr);
+        return Position(preview.get(), &result), result != 0;
+      },
+      10))
+      << "the end of the range ends playback";
+  EXPECT_NEAR(Position(preview.get()), 3.0, 0.05);
+  // The samples played are the samples reported: one second of 16-bit stereo.
+  EXPECT_NEAR(static_cast<double>(events.sampleBytes), 44100.0 * 4, 44100.0 * 4 * 0.05);
+  preview->Close();
+}
+
+TEST(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  preview->Play();
+  preview->Seek(6);
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) >= 6.1; }, 10));
+  EXPECT_LT(Position(preview.get()), 7.0);
+  preview->Pause();
+  double paused = Position(preview.get());
+  // Time passes while paused: let a silent playback (on the wall clock) run a little.
+  LetPlaybackTimePass(0.3);
+  EXPECT_NEAR(Position(preview.get()), paused, 0.03) << "the clock stands still while paused";
+  preview->Play();
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) > paused + 0.2; }, 10));
+}
+
+TEST(FfPreviewPlayback, FramesComeBottomUpAtTheRecordSizes) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.halvesMp4, 0, 0);
+  record.mainWidth = 160;
+  record.mainHeight = 120;
+  record.mark = 1;
+  record.displayWidth = 80;
+  record.displayHeight = 60;
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  preview->Play();
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::lock_guard<std::mutex> lock(events.mutex);
+        return !events.main.empty() && !events.mark.empty();
+      },
+      10));
+  preview->Close();
+  ASSERT_EQ(events.main.size(), 160u * 120 * 3);
+  ASSERT_EQ(events.mark.size(), 80u * 60 * 3);
+  EXPECT_TRUE(events.crop.empty()) << "no crop frames unless asked";
+  EXPECT_LT(events.main[160 * 3 * 5 + 30], 50) << "the first rows are the bottom: black";
+  EXPECT_GT(events.main[160 * 3 * 115 + 30], 200) << "the last rows are the top: white";
+}
+
+TEST(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
+  const auto& m = GetMedia();
+  PreviewEvents closedEvents, releasedEvents;
+  {
+    PlugPtr<I_FfPreview> preview;
+    ASSERT_TRUE(preview.Create("FfPreview"));
+    PreviewOpenRecord record = MakeOpenRecord(&closedEvents, m.halvesMp4, 0, 0);
+    record.mainWidth = 160;
+    record.mainHeight = 120;
+    ASSERT_TRUE(preview->Open(&record));
+    preview->Play();
+    ASSERT_TRUE(WaitFor([&] { return closedEvents.sampleBytes > 0; }, 10));
+    preview->Close();
+    closedEvents.closed = true;
+  }
+  {
+    I_FfPreview* preview = static_cast<I_FfPreview*>(CreatePlugByName("FfPreview"));
+    ASSERT_NE(preview, nullptr);
+    PreviewOpenRecord record = MakeOpenRecord(&releasedEvents, m.tone10Mp3, 0, 0);
+    ASSERT_TRUE(preview->Open(&record));
+    preview->Play();
+    ASSERT_TRUE(WaitFor([&] { return releasedEvents.sampleBytes > 0; }, 10));
+    preview->Release();
+    releasedEvents.closed = true;
+  }
+  // Give stray threads the time of another playback to show themselves.
+  LetPlaybackTimePass(0.3);
+  EXPECT_EQ(closedEvents.afterClose, 0);
+  EXPECT_EQ(releasedEvents.afterClose, 0);
+}
+
+TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
+  std::memcpy(record.input.path, m.corruptMp3.c_str(), m.corruptMp3.size() + 1);
+  EXPECT_FALSE(preview->Open(&record));
+  std::memset(record.input.path, 'a', sizeof(record.input.path));
+  EXPECT_FALSE(preview->Open(&record));
+  EXPECT_FALSE(preview->Open(nullptr));
+  double seconds = -1;
+  EXPECT_NE(preview->GetPosition(&seconds), 0) << "nothing is open";
+}
+
+// Runs one converter over prepared tasks; `add` adds them.
+RunResult Convert(const std::function<void(I_FfConverter*)>& add, int taskCount, std::string* log) {
+  PlugPtr<I_FfConverter> converter;
+  EXPECT_TRUE(converter.Create("FfConverter"));
+  if (!converter) return {};
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.events = &events;
+  converter->SetUp(&setup);
+  add(converter.get());
+  EXPECT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), taskCount);
+  if (log) *log = events.log;
+  return run;
+}
+
+TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-keep");
+  std::string keep = out.path() + "keep.m4r";
+  {
+    std::FILE* f = std::fopen(keep.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"corrupt source over an existing file", m.corruptMp3, keep},
+      {"output over its own source", keep, keep},
+  };
+  for (const Case& c : cases) {
+    MediaProbeInfo probe{};
+    CIInput input = fixtures::MakeInput(c.source, probe, 0, 1);
+    TaskOutput output = fixtures::MakeRingtoneOutput(c.output);
+    std::string log;
+    RunResult run = Convert([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, &log);
+    EXPECT_EQ(run.results, std::vector<std::int32_t>{0}) << c.name;
+    EXPECT_EQ(fixtures::ReadFile(keep), "old") << c.name;
+  }
+  // Stopped in the middle: no piece of the unfinished file stays behind.
+  {
+    MediaProbeInfo probe = ProbeOrFail(m.tone10Mp3);
+    CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 0, 10);
+    TaskOutput output = fixtures::MakeRingtoneOutput(keep);
+    PlugPtr<I_FfConverter> converter;
+    ASSERT_TRUE(converter.Create("FfConverter"));
+    ConverterSetup setup{};
+    converter->SetUp(&setup);
+    converter->AddTask(&output, &input);
+    ASSERT_TRUE(converter->Start());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          double seconds = 0;
+          std::int32_t task = 0;
+          return converter->Poll(&seconds, &task) != kConvertRunning || seconds > 0;
+        },
+        30));
+    converter->Stop();
+    double seconds = 0;
+    std::int32_t task = 0;
+    EXPECT_EQ(converter->Poll(&seconds, &task), kConvertStopped);
+  }
+  EXPECT_EQ(fixtures::ReadFile(keep), "old");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "only the old file is left";
+}
+
+TEST(FfConverterProtocol, MultiTaskJoinsItsInputsInOrder) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-multi");
+  std::string path = out.path() + "joined.m4a";
+  MediaProbeInfo tone = ProbeOrFail(m.tone10Mp3);
+  MediaProbeInfo clip = ProbeOrFail(m.clip4Mp4);
+  CIInput inputs[2] = {fixtures::MakeInput(m.tone10Mp3, tone, 1, 1.5),
+                       fixtures::MakeInput(m.clip4Mp4, clip, 0, 2)};
+  TaskOutput output = fixtures::MakeRingtoneOutput(path);
+  std::string log;
+  RunResult run =
+      Convert([&](I_FfConverter* converter) { converter->AddMultiTask(&output, 2, inputs); }, 1, &log);
+  ASSERT_EQ(run.end, kConvertFinished) << log;
+  EXPECT_NEAR(ReadOutput(path).duration, 3.5, 0.05);
+}
+
+TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-subtitle");
+  std::string address = "dvd:" + m.dvd + "/1";
+  MediaProbeInfo probe = ProbeOrFail(address);
+  ASSERT_EQ(probe.subtitleCount, 1);
+  // The box spans x 100-620 and y 400-500 of 720x576; the preview is 180x144.
+  auto boxPixel = [](const std::vector<std::uint8_t>& frame) { return frame[(112 * 180 + 90) * 3 + 1]; };
+  std::uint8_t shown[2] = {};
+  for (int withSubtitle = 0; withSubtitle < 2; ++withSubtitle) {
+    PlugPtr<I_FfConverter> converter;
+    ASSERT_TRUE(converter.Create("FfConverter"));
+    ConvertEvents events;
+    ConverterSetup setup{};
+    setup.preview = 1;
+    setup.previewWidth = 180;
+    setup.previewHeight = 144;
+    setup.events = &events;
+    converter->SetUp(&setup);
+    CIInput input = fixtures::MakeInput(address, probe, 0, 2.0);
+    input.subtitleStreamId = withSubtitle ? probe.subtitles[0].id : -1;
+    TaskOutput output =
+        fixtures::MakeOutput(out.path() + "sub" + std::to_string(withSubtitle) + ".mp4", "mp4", 0, "mpeg4",
+                             360, 288, 25, 800, "libfaac", 44100, 2, 96000);
+    converter->AddTask(&output, &input);
+    ASSERT_TRUE(converter->Start());
+    RunResult run = PollToEnd(converter.get(), 1);
+    ASSERT_EQ(run.end, kConvertFinished) << events.log;
+    ASSERT_FALSE(events.frames.empty());
+    shown[withSubtitle] = boxPixel(events.frames.back());
+  }
+  EXPECT_GT(shown[1], 220) << "the box is drawn";
+  EXPECT_NE(shown[0], shown[1]) << "and only when chosen";
 }
 
 TEST(ExtraParams, ParsesAllowedOptionsAndRefusesTheRest) {

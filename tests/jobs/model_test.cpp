@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "courier/jobs/common_unit1.h"
+#include "courier/jobs/converter_settings.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "fake_preview.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
+#include "ui/combo_box.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -655,6 +657,76 @@ TEST_F(ListModel, ConfirmUnsupportedFilesText) {
             "Following files are not supported by your device, and would not be imported.\n"
             "Title 1\none.avi\n\nAre your sure to continue?");
   EXPECT_EQ(tree_.RootNodeCount(), 6u) << "the items stay listed";
+}
+
+}  // namespace
+
+namespace {
+
+class ProfileCombos : public ListModel {
+ protected:
+  void SetUp() override {
+    ListModel::SetUp();
+    ASSERT_TRUE(store_.Load());
+  }
+  std::vector<std::string> Entries() {
+    std::vector<std::string> names;
+    for (int i = 0; i < box_.Count(); ++i) names.push_back(U8(ProfileInCombo(&box_, i)->ProfileName));
+    return names;
+  }
+  ConverterSettings store_{U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/")};
+  ui::TComboBox box_;
+};
+
+TEST_F(ProfileCombos, OfferedProfilesFollowTheItem) {
+  int audioOnly = 0, videoOnly = 0;
+  for (int i = 0; i < store_.GetProfileCount(); ++i)
+    (store_.GetProfile(i)->AudioFormat == 1 ? audioOnly : videoOnly)++;
+  ASSERT_GT(audioOnly, 0);
+  ASSERT_GT(videoOnly, 0);
+  MuiItemInfo* audio = Add("a.mp3");
+  MuiItemInfo* silentVideo = Add("v.avi", VideoProbe(10, 320, 240, false));
+  MuiItemInfo* video = Add("av.avi", VideoProbe(10));
+  struct Case {
+    const char* label;
+    const MuiItemInfo* item;
+    bool videoAllowed;
+    int count;
+  } cases[] = {
+      {"audio file", audio, true, audioOnly},
+      {"video not allowed", video, false, audioOnly},
+      {"video without audio", silentVideo, true, videoOnly},
+      {"video with audio", video, true, audioOnly + videoOnly},
+  };
+  for (const Case& c : cases) {
+    FillProfileCombo(&box_, c.item, c.videoAllowed, &store_);
+    EXPECT_EQ(box_.Count(), c.count) << c.label;
+    for (int i = 0; i < box_.Count(); ++i) {
+      const ProfileSetting* profile = ProfileInCombo(&box_, i);
+      EXPECT_EQ(box_.itemText(i).toStdU16String(), profile->ProfileName);
+      if (c.count != audioOnly + videoOnly) {
+        EXPECT_EQ(profile->AudioFormat, c.count == audioOnly ? 1 : 0) << c.label;
+      }
+    }
+  }
+}
+
+TEST_F(ProfileCombos, SelectionByIdAlwaysRunsTheHandler) {
+  MuiItemInfo* video = Add("av.avi", VideoProbe(10));
+  FillProfileCombo(&box_, video, true, &store_);
+  ASSERT_GT(box_.Count(), 2);
+  int calls = 0;
+  box_.OnSelect = [&](ui::TComboBox* sender) {
+    EXPECT_EQ(sender, nullptr);
+    ++calls;
+  };
+  const std::int32_t thirdId = ProfileInCombo(&box_, 2)->ProfileId;
+  SelectProfileInCombo(&box_, thirdId);
+  EXPECT_EQ(box_.ItemIndex(), 2);
+  SelectProfileInCombo(&box_, 987654);
+  EXPECT_EQ(box_.ItemIndex(), 0) << "an unknown id selects the first entry";
+  SelectProfileInCombo(&box_, ProfileInCombo(&box_, 0)->ProfileId);
+  EXPECT_EQ(calls, 3) << "the handler runs even when nothing changed";
 }
 
 }  // namespace

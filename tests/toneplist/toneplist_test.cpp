@@ -20,7 +20,7 @@
 #include "plug/plug_registry.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
-#include "toneplist/xml_nesting.h"
+#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -126,6 +126,8 @@ const std::string kTwoEntries = List(Pair("ABCD.m4r", {{"GUID", "000000000000000
 TEST_F(Toneplist, FilesWithoutTheLayoutFailToLoadAndRefuseChanges) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "<d>";
+  std::string attributes = "<plist";  // TinyXML would take minutes over these
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
   struct Case {
     const char* name;
     std::string text;
@@ -148,6 +150,7 @@ TEST_F(Toneplist, FilesWithoutTheLayoutFailToLoadAndRefuseChanges) {
       {"truncated", kTwoEntries.substr(0, kTwoEntries.size() / 2)},
       {"NUL inside", kTwoEntries.substr(0, 200) + std::string(1, '\0') + kTwoEntries.substr(200)},
       {"nested far too deep", "<plist><dict><key>Ringtones</key><dict>" + nested},
+      {"thousands of attributes", attributes + "><dict><key>Ringtones</key><dict/></dict></plist>"},
       {"unclosed comment", kHead + "<!-- never closed"},
   };
   for (const Case& c : cases) {
@@ -383,7 +386,7 @@ TEST_F(Toneplist, IdsComeFromTheClockAndSkipTakenOnes) {
   EXPECT_EQ(U8(Entry(0).guid), "0000002147483647");
   EXPECT_EQ(U8(Entry(1).guid), "0000000000000000");
 
-  // The system source: two ids within one second differ by one.
+  // The system source: ids of 16 digits from a number of 1 to 32768.
   RingtoneOption system;
   WriteFile(Path("system.plist"), List(""));
   ASSERT_TRUE(system.Load(W(Path("system.plist")).c_str()));
@@ -394,8 +397,7 @@ TEST_F(Toneplist, IdsComeFromTheClockAndSkipTakenOnes) {
   ASSERT_TRUE(system.GetEntry(&b, 1));
   ASSERT_EQ(U8(a.guid).size(), 16u);
   const long long first = std::stoll(U8(a.guid)), second = std::stoll(U8(b.guid));
-  EXPECT_TRUE(second == first + 1 || second < first)
-      << "different seconds may reseed: " << first << " " << second;
+  EXPECT_NE(first, second);
   EXPECT_GE(first, 1);
   EXPECT_LE(first, 32768);
 }
@@ -420,20 +422,22 @@ TEST_F(Toneplist, SaveReplacesTheFileOnlyWithACompleteCopy) {
   EXPECT_EQ(files, std::vector<std::string>{"Ringtones.plist"});
 }
 
-TEST(ToneplistNesting, DepthIsCountedOutsideCommentsAndQuotes) {
+TEST(ToneplistShape, DepthAndAttributesAreCountedOutsideCommentsAndQuotes) {
   struct Case {
     const char* text;
-    int limit;
+    int depth, attributes;
     bool within;
   } cases[] = {
-      {"<a><b><c/></b></a>", 2, true},
-      {"<a><b><c></c></b></a>", 2, false},
-      {"<a><!-- <b><b><b> --><b attr=\"<c><c>\"/></a>", 1, true},
-      {"<a><![CDATA[<b><b><b>]]></a>", 1, true},
-      {"<?xml version=\"1.0\" ?><!DOCTYPE x><a></a><a></a>", 1, true},
-      {"<a><b><c>", 2, false},
+      {"<a><b><c/></b></a>", 2, 4, true},
+      {"<a><b><c></c></b></a>", 2, 4, false},
+      {"<a><!-- <b><b><b> --><b attr=\"<c><c>\"/></a>", 1, 4, true},
+      {"<a><![CDATA[<b><b><b>]]></a>", 1, 4, true},
+      {"<?xml version=\"1.0\" ?><!DOCTYPE x><a></a><a></a>", 1, 4, true},
+      {"<a><b><c>", 2, 4, false},
+      {"<a x=\"1\" y='2' z=\"a=b\"/>", 1, 3, true},
+      {"<a w=\"0\" x=\"1\" y='2' z=\"3\"/>", 1, 3, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(XmlNestingWithin(c.text, c.limit), c.within) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(XmlShapeWithin(c.text, c.depth, c.attributes), c.within) << c.text;
 }
 
 // The plug-in as the ringtone maker reaches it: by name through the module registry.

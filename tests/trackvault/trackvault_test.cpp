@@ -1,8 +1,10 @@
 #include <dirent.h>
+#include <gpod/itdb.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -240,6 +242,30 @@ TEST(ListenerSet, DispatcherDeliversLaterAndSkipsListenersRemovedMeanwhile) {
   trackvault::SetDispatcher(nullptr, nullptr);
 }
 
+TEST(ListenerSet, EventsFromOtherThreadsReachTheApplicationsMainThread) {
+  int argc = 1;
+  char name[] = "trackvault_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication application(argc, argv);
+  trackvault::ListenerSet set;
+  RecordingListener listener;
+  std::thread::id deliveredOn;
+  listener.also = [&](int) { deliveredOn = std::this_thread::get_id(); };
+  set.Add(&listener);
+  std::thread([&] { set.Raise(kIPodEventAdded); }).join();
+  EXPECT_TRUE(listener.events.empty()) << "posted, not run on the watcher's thread";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.events, std::vector<int>({1}));
+  EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+  set.Raise(kIPodEventRemoved);  // raised on the main thread: delivered at once
+  EXPECT_EQ(listener.events, std::vector<int>({1, 3}));
+  // Shutting down drops what is still queued.
+  std::thread([&] { set.Raise(kIPodEventRemoving); }).join();
+  trackvault::ShutDownEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listener.events, std::vector<int>({1, 3}));
+}
+
 // ---- devices ----
 
 class TrackVaultTest : public ::testing::Test {
@@ -341,6 +367,76 @@ TEST_F(TrackVaultTest, TracksPlaylistsAndPhotosMadeByLibgpod) {
   EXPECT_NE(photos->ExportThumbnail(U16(thumb).c_str(), "bmp", 80, 80, 9999), 0);
   EXPECT_NE(music->ExportThumbnail(U16(thumb).c_str(), "bmp", 80, 80, music->GetTrackKey(0)), 0)
       << "a track without artwork has no thumbnail";
+}
+
+// Rewrites tracks of an iPod's database with libgpod, as another program might have left them.
+void EditTracks(const std::string& root, const std::function<void(Itdb_Track*, int)>& edit) {
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  ASSERT_NE(db, nullptr);
+  int n = 0;
+  for (GList* item = db->tracks; item; item = item->next) edit(static_cast<Itdb_Track*>(item->data), n++);
+  ASSERT_TRUE(itdb_write(db, nullptr));
+  itdb_free(db);
+}
+
+TEST_F(TrackVaultTest, CategoriesFollowWhatTheDeviceHolds) {
+  std::string root = fixture.MakeIPod("kinds");
+  std::vector<std::string> files;
+  for (int i = 0; i < 5; ++i) files.push_back(fixture.MakeAudio("k" + std::to_string(i) + ".mp3", "k"));
+  fixture.AddTracksWithLibgpod(root, files, "All");
+  const guint32 types[] = {ITDB_MEDIATYPE_AUDIO, ITDB_MEDIATYPE_MOVIE, ITDB_MEDIATYPE_RINGTONE,
+                           ITDB_MEDIATYPE_EPUB_BOOK, ITDB_MEDIATYPE_PDF_BOOK};
+  EditTracks(root, [&](Itdb_Track* track, int n) { track->mediatype = types[n]; });
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodDevice* device = medium.GetDevice(0);
+  std::vector<std::uint64_t> ids;
+  for (std::uint32_t i = 0; i < device->GetCategoryCount(); ++i)
+    ids.push_back(device->GetCategory(i)->GetId());
+  EXPECT_EQ(ids, std::vector<std::uint64_t>({1, 2, 3, 4, 6, 7}));
+  for (std::uint32_t kind : {1u, 2u, 4u, 6u, 7u}) {
+    IPodContainer* list = Category(device, kind);
+    ASSERT_NE(list, nullptr) << kind;
+    EXPECT_EQ(list->GetKind(), kind);
+    EXPECT_EQ(list->GetTrackCount(), 1u) << kind;
+  }
+  EXPECT_EQ(PlaylistContainer(device, 0)->GetTrackCount(), 5u) << "a playlist holds every kind";
+  EXPECT_GT(device->GetVideoSize(), 0u);
+}
+
+TEST_F(TrackVaultTest, ADatabaseNamingFilesOutsideTheDeviceIsNotFollowed) {
+  std::string root = fixture.MakeIPod("hostile");
+  fixture.AddTracksWithLibgpod(root, {fixture.MakeAudio("h.mp3", "h")}, "L");
+  std::string outside = fixture.folder() + "outside.mp3";
+  WriteFile(outside, "not the device's");
+  EditTracks(root, [](Itdb_Track* track, int) {
+    g_free(track->ipod_path);
+    track->ipod_path = g_strdup(":..:outside.mp3");
+  });
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodDevice* device = medium.GetDevice(0);
+  IPodContainer* music = Category(device, kIPodKindMusic);
+  ASSERT_EQ(music->GetTrackCount(), 1u);
+  std::string out = fixture.folder() + "export/";
+  mkdir(out.c_str(), 0755);
+  EXPECT_NE(music->ExportTrack(U16(out).c_str(), music->GetTrackKey(0)), kIPodOk);
+  EXPECT_TRUE(FilesIn(out).empty());
+  ASSERT_EQ(music->RemoveTrack(music->GetTrackKey(0)), kIPodOk);
+  EXPECT_EQ(ReadFile(outside), "not the device's") << "only files in the device's music folders are deleted";
+}
+
+TEST_F(TrackVaultTest, FoldersFromTheEnvironment) {
+  std::string root = fixture.MakeIPod("env", "From Env");
+  fixture.SetFolders({});
+  setenv(trackvault::kFoldersVariable, (fixture.folder() + "missing:" + root).c_str(), 1);
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  unsetenv(trackvault::kFoldersVariable);
+  ASSERT_EQ(medium.GetDeviceCount(), 1u);
+  EXPECT_EQ(Text(medium.GetDevice(0), &IPodDevice::GetName), "From Env");
 }
 
 TEST_F(TrackVaultTest, DatabaseThatDoesNotParseIsListedUnsupported) {
@@ -542,6 +638,19 @@ TEST_F(BatchTest, ChangesCommitAndRollBackAsATable) {
     platform::RemoveTree(root);
     SetUp();  // a fresh iPod for the next case
   }
+}
+
+TEST_F(BatchTest, DeviceGoneInsideABatchAsksForRollback) {
+  ASSERT_TRUE(device->BeginUpdate());
+  ASSERT_EQ(music->AddFile(U16(newFile).c_str()), kIPodOk);
+  fixture.SetFolders({});
+  medium->Rescan();
+  EXPECT_EQ(medium->GetDeviceCount(), 0u);
+  EXPECT_EQ(music->AddFile(U16(newFile).c_str()), kIPodRollback);
+  EXPECT_FALSE(device->CommitUpdate());
+  device->RollbackUpdate();
+  EXPECT_EQ(IPodFixture::DatabaseTitles(root), std::vector<std::string>({"Old1", "Old2"}));
+  ExpectNoOrphans(root, "the copied file went with the rollback");
 }
 
 TEST_F(BatchTest, PlaylistCallsOutsideABatchCommitOnTheirOwn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "tone/spectrum/spectrum_bars.h"
 
@@ -21,9 +22,14 @@ std::int32_t AudioSpectrumInf::FullScale() { return static_cast<std::int32_t>(kS
 
 bool AudioSpectrumInf::SetFormat(const SpectrumFormat* format) {
   if (!format) return false;
+  std::unique_ptr<CacheQueueImp> queue;
+  try {
+    queue = std::make_unique<CacheQueueImp>(format->queueBytes);
+  } catch (const std::bad_alloc&) {
+    return false;  // a format that asks for more than the machine has
+  }
   format_ = *format;
   analyser_->SetFormat(*format);
-  auto queue = std::make_unique<CacheQueueImp>(format->queueBytes);
   std::lock_guard<std::mutex> hold(lock_);
   queue_ = std::move(queue);
   return true;
@@ -44,9 +50,16 @@ bool AudioSpectrumInf::Prepare(std::int32_t bandCount, double seconds) {
   if (frameBytes > capacity) return false;
   bandCount_ = bandCount;
   frameBytes_ = static_cast<std::int32_t>(frameBytes);
-  frame_.assign(static_cast<std::size_t>(frameBytes_), 0);
-  analyser_->SetBuffer(frame_.data(), frameBytes_, frameBytes_);
-  analyser_->CreateTransforms();
+  try {
+    frame_.assign(static_cast<std::size_t>(frameBytes_), 0);
+    analyser_->SetBuffer(frame_.data(), frameBytes_, frameBytes_);
+    analyser_->CreateTransforms();
+  } catch (const std::bad_alloc&) {
+    bandCount_ = frameBytes_ = 0;  // unusable, as before any Prepare
+    frame_.clear();
+    analyser_->SetBuffer(nullptr, 0, 0);
+    return false;
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tone/spectrum/sample_iter.h"
@@ -26,6 +27,11 @@ class FFTransform {
   std::uint32_t size_;
   unsigned bits_ = 0;  // log2 N
   std::vector<double> output_, realPart_, imagPart_;
-  std::vector<double> sine_, cosine_;      // sin and cos of 2*pi*i/N for i below N/4
-  std::vector<std::uint32_t> bitReverse_;  // i reversed over log2 N bits
+  std::vector<double> sine_, cosine_;              // sin and cos of 2*pi*i/N for i below N/4
+  std::vector<std::uint32_t> bitReverse_;          // i reversed over log2 N bits
+  std::vector<double> groupCos_, groupSin_;        // factor of each group of the half-size transform
+  std::vector<double> positionCos_, positionSin_;  // factor of the bin at each position
+
+  // cos and sin of 2*pi*p/N for p below N/2, from the quarter-wave tables.
+  std::pair<double, double> Factor(std::uint32_t p) const;
 };

@@ -56,28 +56,23 @@ bool FFTEncapsulateImp::Analyse() {
     const double value = kLevelScale * std::log(largest);
     return static_cast<std::int32_t>(std::clamp(value, 0.0, kSpectrumLevelCap));
   };
-  std::size_t stored = 0;
-  bool first = true;
-  double largest = 0.0;
-  std::uint32_t inGroup = 0;
+  // A negative value counts by its magnitude, a small positive one as the floor. The signs
+  // of the bins come at random, so this is written without a branch.
   for (std::uint32_t k = 0; k < bins; ++k) {
-    double v = output[k];
-    if (v < 0) {
-      v = -v;
-    } else if (v < kLevelFloor) {
-      v = kLevelFloor;
-    }
-    output[k] = v;
-    largest = std::max(largest, v);
-    if (++inGroup < groupSize) continue;
-    if (first) {
-      first = false;  // the lowest frequencies are left out
-    } else if (stored < bands_.size()) {
-      bands_[stored++] = level(largest);
-    }
-    largest = 0.0;
-    inGroup = 0;
+    const double raw = output[k];
+    output[k] = std::max(std::fabs(raw), kLevelFloor * static_cast<double>(raw >= 0));
   }
-  if (stored < bands_.size()) bands_[stored] = inGroup ? level(largest) : 0;
+  auto largestOf = [output](std::uint32_t from, std::uint32_t to) {
+    double largest = 0.0;
+    for (std::uint32_t k = from; k < to; ++k) largest = std::max(largest, output[k]);
+    return largest;
+  };
+  std::size_t stored = 0;
+  std::uint32_t start = groupSize;  // the lowest group (from bin 0) is left out
+  for (; start + groupSize <= bins; start += groupSize) {
+    if (stored < bands_.size()) bands_[stored++] = level(largestOf(start, start + groupSize));
+  }
+  if (start > bins) start = 0;  // not even one complete group: all bins are the last one
+  if (stored < bands_.size()) bands_[stored] = start < bins ? level(largestOf(start, bins)) : 0;
   return true;
 }

@@ -1,4 +1,4 @@
-#include "toneplist/xml_nesting.h"
+#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ std::size_t After(std::string_view text, std::size_t from, std::string_view clos
 
 }  // namespace
 
-bool XmlNestingWithin(std::string_view text, int maxDepth) {
+bool XmlShapeWithin(std::string_view text, int maxDepth, int maxAttributes) {
   int depth = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -30,12 +30,15 @@ bool XmlNestingWithin(std::string_view text, int maxDepth) {
       // A start tag: find its end outside quoted values; "/>" closes it at once.
       std::size_t j = i + 1;
       char quote = 0;
+      int attributes = 0;
       for (; j < text.size(); ++j) {
         char c = text[j];
         if (quote) {
           if (c == quote) quote = 0;
         } else if (c == '"' || c == '\'') {
           quote = c;
+        } else if (c == '=') {
+          if (++attributes > maxAttributes) return false;
         } else if (c == '>') {
           break;
         }
