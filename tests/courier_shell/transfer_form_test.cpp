@@ -18,6 +18,7 @@
 #include "courier/shell/filter_form.h"
 #include "courier/shell/track_rows.h"
 #include "platform/shell_open.h"
+#include "skin/ss_button.h"
 #include "tests/courier_shell/shell_fixture.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
@@ -28,6 +29,12 @@
 #include "ui/virtual_tree_view.h"
 
 namespace {
+
+// A left click as the user makes it: only the button's own release clicks.
+void Press(TssCustomButton* button) {
+  button->MouseDown(ui::mbLeft, ui::ssLeft, 1, 1);
+  button->MouseUp(ui::mbLeft, {}, 1, 1);
+}
 
 std::vector<std::string> RootTexts(const ui::TVirtualStringTree& tree) {
   std::vector<std::string> texts;
@@ -318,7 +325,7 @@ TEST_F(TransferFormTest, HelpHomeAndAbout) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* box = dynamic_cast<TAbout*>(w); box && box->isVisible()) {
         shown = true;
-        box->ssSkinButton2->click();
+        Press(box->ssSkinButton2);
       }
   });
   window.action("ActAbout")->Execute();
@@ -335,7 +342,7 @@ TEST_F(TransferFormTest, FilterFormDocksBesideTheWindow) {
   window.action("ActShowFilter")->Execute();
   EXPECT_TRUE(window.filterForm()->isHidden());
   window.action("ActShowFilter")->Execute();
-  window.filterForm()->ssSBClose->click();
+  Press(window.filterForm()->ssSBClose);
   EXPECT_TRUE(window.filterForm()->isHidden());
 }
 
