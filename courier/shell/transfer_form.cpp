@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMoveEvent>
+#include <QPalette>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -69,6 +70,7 @@ TssSkinButton* MakeButton(QWidget* parent, const QString& name, const QString& s
   button->setObjectName(name);
   button->SetName(caption);
   button->setGeometry(x, y, width, height);
+  button->SetMask(true);
   button->LoadSkin(strip);
   return button;
 }
@@ -104,6 +106,10 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   ssSkinForm1 = new TssSkinForm(this);
   resize(kFormWidth, kFormHeight);
   ssSkinForm1->LoadGlyph(FormSkinPath(QString()));
+  // Labels stand on the dark face.
+  QPalette labels = palette();
+  labels.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  setPalette(labels);
 
   lblTitle = MakeLabel(this, 10, 6, 500);
   auto button = [this](const char* name, const char* caption, int x, int y, int w, int h) {
@@ -113,8 +119,15 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   ssSBMin = button("ssSBMin", "_", kFormWidth - 40, 6, 15, 13);
   ssSBClose = button("ssSBClose", "x", kFormWidth - 22, 6, 15, 13);
   TntToolBar1 = new QToolBar(this);
-  TntToolBar1->setGeometry(10, 28, 5 * kToolButtonWidth + 10, kToolButtonHeight + 4);
+  TntToolBar1->setGeometry(10, 28, 5 * kToolButtonWidth + 40, kToolButtonHeight + 4);
   TntToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  TntToolBar1->setMovable(false);
+  // Flat black captions over the stretched menu background.
+  TntToolBar1->setStyleSheet(QStringLiteral(
+      "QToolBar { border: none; spacing: 0px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+      "stop:0 #f6f6f6, stop:1 #d4d4d4); }"
+      "QToolButton { color: black; }"
+      "QToolButton::menu-indicator { image: none; }"));
   ssSBAdd = button("ssSBAdd", "Import", 10, 60, 80, 56);
   ssSBtoPC = button("ssSBtoPC", "To PC", 95, 60, 80, 56);
   ssSBITunes = button("ssSBITunes", "To Library", 180, 60, 80, 56);
@@ -128,6 +141,7 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   tree.Options().rightClickSelect = true;
   tree.Options().showTreeLines = true;
   tree.AddColumn(QString(), 216);
+  TntTreeDevice->SetHeaderHeight(0);
   InstallNodeDeletion(tree);
   InstallNodeText(tree);
   // A change made inside an update (a click) arrives without its node: the selection tells it.

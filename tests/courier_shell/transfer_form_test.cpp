@@ -19,6 +19,7 @@
 #include "courier/shell/track_rows.h"
 #include "platform/shell_open.h"
 #include "skin/ss_button.h"
+#include "skin/window_snapshot.h"
 #include "tests/courier_shell/shell_fixture.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
@@ -359,6 +360,31 @@ TEST_F(TransferFormTest, MenusHoldTheirItemsInOrder) {
   for (QAction* action : window.TntPopupMenu1->actions()) items.push_back(action->text().toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"Import Files", "Import Folder"}));
   EXPECT_FALSE(window.action("ActAddFolder")->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// The windows drawn from the bundle's own skin pictures, as offscreen rendering shows them.
+TEST_F(TransferFormTest, SkinnedFromTheBundlesPictures) {
+  fixture.environment().dataFolder = U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
+  std::string a = fixture.MakeIPodWithTracks("a", "Skinned Pod", {{"One", "Ann", "First", "Rock"}}, "Mix");
+  TTransferForm1& window = Open({a});
+  EXPECT_EQ(window.size(), QSize(800, 560)) << "the size of the face";
+  EXPECT_TRUE(window.ssSBAdd->HasPicture());
+  EXPECT_TRUE(window.ssSBClose->HasPicture());
+  EXPECT_FALSE(window.ImgDevice->pixmap().isNull()) << "the model's picture";
+  EXPECT_GT(window.ImgAvailable->width(), 0);
+  QImage shot = SnapshotWindow(&window);
+  EXPECT_EQ(shot.size(), QSize(800, 560));
+  if (const char* dump = std::getenv("COURIER_SNAPSHOT")) shot.save(dump);
+  window.action("ActShowFilter")->Execute();
+  EXPECT_EQ(window.filterForm()->size(), QSize(560, 260));
+  EXPECT_TRUE(window.filterForm()->ssSBClose->HasPicture());
+  TAbout about(&window, fixture.environment());
+  EXPECT_EQ(about.size(), QSize(417, 265));
+  EXPECT_TRUE(about.ssSkinButton2->HasPicture());
 }
 
 }  // namespace
