@@ -31,6 +31,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // A left click as the user makes it: only the button's own release clicks.
 void Press(TssCustomButton* button) {
   button->MouseDown(ui::mbLeft, ui::ssLeft, 1, 1);
@@ -266,7 +268,7 @@ TEST_F(TransferFormTest, BackupRestoreAndAutoBackup) {
 
   // Cancelled dialogs do nothing.
   answer.clear();
-  std::filesystem::remove(fixture.ipods().folder() + "saved-db");
+  fs::remove(fixture.ipods().folder() + "saved-db");
   window.action("ActBackupItunesDB")->Execute();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(fixture.ipods().folder() + "saved-db")));
 
@@ -385,6 +387,56 @@ TEST_F(TransferFormTest, SkinnedFromTheBundlesPictures) {
   TAbout about(&window, fixture.environment());
   EXPECT_EQ(about.size(), QSize(417, 265));
   EXPECT_TRUE(about.ssSkinButton2->HasPicture());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransferFormTest, PhotoListAsksForThumbnailsOnceAndDropsItsWorkFile) {
+  std::string a = fixture.MakeIPodWithTracks("a", "Photo Pod", {}, "");
+  fixture.ipods().AddPhotosWithLibgpod(
+      a, {fixture.ipods().MakePicture("p1.png"), fixture.ipods().MakePicture("p2.jpg")});
+  TTransferForm1& window = Open({a});
+  ui::TVirtualStringTree& tree = window.TntTreeDevice->Tree();
+  Click(ChildNamed(tree, tree.GetFirst(), "Photo"));
+  ui::TVirtualStringTree& list = window.TntListDetail->Tree();
+  ASSERT_EQ(list.RootNodeCount(), 2u);
+  EXPECT_EQ(list.HeaderColumnCount(), 6) << "the icon view keeps the columns it had";
+  EXPECT_EQ(list.GetImageIndex(list.GetFirst(), 0, ui::ikNormal), 0);
+  EXPECT_EQ(list.GetImageIndex(list.GetLast(), 0, ui::ikNormal), 1);
+  EXPECT_EQ(list.GetImageIndex(list.GetFirst(), 0, ui::ikNormal), 0) << "asked once per row";
+  EXPECT_EQ(RowOf(list.GetFirst())->image, 0);
+  std::string work = fixture.dataFolder() + "temp.bmp";
+  EXPECT_TRUE(fs::exists(work));
+
+  // Other lists have no thumbnails.
+  Click(ChildNamed(tree, tree.GetFirst(), "Music"));
+  EXPECT_EQ(window.TntListDetail->NodeHeight(), 18);
+  form.reset();
+  EXPECT_FALSE(fs::exists(work)) << "the work file goes with the window";
+}
+
+TEST_F(TransferFormTest, PhoneAndTabletTitlesReskinTheTransferButtons) {
+  fixture.environment().dataFolder = U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
+  struct Case {
+    const char16_t* title;
+    int shift;  // pixels the two buttons move down
+  };
+  const Case cases[] = {{u"Corvana ClipMorph", 0},
+                        {u"Corvana iPhone Transfer", 2},
+                        {u"Corvana iPad Transfer", 2},
+                        {u"Corvana iPhone iPad Transfer", 4},
+                        {u"Corvana iphone Transfer", 0}};
+  for (const Case& c : cases) {
+    fixture.environment().productTitle = c.title;
+    TTransferForm1 window;
+    EXPECT_EQ(window.ssSBAdd->y(), 60 + c.shift) << U8(c.title);
+    EXPECT_EQ(window.ssSBtoPC->y(), 60 + c.shift) << U8(c.title);
+    EXPECT_EQ(window.ssSBITunes->y(), 60) << U8(c.title);
+    EXPECT_TRUE(window.ssSBAdd->HasPicture()) << U8(c.title);
+    EXPECT_EQ(window.lblTitle->text().toStdU16String(), c.title);
+  }
 }
 
 }  // namespace
