@@ -1,6 +1,7 @@
 #include "courier/shell/transfer_form.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -493,6 +494,14 @@ void TTransferForm1::DeviceLoadTimer2Timer() {
 void TTransferForm1::moveEvent(QMoveEvent* event) {
   ui::TForm::moveEvent(event);
   DockFilterForm();
+}
+
+void TTransferForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  ui::TForm::keyPressEvent(event);
 }
 
 void TTransferForm1::DockFilterForm() {

@@ -111,6 +111,8 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
 
  protected:
   void moveEvent(QMoveEvent* event) override;
+  // Escape does not close the main window, as it would a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const MuiContext& Environment() const;

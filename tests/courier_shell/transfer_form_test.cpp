@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -437,6 +438,17 @@ TEST_F(TransferFormTest, PhoneAndTabletTitlesReskinTheTransferButtons) {
     EXPECT_TRUE(window.ssSBAdd->HasPicture()) << U8(c.title);
     EXPECT_EQ(window.lblTitle->text().toStdU16String(), c.title);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransferFormTest, EscapeLeavesTheMainWindowOpen) {
+  TTransferForm1& window = Open({});
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&window, &escape);
+  EXPECT_TRUE(window.isVisible());
 }
 
 }  // namespace
