@@ -60,6 +60,7 @@ class ToneEnvironmentSetup : public ::testing::Environment {
     setenv("HOME", home_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_.path() + "config").c_str(), 1);
     ui::Application::Initialize();
+    ui::Application::SetTitle("Corvana iPhone Tone Forge");
     SimPhoneSetUsbEnabled(0);
     platform::SetRegistryFile(kBundle + "/registry.ini");
     SetHandsetClock(&fakeClock);
