@@ -140,6 +140,7 @@ TssSkinButton* TRingtoneForm1::MakeButton(const char* name, int left, int top, i
 
 QLabel* TRingtoneForm1::MakeLabel(const QString& text, int left, int top, bool link) {
   auto* label = new ClickLabel(text, this);
+  label->setStyleSheet("color: white; background: transparent");  // over the dark skin
   label->move(left, top);
   label->adjustSize();
   if (link) label->setCursor(Qt::PointingHandCursor);
