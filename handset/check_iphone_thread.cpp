@@ -35,10 +35,8 @@ constexpr char kAfcService[] = "com.apple.afc";
 constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_proxy";
 
 // Serialises device notifications with the watcher's start and end; guards the values below.
-std::mutex& WatcherMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// Constant-initialised, like the values, so it is usable while the library is unloaded.
+std::mutex watcherMutex;
 CCheckIPhoneThread* currentWatcher = nullptr;
 bool subscribePending = true;
 mobile_device::Subscription* subscription = nullptr;
@@ -46,7 +44,7 @@ mobile_device::Subscription* subscription = nullptr;
 }  // namespace
 
 bool SubscribeDeviceNotifications() {
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (!LibraryBound() || !subscribePending) return !subscribePending;
   mobile_device::Subscription* handle = nullptr;
   if (mobile_device::AMDeviceNotificationSubscribe(&CCheckIPhoneThread::OnDeviceNotification, 0, 0, 0,
@@ -58,14 +56,14 @@ bool SubscribeDeviceNotifications() {
 }
 
 bool DeviceNotificationsSubscribed() {
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   return !subscribePending;
 }
 
 void CancelDeviceNotifications() {
   mobile_device::Subscription* handle;
   {
-    std::lock_guard lock(WatcherMutex());
+    std::lock_guard lock(watcherMutex);
     handle = subscription;
     subscription = nullptr;
     subscribePending = true;
@@ -78,14 +76,14 @@ CCheckIPhoneThread::CCheckIPhoneThread(IPhoneMedium* medium) : medium_(medium) {
 
 CCheckIPhoneThread::~CCheckIPhoneThread() {
   StopAndJoin();
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (currentWatcher == this) currentWatcher = nullptr;
   DropCurrentPhone();
   CloseDeviceSession();
 }
 
 void CCheckIPhoneThread::Activate() {
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   currentWatcher = this;
 }
 
@@ -93,14 +91,14 @@ std::int32_t CCheckIPhoneThread::Execute() {
   Activate();
   if (!SubscribeDeviceNotifications()) ShowErrorBox(kErrorCaption, kServiceFailedMessage);
   while (!ShouldStop(0)) CurrentClock().IdleStep(stopSignal(), kWatchStep);
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (currentWatcher == this) currentWatcher = nullptr;
   return 0;
 }
 
 void CCheckIPhoneThread::OnDeviceNotification(mobile_device::NotificationInfo* info) {
   if (!info) return;
-  std::lock_guard lock(WatcherMutex());
+  std::lock_guard lock(watcherMutex);
   if (!currentWatcher) return;
   if (info->message == mobile_device::kDeviceAttached) currentWatcher->DeviceAttached(info->device);
   if (info->message == mobile_device::kDeviceDetached) currentWatcher->DeviceDetached(info->device);

@@ -1,14 +1,14 @@
 #include "handset/device_session.h"
 
-DeviceSession& Session() {
-  static DeviceSession session;
-  return session;
-}
+namespace {
+// Constant-initialised and trivially destroyed: usable until the library is gone.
+DeviceSession session;
+std::mutex sessionMutex;
+}  // namespace
 
-std::mutex& SessionMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+DeviceSession& Session() { return session; }
+
+std::mutex& SessionMutex() { return sessionMutex; }
 
 mobile_device::AfcConnection* SessionAfc() {
   std::lock_guard lock(SessionMutex());

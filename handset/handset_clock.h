@@ -23,12 +23,16 @@ class StopSignal {
 // Every wait of the library goes through this clock, so tests can run it without real time.
 class HandsetClock {
  public:
-  virtual ~HandsetClock() = default;
   // Seconds of the system clock, as time() gives them.
   virtual std::int64_t NowSeconds() = 0;
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
   // One idle step of the watch thread: returns early, true, when `stop` is raised.
   virtual bool IdleStep(StopSignal& stop, std::chrono::milliseconds step) = 0;
+
+ protected:
+  // Not virtual, so that the system clock is trivially destroyed and stays usable while the
+  // library is unloaded; clocks are never deleted through this interface.
+  ~HandsetClock() = default;
 };
 
 class SystemClock : public HandsetClock {

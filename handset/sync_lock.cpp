@@ -29,12 +29,19 @@ std::int32_t Post(mobile_device::ServiceConnection* proxy, const char* name) {
 bool BeginSync() {
   mobile_device::ServiceConnection* proxy;
   mobile_device::AfcConnection* afc;
+  mobile_device::FileRef earlier;
   {
     std::lock_guard lock(SessionMutex());
+    earlier = Session().lockFile;
     Session().lockFile = 0;
     Session().syncStart = 0;
     proxy = Session().notificationProxy;
     afc = Session().afcConnection;
+  }
+  // A lock an earlier BeginSync left held would refuse this one: it is given back first.
+  if (earlier) {
+    mobile_device::AFCFileRefUnlock(afc, earlier);
+    mobile_device::AFCFileRefClose(afc, earlier);
   }
   if (!proxy) return false;
   if (Post(proxy, kSyncWillStart) != 0) return false;

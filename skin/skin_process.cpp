@@ -49,9 +49,8 @@ void SkinFillImage::mousePressEvent(QMouseEvent* e) {
 TSkinProcess::TSkinProcess(QWidget* parent) : QWidget(parent) {}
 
 TSkinProcess::~TSkinProcess() {
-  // The fill and the thumb are owned by this control although they sit on its parent.
-  delete thumb_;
-  delete fill_;
+  delete thumb_.data();
+  delete fill_.data();
 }
 
 bool TSkinProcess::LoadImageA(ui::TBitmap& picture, const QString& path) {
@@ -89,7 +88,7 @@ bool TSkinProcess::SetImage2(const QString& path) {
   bool ok = LoadImageA(fill_->Picture(), path);
   fill_->resize(fill_->Picture().Width(), fill_->Picture().Height());
   ChangeControlScale(fill_);
-  fill_->show();
+  if (parentWidget()) fill_->show();  // without a parent it would become a window of its own
   return ok;
 }
 
@@ -117,8 +116,10 @@ bool TSkinProcess::SetImage3(const QString& path) {
   fill_->OnMouseDown = [this](QWidget* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
     Image2OnMouseDown(s, b, sh, x, y);
   };
-  thumb_->show();
-  thumb_->raise();
+  if (parentWidget()) {
+    thumb_->show();
+    thumb_->raise();
+  }
   return ok;
 }
 

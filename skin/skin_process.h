@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
+#include "skin/ss_button.h"
 #include "ui/bitmap.h"
 #include "ui/shift_state.h"
 
-class TssSkinButton;
 class QWidget;
 
 // The stretched picture that fills a TSkinProcess track from its start to the position.
@@ -83,8 +84,10 @@ class TSkinProcess : public QWidget {
   int ThumbCentre() const;
 
   ui::TBitmap picture_;
-  SkinFillImage* fill_ = nullptr;
-  TssSkinButton* thumb_ = nullptr;
+  // Owned by this control although they sit on its parent; guarded, since the parent may
+  // delete them first.
+  QPointer<SkinFillImage> fill_;
+  QPointer<TssSkinButton> thumb_;
   bool dragging_ = false;
   int grabX_ = 0;
   int baseLine_ = 0;

@@ -51,7 +51,14 @@ QRegion BuildRegion(const ui::TBitmap& bitmap, ui::TColor transparent) {
   return region;
 }
 
+namespace {
+TopLevelShape g_shape = TopLevelShape::Auto;  // main thread only, like the windows
+}  // namespace
+
+void SetTopLevelShape(TopLevelShape shape) { g_shape = shape; }
+
 bool TopLevelShapesByTranslucency() {
+  if (g_shape != TopLevelShape::Auto) return g_shape == TopLevelShape::Translucent;
   return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 

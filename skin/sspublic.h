@@ -25,8 +25,13 @@ std::vector<std::pair<int, int>> OpaqueRuns(const std::uint8_t* row, int width, 
 QRegion BuildRegion(const ui::TBitmap& bitmap, ui::TColor transparent);
 
 // Whether top-level windows here are cut by painting their cut pixels clear (the window system
-// ignores shapes of top-level windows, as on Wayland) instead of by a window mask.
+// ignores shapes of top-level windows, as on Wayland) instead of by a window mask. A window
+// cut this way must get its picture before it is first shown, so its surface has an alpha
+// channel.
 bool TopLevelShapesByTranslucency();
+// Overrides the choice above (tests exercise both ways on any platform).
+enum class TopLevelShape { Auto, Mask, Translucent };
+void SetTopLevelShape(TopLevelShape shape);
 
 // Sets the window's outline to the picture's non-transparent pixels. A top-level window on a
 // window system without shapes becomes translucent and keeps the region as its painted outline

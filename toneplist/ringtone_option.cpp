@@ -10,10 +10,10 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/replace_file.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "toneplist/plist_printer.h"
-#include "toneplist/replace_file.h"
 #include "toneplist/xml_shape.h"
 
 namespace {
@@ -196,10 +196,10 @@ bool RingtoneOption::Save(const char16_t* path) {
     PlistPrinter printer;
     printer.Reserve(64 * 1024 + entries_.size() * 256);
     document_->Accept(&printer);
-    if (!hadByteOrderMark_) return ReplaceFileContent(target, printer.Str());
+    if (!hadByteOrderMark_) return platform::ReplaceFileContent(target, printer.Str());
     std::string content = kByteOrderMark;
     content += printer.Str();
-    return ReplaceFileContent(target, content);
+    return platform::ReplaceFileContent(target, content);
   } catch (...) {
     return false;
   }
@@ -313,9 +313,9 @@ bool RingtoneOption::SelfTest() {
     platform::TempFolder scratch("toneplist");
     if (scratch.path().empty()) return false;
     const std::string file = scratch.path() + "Ringtones.plist";
-    if (!ReplaceFileContent(file,
-                            "<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
-                            "        <dict />\n    </dict>\n</plist>\n"))
+    if (!platform::ReplaceFileContent(file,
+                                      "<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
+                                      "        <dict />\n    </dict>\n</plist>\n"))
       return false;
     const std::u16string path = platform::Utf8ToUtf16(file);
     RingtoneOption list(guids_);

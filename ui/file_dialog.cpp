@@ -1,5 +1,6 @@
 #include "ui/file_dialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <mutex>
 
@@ -46,12 +47,18 @@ void SetFileDialogHook(FileDialogHook hook) {
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request) {
   FileDialogResult result;
+  auto currentHook = [] {
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    return g_hook;
+  };
+  if (!QCoreApplication::instance()) {
+    FileDialogHook hook = currentHook();
+    if (hook) result = hook(request);
+    if (result.files.isEmpty()) result.accepted = false;
+    return result;
+  }
   CallOnMainThread([&] {
-    FileDialogHook hook;
-    {
-      std::lock_guard<std::mutex> lock(g_hookLock);
-      hook = g_hook;
-    }
+    FileDialogHook hook = currentHook();
     if (hook) {
       result = hook(request);
       return;

@@ -1,5 +1,7 @@
 #include "ui/form.h"
 
+#include <QScreen>
+
 namespace ui {
 
 TForm::TForm(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
@@ -26,6 +28,17 @@ void TForm::done(int result) {
 void TForm::reject() {
   modalResult_ = mrCancel;
   QDialog::reject();
+}
+
+void TForm::CenterOn(const QWidget* other) {
+  QRect area;
+  if (other) {
+    area = other->window()->frameGeometry();
+  } else if (QScreen* screen = this->screen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 TForm* TForm::FormOf(QWidget* widget) {

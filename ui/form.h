@@ -18,6 +18,9 @@ class TForm : public QDialog {
   int ModalResult() const { return modalResult_; }
   bool Modal() const { return modal_; }
 
+  // Centres the form on another window, or on its screen when there is none.
+  void CenterOn(const QWidget* other);
+
   // The form a widget sits on, or null.
   static TForm* FormOf(QWidget* widget);
 

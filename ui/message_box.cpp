@@ -1,5 +1,6 @@
 #include "ui/message_box.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <mutex>
@@ -105,13 +106,19 @@ void SetMessageBoxHook(MessageBoxHook hook) {
 
 int MessageBox(const QString& text, const QString& caption, unsigned flags, QWidget* owner) {
   MessageBoxRequest request{text, caption.isEmpty() ? Application::Title() : caption, flags, owner};
+  auto currentHook = [] {
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    return g_hook;
+  };
+  // Without an application object there is no main thread to show a box on; a hook (a test
+  // without widgets) still answers.
+  if (!QCoreApplication::instance()) {
+    MessageBoxHook hook = currentHook();
+    return hook ? hook(request) : IDCANCEL;
+  }
   int answer = IDCANCEL;
   bool ran = CallOnMainThread([&] {
-    MessageBoxHook hook;
-    {
-      std::lock_guard<std::mutex> lock(g_hookLock);
-      hook = g_hook;
-    }
+    MessageBoxHook hook = currentHook();
     answer = hook ? hook(request) : ShowReal(request);
   });
   return ran ? answer : IDCANCEL;

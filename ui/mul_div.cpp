@@ -13,12 +13,9 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   std::uint64_t d =
       c < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(c)) : static_cast<std::uint64_t>(c);
   std::uint64_t q = (p + d / 2) / d;
-  if (negative) {
-    if (q > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return -1;
-    return static_cast<std::int32_t>(-static_cast<std::int64_t>(q));
-  }
+  // Results beyond ±(2^31 − 1) count as overflow, the most negative value included.
   if (q > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return -1;
-  return static_cast<std::int32_t>(q);
+  return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(q)) : static_cast<std::int32_t>(q);
 }
 
 }  // namespace ui

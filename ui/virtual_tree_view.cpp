@@ -130,7 +130,17 @@ void VirtualTreeView::SetHeaderHeight(int height) {
 void VirtualTreeView::TreeChanged(bool structure) {
   if (structure) {
     rowsDirty_ = true;
-    UpdateScrollBars();
+    // Rows and scroll range are rebuilt once per burst of changes, not once per added row.
+    if (!scrollPending_) {
+      scrollPending_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            scrollPending_ = false;
+            UpdateScrollBars();
+          },
+          Qt::QueuedConnection);
+    }
   }
   viewport()->update();
   header_->update();
@@ -154,8 +164,10 @@ void VirtualTreeView::EnsureRows() const {
 
 int VirtualTreeView::RowOf(PVirtualNode node) const {
   EnsureRows();
-  auto it = std::find(rows_.begin(), rows_.end(), node);
-  return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+  // The last rows are the usual question (the row just added), so search from the end.
+  for (std::size_t i = rows_.size(); i-- > 0;)
+    if (rows_[i] == node) return static_cast<int>(i);
+  return -1;
 }
 
 int VirtualTreeView::TotalColumnWidth() const {
@@ -234,7 +246,7 @@ QRect VirtualTreeView::CheckBoxRect(PVirtualNode node, const QRect& row) const {
 }
 
 void VirtualTreeView::paintEvent(QPaintEvent*) {
-  EnsureRows();
+  if (scrollPending_ || rowsDirty_) UpdateScrollBars();
   QPainter p(viewport());
   const QPalette& pal = palette();
   p.fillRect(viewport()->rect(), pal.base());
@@ -306,8 +318,26 @@ void VirtualTreeView::paintEvent(QPaintEvent*) {
 
 void VirtualTreeView::MoveFocusTo(PVirtualNode node, TShiftState shift) {
   if (!node) return;
-  tree_.ClickNode(node, tree_.FocusedColumn(), shift);
-  ScrollNodeIntoView(node, false);
+  EnsureRows();
+  int from = RowOf(tree_.FocusedNode());
+  int row = RowOf(node);
+  if (row < 0) return;
+  // Rows that refuse the focus (disc headers) are stepped over in the direction of travel.
+  const int step = row >= from ? 1 : -1;
+  for (; row >= 0 && row < static_cast<int>(rows_.size()); row += step) {
+    PVirtualNode candidate = rows_[row];
+    bool moved;
+    if (shift & ssCtrl) {
+      moved = tree_.SetFocusedNode(candidate);  // Ctrl moves the focus and leaves the selection
+    } else {
+      tree_.ClickNode(candidate, tree_.FocusedColumn(), shift);
+      moved = tree_.FocusedNode() == candidate;
+    }
+    if (moved) {
+      ScrollNodeIntoView(candidate, false);
+      return;
+    }
+  }
 }
 
 void VirtualTreeView::mousePressEvent(QMouseEvent* event) {

@@ -77,6 +77,7 @@ class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::
   int headerHeight_ = 20;
   mutable std::vector<PVirtualNode> rows_;
   mutable bool rowsDirty_ = true;
+  bool scrollPending_ = false;
 
   QLineEdit* editor_ = nullptr;
 

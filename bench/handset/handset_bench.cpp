@@ -30,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 class PhoneWaiter : public IPhoneListener {
  public:

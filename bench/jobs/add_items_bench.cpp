@@ -3,6 +3,7 @@
 // name unique against a growing list; close to linear growth means a ratio near the size
 // ratio (10 for 1,000 against 10,000 items).
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,7 +27,9 @@
 namespace {
 
 constexpr int kFolders = 100;  // each name occurs once per folder
-constexpr int kRounds = 5;     // the best of five runs counts
+// The best of several runs counts; small lists get more runs, so that both sizes are
+// timed over about the same number of added items.
+constexpr int kItemsPerSize = 50000;
 
 // Every probed file is a two-minute stereo AAC track.
 class FakePreview : public PlugModule<I_FfPreview> {
@@ -75,7 +78,8 @@ double SecondsToAdd(const std::vector<std::u16string>& paths) {
   double best = 1e300;
   ProfileSetting profile;
   profile.FormatExt = u".m4a";
-  for (int round = 0; round < kRounds; ++round) {
+  const int rounds = std::max<int>(5, kItemsPerSize / std::max<std::size_t>(1, paths.size()));
+  for (int round = 0; round < rounds; ++round) {
     ui::TVirtualStringTree tree;
     tree.AddColumn("File Name", 100);
     tree.AddColumn("File Length", 100);
@@ -103,6 +107,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: jobs_bench [small large]\n");
     return 2;
   }
+  // Freed item memory stays with the allocator, so every round of both sizes reuses it:
+  // otherwise only the small list fits what earlier rounds left, and the large one alone
+  // pays the kernel for fresh pages.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::Application::Initialize();
   Plug::AutoReg preview("FfPreview", &FakePreview::Create);

@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string_view>
 
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
+#include "skin/ss_button.h"
 #include "ui/application.h"
+#include "ui/bitmap.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -266,6 +269,36 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
   return text;
 }
 
+// The device of the UDF file system mounted at `folder`, or empty.
+std::string UdfDeviceMountedAt(const std::string& folder) {
+  std::error_code error;
+  std::string wanted = std::filesystem::weakly_canonical(folder, error).string();
+  if (error) return {};
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  // Mount table fields escape blanks and the like as \ooo.
+  const auto unescape = [](const std::string& field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+      if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+        text +=
+            static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+        i += 3;
+      } else {
+        text += field[i];
+      }
+    }
+    return text;
+  };
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, mountPoint, type, rest;
+  while (mounts >> device >> mountPoint >> type && std::getline(mounts, rest)) {
+    if (type.rfind("udf", 0) == 0 && unescape(mountPoint) == wanted && !device.empty() && device[0] == '/')
+      return unescape(device);
+  }
+  return {};
+}
+
 }  // namespace
 
 bool GetMyDocumentsPath(std::u16string& path) {
@@ -393,8 +426,15 @@ bool CheckAudioBitrate(const std::u16string& codec, std::int32_t sampleRate, std
 }
 
 std::u16string GetUdfVolumeLabel(const std::u16string& drive) {
-  const std::string path = platform::Utf16ToUtf8(drive);
+  std::string path = platform::Utf16ToUtf8(drive);
   if (path.empty()) return {};
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  if (S_ISDIR(info.st_mode)) {
+    // A folder counts only as the mount point of a UDF volume; its device holds the label.
+    path = UdfDeviceMountedAt(path);
+    if (path.empty()) return {};
+  }
   std::unique_ptr<dvd_reader_t, void (*)(dvd_reader_t*)> reader(DVDOpen(path.c_str()), DVDClose);
   if (!reader) return {};
   char label[33] = {};
@@ -470,4 +510,11 @@ std::uint64_t FileSizeOf(const std::u16string& path) {
   const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   close(fd);
   return ok ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+void SetButtonSkinFromImageList(const std::vector<ui::TBitmap>& images, int index, TssSkinButton* button) {
+  if (button == nullptr || index < 0 || static_cast<std::size_t>(index) >= images.size()) return;
+  const ui::TBitmap picture(images[static_cast<std::size_t>(index)]);
+  button->SetSkin(picture);
+  button->update();
 }

@@ -3,9 +3,15 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "courier/jobs/profile_setting.h"
 #include "plug/ff_media_records.h"
+
+class TssSkinButton;
+namespace ui {
+class TBitmap;
+}
 
 // Small routines shared by the conversion dialog, the media list, the progress dialogs, the
 // profile settings dialog and the ringtone dialogs.
@@ -47,5 +53,8 @@ std::u16string ResolveOutputPath(const std::u16string& folder, const std::u16str
                                  OutputPathBatch* batch = nullptr);
 
 void ShellOpen(const std::u16string& target);
+// Gives the button the picture at `index` of the list as its skin; nothing for an index
+// outside the list.
+void SetButtonSkinFromImageList(const std::vector<ui::TBitmap>& images, int index, TssSkinButton* button);
 // 0 when the file cannot be opened for reading.
 std::uint64_t FileSizeOf(const std::u16string& path);

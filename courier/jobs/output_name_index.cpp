@@ -1,5 +1,6 @@
 #include "courier/jobs/output_name_index.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -27,36 +28,32 @@ std::u16string OutputNameIndex::Numbered(const std::u16string& name, std::uint64
   return name.substr(0, at) + u"-" + std::u16string(digits.begin(), digits.end()) + name.substr(at);
 }
 
-void OutputNameIndex::Add(const std::u16string& name) { ++counts_[name]; }
+void OutputNameIndex::Add(const std::u16string& name) { ++names_[name].rows; }
 
 void OutputNameIndex::Remove(const std::u16string& name) {
-  auto found = counts_.find(name);
-  if (found == counts_.end()) return;
-  if (--found->second > 0) return;
-  counts_.erase(found);
+  auto found = names_.find(name);
+  if (found == names_.end() || found->second.rows == 0) return;
+  if (--found->second.rows > 0) return;
+  if (found->second.firstFree == 0) names_.erase(found);
   std::u16string base;
   std::uint64_t n = 0;
   if (!ParseNumbered(name, base, n)) return;
-  auto hint = firstFree_.find(base);
-  if (hint != firstFree_.end() && n < hint->second) hint->second = n;
+  auto hint = names_.find(base);
+  if (hint == names_.end() || n >= hint->second.firstFree) return;
+  hint->second.firstFree = n;
 }
 
 std::size_t OutputNameIndex::Count(const std::u16string& name) const {
-  auto found = counts_.find(name);
-  return found == counts_.end() ? 0 : found->second;
-}
-
-void OutputNameIndex::Clear() {
-  counts_.clear();
-  firstFree_.clear();
+  auto found = names_.find(name);
+  return found == names_.end() ? 0 : found->second.rows;
 }
 
 std::u16string OutputNameIndex::Unique(const std::u16string& name) {
-  if (!Contains(name)) return name;
-  std::uint64_t& n = firstFree_[name];
-  if (n < 1) n = 1;
-  for (;; ++n) {
-    std::u16string candidate = Numbered(name, n);
-    if (!Contains(candidate)) return candidate;
-  }
+  auto found = names_.find(name);
+  if (found == names_.end() || found->second.rows == 0) return name;
+  std::uint64_t n = std::max<std::uint64_t>(found->second.firstFree, 1);
+  std::u16string candidate = Numbered(name, n);
+  while (Contains(candidate)) candidate = Numbered(name, ++n);
+  found->second.firstFree = n;
+  return candidate;
 }

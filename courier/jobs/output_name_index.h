@@ -11,9 +11,9 @@ class OutputNameIndex {
  public:
   void Add(const std::u16string& name);
   void Remove(const std::u16string& name);
-  bool Contains(const std::u16string& name) const { return counts_.count(name) != 0; }
+  bool Contains(const std::u16string& name) const { return Count(name) != 0; }
   std::size_t Count(const std::u16string& name) const;
-  void Clear();
+  void Clear() { names_.clear(); }
   // `name` when no row holds it; else the first of name-1, name-2, ... that none holds.
   std::u16string Unique(const std::u16string& name);
 
@@ -21,9 +21,13 @@ class OutputNameIndex {
   static std::u16string Numbered(const std::u16string& name, std::uint64_t n);
 
  private:
-  std::unordered_map<std::u16string, std::size_t> counts_;
-  // Per clashing name, a number below which every numbered form is known to be held: a
-  // later clash of the same name starts there instead of at 1. Lowered when a numbered form
-  // is removed, so the lowest free number is still the one found.
-  std::unordered_map<std::u16string, std::uint64_t> firstFree_;
+  struct Entry {
+    std::size_t rows = 0;  // rows holding the name; 0 for an entry kept only for its hint
+    // A number below which every numbered form of the name is known to be held: a later
+    // clash starts there instead of at 1. Lowered when a numbered form is removed, so the
+    // lowest free number is still the one found.
+    std::uint64_t firstFree = 0;
+  };
+  // One table for both, so that a clash costs one look-up of the name.
+  std::unordered_map<std::u16string, Entry> names_;
 };

@@ -112,13 +112,13 @@ ui::PVirtualNode TVirtualStringTreeHelper::FirstItemNode() const {
 void TVirtualStringTreeHelper::Listed(MuiItemInfo* item, ui::PVirtualNode node) {
   if (item == nullptr || !listed_.emplace(item, node).second) return;
   if (item->source != kSourceDiscHeader) names_.Add(item->outputName);
-  if (item->source == kSourceFile) ++fileSources_[item->sourcePath];
+  if (item->source == kSourceFile && sourcesIndexed_) ++fileSources_[item->sourcePath];
 }
 
 void TVirtualStringTreeHelper::Unlisted(MuiItemInfo* item) {
   if (item == nullptr || listed_.erase(item) == 0) return;
   if (item->source != kSourceDiscHeader) names_.Remove(item->outputName);
-  if (item->source == kSourceFile) {
+  if (item->source == kSourceFile && sourcesIndexed_) {
     auto found = fileSources_.find(item->sourcePath);
     if (found != fileSources_.end() && --found->second == 0) fileSources_.erase(found);
   }
@@ -132,6 +132,13 @@ void TVirtualStringTreeHelper::SetOutputName(MuiItemInfo* item, const std::u16st
 }
 
 bool TVirtualStringTreeHelper::HasPlainFileSource(const std::u16string& path) const {
+  // Built on first use: lists that never ask pay nothing for it.
+  if (!sourcesIndexed_) {
+    for (const auto& [item, node] : listed_) {
+      if (item->source == kSourceFile) ++fileSources_[item->sourcePath];
+    }
+    sourcesIndexed_ = true;
+  }
   return fileSources_.count(path) != 0;
 }
 

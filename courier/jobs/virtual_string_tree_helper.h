@@ -132,7 +132,8 @@ class TVirtualStringTreeHelper {
   std::unordered_map<const MuiItemInfo*, ui::PVirtualNode> listed_;
   ui::PVirtualNode pendingFocus_ = nullptr;  // RemoveSelected's next focus; cleared if freed
   OutputNameIndex names_;
-  std::unordered_map<std::u16string, std::size_t> fileSources_;
+  mutable std::unordered_map<std::u16string, std::size_t> fileSources_;
+  mutable bool sourcesIndexed_ = false;
 };
 
 // The model constructed last and not yet destroyed, or null.

@@ -125,6 +125,7 @@ bool DvdDisc::FillTitle(ifo_handle_t* vts, int number, DvdTitle* title) {
                                                 first->playback_time.second, first->playback_time.frame_u)
                                : chapterSum;
 
+  for (int i = 0; i < 16; ++i) title->palette.push_back(first->palette[i]);
   const vtsi_mat_t& mat = *vts->vtsi_mat;
   for (int i = 0; i < mat.nr_of_vts_audio_streams && i < 8; ++i) {
     std::uint16_t control = first->audio_control[i];

@@ -45,6 +45,7 @@ struct DvdTitle {
   std::vector<SectorRange> sectors;  // the whole title, first angle only
   std::vector<DvdAudioStream> audio;
   std::vector<DvdSubtitleStream> subtitles;
+  std::vector<std::uint32_t> palette;  // the subtitle colours, 0x00YYCrCb
 };
 
 struct DvdVideo {

@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "outside/ffmedia/av_handles.h"
 #include "outside/ffmedia/extra_params.h"
 #include "outside/ffmedia/fixed_text.h"
 #include "outside/ffmedia/media_log.h"
 #include "outside/ffmedia/media_source.h"
+#include "outside/ffmedia/subtitle_overlay.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -157,6 +160,8 @@ class Transcoder {
     AVStream* audio = nullptr;
     CodecContextPtr videoDecoder;
     CodecContextPtr audioDecoder;
+    AVStream* subtitle = nullptr;
+    SubtitleOverlay subtitles;
     double start = 0;
     double end = kForever;
     bool videoDone = true;
@@ -183,6 +188,9 @@ class Transcoder {
   bool HandleAudio(Input* input, AVFrame* frame);
   bool ConvertAudio(Input* input, const std::uint8_t** data, int samples);
   bool EncodeAudioFromFifo(bool final);
+  bool PushAudio(FramePtr chunk);
+  void AudioWork();
+  bool FinishAudio(bool flush);
   bool Encode(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame);
   void SendPreview(const AVFrame* frame);
   void Progress(const Input& input, double sourceSeconds);
@@ -209,14 +217,25 @@ class Transcoder {
   std::vector<std::uint8_t*> convertPlanes_;
   int convertCapacity_ = 0;
   std::int64_t audioPts_ = 0;
+  // The sound is encoded on a thread of its own, so that the picture encoder is fed while the
+  // sound encoder works; converted samples pass to it through a bounded queue.
+  std::thread audioThread_;
+  std::mutex audioMutex_;  // guards audioChunks_, audioClosed_ and audioAbort_
+  std::condition_variable audioChanged_;
+  std::deque<FramePtr> audioChunks_;
+  bool audioClosed_ = false;
+  bool audioAbort_ = false;
+  std::atomic<bool> audioFailed_{false};
+  std::mutex muxMutex_;  // serialises writes to output_ from the two threads
   std::int64_t lastVideoPts_ = -1;
   double offset_ = 0;   // output seconds of the inputs before the current one
   double covered_ = 0;  // output seconds of the current input so far
-  bool wroteFrames_ = false;
+  std::atomic<bool> wroteFrames_{false};
   AVPixelFormat sourcePixelFormat_ = AV_PIX_FMT_NONE;
 };
 
 Transcoder::~Transcoder() {
+  FinishAudio(false);
   av_channel_layout_uninit(&resamplerLayout_);
   if (!convertPlanes_.empty()) av_freep(&convertPlanes_[0]);
 }
@@ -244,6 +263,17 @@ bool Transcoder::OpenInput(std::size_t index, Input* input) {
     input->audioDone = false;
   }
   if (!input->video && !input->audio) return Fail("no stream to convert in " + path);
+  if (input->video && record.subtitleStreamId != -1) {
+    input->subtitle = input->source->FindStream(record.subtitleStreamId, AVMEDIA_TYPE_SUBTITLE, false);
+    std::vector<std::uint32_t> palette;
+    if (input->source->disc()) palette = input->source->disc()->title().palette;
+    if (!input->subtitle) {
+      Log("Warning: no subtitle stream " + std::to_string(record.subtitleStreamId));
+    } else if (!input->subtitles.Open(input->subtitle, input->source->StartTime(), palette, &error)) {
+      Log("Warning: subtitles are not drawn: " + error);
+      input->subtitle = nullptr;
+    }
+  }
   // Copies: the packed record's doubles may lie off their natural alignment.
   const double start = record.rangeStart, length = record.rangeLength;
   input->start = std::max(0.0, start);
@@ -261,12 +291,10 @@ bool Transcoder::SetUpVideoEncoder(const Input& first) {
   CodecContextPtr encoder(avcodec_alloc_context3(codec));
   if (!encoder) return Fail("out of memory");
   int sourceWidth = decoder->width, sourceHeight = decoder->height;
-  const PictureRect& rect = first.record->picture;
   int width = settings_.width > 0 ? settings_.width : sourceWidth;
   int height = settings_.height > 0 ? settings_.height : sourceHeight;
   encoder->width = std::max(2, width & ~1);
   encoder->height = std::max(2, height & ~1);
-  (void)rect;
 
   AVRational rate = settings_.frameRate;
   if (rate.num <= 0) rate = first.video->avg_frame_rate;
@@ -412,7 +440,10 @@ bool Transcoder::Encode(AVCodecContext* encoder, AVStream* stream, const AVFrame
     if (result < 0) return Fail("encoding failed: " + AvError(result));
     av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    result = av_interleaved_write_frame(output_.get(), packet.get());
+    {
+      std::lock_guard<std::mutex> lock(muxMutex_);
+      result = av_interleaved_write_frame(output_.get(), packet.get());
+    }
     if (result < 0) return Fail("cannot write the output: " + AvError(result));
     wroteFrames_ = true;
   }
@@ -451,6 +482,7 @@ bool Transcoder::HandleVideo(Input* input, AVFrame* frame) {
   if (pts <= lastVideoPts_) return true;  // more pictures than the output rate takes
   lastVideoPts_ = pts;
 
+  if (input->subtitle && !input->subtitles.Draw(frame, t)) return Fail("out of memory");
   const PictureRect& rect = input->record->picture;
   if (rect.enabled && rect.right > rect.left && rect.bottom > rect.top) {
     // The rectangle is in output coordinates; crop the source by its share of the picture.
@@ -547,13 +579,75 @@ bool Transcoder::ConvertAudio(Input* input, const std::uint8_t** data, int sampl
           : std::numeric_limits<std::int64_t>::max();
   int accept = static_cast<int>(std::clamp<std::int64_t>(got, 0, std::max<std::int64_t>(limit, 0)));
   if (accept < got || limit <= 0) input->audioDone = input->end < kForever && accept >= limit;
-  if (accept > 0) {
-    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(convertPlanes_.data()), accept) < accept)
-      return Fail("out of memory");
-    input->audioSamplesIn += accept;
-    covered_ = std::max(covered_, double(input->audioSamplesIn) / encoder->sample_rate);
+  if (accept <= 0) return true;
+  FramePtr chunk = MakeFrame();
+  if (!chunk) return Fail("out of memory");
+  chunk->format = encoder->sample_fmt;
+  chunk->sample_rate = encoder->sample_rate;
+  av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
+  chunk->nb_samples = accept;
+  if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("out of memory");
+  av_samples_copy(chunk->extended_data, convertPlanes_.data(), 0, 0, accept, encoder->ch_layout.nb_channels,
+                  encoder->sample_fmt);
+  input->audioSamplesIn += accept;
+  covered_ = std::max(covered_, double(input->audioSamplesIn) / encoder->sample_rate);
+  return PushAudio(std::move(chunk));
+}
+
+bool Transcoder::PushAudio(FramePtr chunk) {
+  constexpr std::size_t kMaxChunks = 64;
+  std::unique_lock<std::mutex> lock(audioMutex_);
+  audioChanged_.wait(lock,
+                     [this] { return audioChunks_.size() < kMaxChunks || audioFailed_ || control_.stop; });
+  if (audioFailed_) return false;
+  audioChunks_.push_back(std::move(chunk));
+  lock.unlock();
+  audioChanged_.notify_all();
+  return true;
+}
+
+void Transcoder::AudioWork() {
+  LogScope scope([this](const std::string& line) {
+    if (control_.log) control_.log(line);
+  });
+  bool ok = true;
+  try {
+    while (ok) {
+      FramePtr chunk;
+      {
+        std::unique_lock<std::mutex> lock(audioMutex_);
+        audioChanged_.wait(lock, [this] { return !audioChunks_.empty() || audioClosed_ || audioAbort_; });
+        if (audioAbort_) return;
+        if (audioChunks_.empty()) break;  // closed and drained
+        chunk = std::move(audioChunks_.front());
+        audioChunks_.pop_front();
+      }
+      audioChanged_.notify_all();
+      ok = av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(chunk->extended_data),
+                               chunk->nb_samples) == chunk->nb_samples ||
+           Fail("out of memory");
+      ok = ok && EncodeAudioFromFifo(false);
+    }
+    ok = ok && EncodeAudioFromFifo(true) && Encode(audioEncoder_.get(), audioOut_, nullptr);
+  } catch (...) {
+    ok = Fail("the sound encoder failed");
   }
-  return EncodeAudioFromFifo(false);
+  if (!ok) {
+    audioFailed_ = true;
+    audioChanged_.notify_all();
+  }
+}
+
+bool Transcoder::FinishAudio(bool flush) {
+  if (!audioThread_.joinable()) return true;
+  {
+    std::lock_guard<std::mutex> lock(audioMutex_);
+    audioClosed_ = true;
+    audioAbort_ = !flush;
+  }
+  audioChanged_.notify_all();
+  audioThread_.join();
+  return !audioFailed_;
 }
 
 bool Transcoder::HandleAudio(Input* input, AVFrame* frame) {
@@ -637,7 +731,7 @@ bool Transcoder::ProcessInput(Input* input) {
   AVFormatContext* format = input->source->format();
   while (!(input->videoDone && input->audioDone)) {
     control_.WaitWhilePaused();
-    if (control_.stop) return false;
+    if (control_.stop || audioFailed_) return false;
     int result = av_read_frame(format, packet.get());
     if (result < 0) {
       if (control_.stop) return false;
@@ -649,6 +743,8 @@ bool Transcoder::ProcessInput(Input* input) {
       ok = Decode(input, input->videoDecoder.get(), packet.get(), true);
     else if (input->audio && packet->stream_index == input->audio->index && !input->audioDone)
       ok = Decode(input, input->audioDecoder.get(), packet.get(), false);
+    else if (input->subtitle && packet->stream_index == input->subtitle->index)
+      input->subtitles.Decode(packet.get(), input->subtitle);
     av_packet_unref(packet.get());
     if (!ok) return false;
   }
@@ -690,11 +786,22 @@ bool Transcoder::Run() {
     Input input;
     ok = OpenInput(i, &input);
     if (ok && i == 0) ok = SetUpOutput(input);
+    if (ok) {
+      // Streams the output does not take are not decoded, and need not reach the range end.
+      if (!videoEncoder_) {
+        input.video = nullptr;
+        input.subtitle = nullptr;
+        input.videoDone = true;
+      }
+      if (!audioEncoder_) {
+        input.audio = nullptr;
+        input.audioDone = true;
+      }
+    }
+    if (ok && i == 0 && audioEncoder_) audioThread_ = std::thread(&Transcoder::AudioWork, this);
     if (ok) ok = ProcessInput(&input);
   }
-  if (ok && audioEncoder_) {
-    ok = EncodeAudioFromFifo(true) && Encode(audioEncoder_.get(), audioOut_, nullptr);
-  }
+  ok = FinishAudio(ok) && ok;
   if (ok && videoEncoder_) ok = Encode(videoEncoder_.get(), videoOut_, nullptr);
   if (ok && !wroteFrames_) ok = Fail("nothing in the range to convert");
   if (ok) {

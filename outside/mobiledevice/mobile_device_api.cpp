@@ -125,6 +125,12 @@ std::map<std::int32_t, std::unique_ptr<AMDevice>>& SimulatedDevices() {
   static auto* devices = new std::map<std::int32_t, std::unique_ptr<AMDevice>>;
   return *devices;
 }
+// Destroyed simulated phones: out of reach of the controls, but still known, so a reference
+// a subscriber kept gets errors rather than a dangling object.
+std::vector<std::unique_ptr<AMDevice>>& RetiredDevices() {
+  static auto* devices = new std::vector<std::unique_ptr<AMDevice>>;
+  return *devices;
+}
 std::int32_t nextSimulatedId = 1;
 bool usbEnabled = true;
 bool settingsRead = false;
@@ -135,6 +141,8 @@ bool IsDevice(AMDeviceRef device) {
   for (const auto& [udid, entry] : UsbDevices())
     if (entry.get() == device) return true;
   for (const auto& [id, entry] : SimulatedDevices())
+    if (entry.get() == device) return true;
+  for (const auto& entry : RetiredDevices())
     if (entry.get() == device) return true;
   return false;
 }
@@ -458,11 +466,11 @@ std::int32_t SimPhoneCreate(const char* mediaFolder) {
 
 void SimPhoneDestroy(std::int32_t phone) {
   SimPhoneDetach(phone);
-  // The device record stays, so a reference a subscriber still holds never dangles; the
-  // phone just never comes back.
   std::lock_guard lock(devicesMutex);
   auto it = SimulatedDevices().find(phone);
-  if (it != SimulatedDevices().end()) it->second->simulated->SetPaired(false);
+  if (it == SimulatedDevices().end()) return;
+  RetiredDevices().push_back(std::move(it->second));
+  SimulatedDevices().erase(it);
 }
 
 std::int32_t SimPhoneAttach(std::int32_t phone) {

@@ -9,17 +9,8 @@ struct AMDeviceNotification {
 namespace mobiledevice {
 
 NotificationHub& NotificationHub::Instance() {
-  static auto* hub = new NotificationHub;  // never destroyed: see mobile_device_api.cpp
+  static auto* hub = new NotificationHub;
   return *hub;
-}
-
-NotificationHub::~NotificationHub() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
 }
 
 AMDeviceNotification* NotificationHub::Subscribe(AMDeviceNotificationCallback callback) {
@@ -46,14 +37,14 @@ bool NotificationHub::Unsubscribe(AMDeviceNotification* subscription) {
 
 void NotificationHub::Attach(AMDevice* device, bool wait) {
   std::unique_lock lock(mutex_);
-  if (!attached_.insert(device).second) return;
+  if (!attached_.insert(device).second || subscribers_.empty()) return;  // new subscribers are told
   std::uint64_t sequence = Queue(device, kDeviceAttached, nullptr);
   if (wait) WaitDelivered(lock, sequence);
 }
 
 void NotificationHub::Detach(AMDevice* device, bool wait) {
   std::unique_lock lock(mutex_);
-  if (!attached_.erase(device)) return;
+  if (!attached_.erase(device) || subscribers_.empty()) return;
   std::uint64_t sequence = Queue(device, kDeviceDetached, nullptr);
   if (wait) WaitDelivered(lock, sequence);
 }
@@ -76,14 +67,13 @@ std::uint64_t NotificationHub::Queue(AMDevice* device, std::uint32_t message, AM
 
 void NotificationHub::WaitDelivered(std::unique_lock<std::mutex>& lock, std::uint64_t sequence) {
   if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return;
-  changed_.wait(lock, [&] { return delivered_ >= sequence || stopping_; });
+  changed_.wait(lock, [&] { return delivered_ >= sequence; });
 }
 
 void NotificationHub::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    changed_.wait(lock, [&] { return !queue_.empty(); });
     Event event = queue_.front();
     queue_.pop_front();
     std::vector<AMDeviceNotification*> targets;

@@ -18,8 +18,8 @@ namespace mobiledevice {
 // attached.
 class NotificationHub {
  public:
+  // Made once and never destroyed: its thread runs until the process ends.
   static NotificationHub& Instance();
-  ~NotificationHub();
 
   AMDeviceNotification* Subscribe(AMDeviceNotificationCallback callback);
   // Returns once the subscriber's callback is no longer running on another thread.
@@ -50,7 +50,6 @@ class NotificationHub {
   std::uint64_t queued_ = 0;
   std::uint64_t delivered_ = 0;
   AMDeviceNotification* calling_ = nullptr;  // the subscriber being called back
-  bool stopping_ = false;
   std::thread thread_;
 };
 

@@ -15,7 +15,7 @@
 extern "C" {
 // A new phone over an existing folder, detached, paired, 16 GiB total and 8 GiB free; 0 on failure.
 std::int32_t SimPhoneCreate(const char* mediaFolder);
-// Detaches the phone when attached and forgets it.
+// Detaches the phone when attached; its number is no longer valid afterwards.
 void SimPhoneDestroy(std::int32_t phone);
 std::int32_t SimPhoneAttach(std::int32_t phone);
 std::int32_t SimPhoneDetach(std::int32_t phone);

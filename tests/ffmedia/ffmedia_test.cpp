@@ -451,8 +451,9 @@ TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
     int number;
     double length;
     std::vector<double> chapters;
+    int subtitles;
   };
-  const Case cases[] = {{1, 1, 6.0, {2.0, 2.0, 2.0}}, {2, 2, 4.0, {2.0, 2.0}}};
+  const Case cases[] = {{1, 1, 6.0, {2.0, 2.0, 2.0}, 1}, {2, 2, 4.0, {2.0, 2.0}, 0}};
   for (const Case& c : cases) {
     ASSERT_TRUE(dvd->OpenTitleSet(c.titleSet)) << c.titleSet;
     ASSERT_EQ(dvd->GetTitleCount(), 1) << c.titleSet;
@@ -475,7 +476,13 @@ TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
     DvdAudioAttributes audio{};
     ASSERT_TRUE(dvd->GetAudioAttributes(0, 0, &audio));
     EXPECT_EQ(audio.codecId, 1) << "AC3";
-    EXPECT_EQ(dvd->GetSubtitleCount(0), 0);
+    ASSERT_EQ(dvd->GetSubtitleCount(0), c.subtitles);
+    DvdSubtitleAttributes subtitle{};
+    if (c.subtitles) {
+      ASSERT_TRUE(dvd->GetSubtitleAttributes(0, 0, &subtitle));
+      EXPECT_EQ(subtitle.streamId, 0x20);
+      EXPECT_STREQ(subtitle.language, "en");
+    }
     EXPECT_FALSE(dvd->GetAudioAttributes(0, 1, &audio)) << "no second stream";
 
     // The same title through the "dvd:" address: the ids agree, so the choice carries over.
@@ -488,6 +495,10 @@ TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
     EXPECT_STREQ(probe.audio[0].codecName, "ac3");
     EXPECT_NEAR(probe.duration, c.length, 0.3) << address;
     EXPECT_EQ(probe.mediaFlags & kMediaFromDisc, kMediaFromDisc);
+    ASSERT_EQ(probe.subtitleCount, c.subtitles) << address;
+    if (c.subtitles) {
+      EXPECT_EQ(probe.subtitles[0].id, subtitle.streamId);
+    }
 
     MediaProbeInfo chapter = ProbeOrFail(address + ":2");
     EXPECT_NEAR(chapter.duration, dvd->GetChapterLength(0, 1), 0.05) << address << ":2";
@@ -826,6 +837,41 @@ TEST(FfConverterProtocol, MultiTaskJoinsItsInputsInOrder) {
       Convert([&](I_FfConverter* converter) { converter->AddMultiTask(&output, 2, inputs); }, 1, &log);
   ASSERT_EQ(run.end, kConvertFinished) << log;
   EXPECT_NEAR(ReadOutput(path).duration, 3.5, 0.05);
+}
+
+TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-subtitle");
+  std::string address = "dvd:" + m.dvd + "/1";
+  MediaProbeInfo probe = ProbeOrFail(address);
+  ASSERT_EQ(probe.subtitleCount, 1);
+  // The box spans x 100-620 and y 400-500 of 720x576; the preview is 180x144.
+  auto boxPixel = [](const std::vector<std::uint8_t>& frame) { return frame[(112 * 180 + 90) * 3 + 1]; };
+  std::uint8_t shown[2] = {};
+  for (int withSubtitle = 0; withSubtitle < 2; ++withSubtitle) {
+    PlugPtr<I_FfConverter> converter;
+    ASSERT_TRUE(converter.Create("FfConverter"));
+    ConvertEvents events;
+    ConverterSetup setup{};
+    setup.preview = 1;
+    setup.previewWidth = 180;
+    setup.previewHeight = 144;
+    setup.events = &events;
+    converter->SetUp(&setup);
+    CIInput input = fixtures::MakeInput(address, probe, 0, 2.0);
+    input.subtitleStreamId = withSubtitle ? probe.subtitles[0].id : -1;
+    TaskOutput output =
+        fixtures::MakeOutput(out.path() + "sub" + std::to_string(withSubtitle) + ".mp4", "mp4", 0, "mpeg4",
+                             360, 288, 25, 800, "libfaac", 44100, 2, 96000);
+    converter->AddTask(&output, &input);
+    ASSERT_TRUE(converter->Start());
+    RunResult run = PollToEnd(converter.get(), 1);
+    ASSERT_EQ(run.end, kConvertFinished) << events.log;
+    ASSERT_FALSE(events.frames.empty());
+    shown[withSubtitle] = boxPixel(events.frames.back());
+  }
+  EXPECT_GT(shown[1], 220) << "the box is drawn";
+  EXPECT_NE(shown[0], shown[1]) << "and only when chosen";
 }
 
 TEST(ExtraParams, ParsesAllowedOptionsAndRefusesTheRest) {

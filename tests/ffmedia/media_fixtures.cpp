@@ -19,13 +19,16 @@ extern char** environ;
 
 namespace fixtures {
 
-bool Run(const std::vector<std::string>& arguments) {
+bool RunRedirected(const std::vector<std::string>& arguments, const std::string& input,
+                   const std::string& output) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -35,6 +38,8 @@ bool Run(const std::vector<std::string>& arguments) {
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+bool Run(const std::vector<std::string>& arguments) { return RunRedirected(arguments, "", ""); }
 
 namespace {
 
@@ -96,9 +101,22 @@ struct MediaHolder {
         ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=4", "-f", "lavfi", "-i",
                 "sine=frequency=660:sample_rate=48000:duration=4", "-target", "pal-dvd", "-shortest", b}),
         b);
+    // Title 1 carries one English subtitle: a white box from 0.5 s to 5 s.
+    std::string png = f + "sub.png", xml = f + "sub.xml", subbed = f + "a_sub.mpg";
+    MakeOrDie(
+        ffmpeg({"-f", "lavfi", "-i",
+                "color=c=black:s=720x576,drawbox=x=100:y=400:w=520:h=100:color=white:t=fill,format=rgb24",
+                "-frames:v", "1", png}),
+        png);
+    {
+      std::ofstream out(xml);
+      out << "<subpictures><stream><spu start=\"00:00:00.50\" end=\"00:00:05.00\" image=\"" << png
+          << "\" transparent=\"000000\" /></stream></subpictures>\n";
+    }
+    MakeOrDie(RunRedirected({"spumux", "-s", "0", xml}, a, subbed), "subtitles");
     setenv("VIDEO_FORMAT", "PAL", 1);
     std::string disc = f + "disc";
-    MakeOrDie(Run({"dvdauthor", "-o", disc, "-t", "-c", "0,2,4", a}), "dvd title 1");
+    MakeOrDie(Run({"dvdauthor", "-o", disc, "-t", "-c", "0,2,4", "-s", "en", subbed}), "dvd title 1");
     MakeOrDie(Run({"dvdauthor", "-o", disc, "-t", "-c", "0,2", b}), "dvd title 2");
     MakeOrDie(Run({"dvdauthor", "-o", disc, "-T"}), "dvd menu");
     media.dvd = disc + "/VIDEO_TS";

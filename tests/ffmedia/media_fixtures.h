@@ -9,6 +9,9 @@ namespace fixtures {
 
 // Runs a program with an argument list (no shell); true when it exits with 0.
 bool Run(const std::vector<std::string>& arguments);
+// The same with standard input read from `input` and standard output written to `output`.
+bool RunRedirected(const std::vector<std::string>& arguments, const std::string& input,
+                   const std::string& output);
 
 // Media made once per test program with the ffmpeg command and dvdauthor, in a private
 // temporary folder removed at the end.

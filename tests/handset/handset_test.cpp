@@ -21,6 +21,7 @@
 #include "handset/error_box.h"
 #include "handset/handset_base.h"
 #include "handset/handset_clock.h"
+#include "handset/handset_test_clock.h"
 #include "handset/i_iphone_medium.h"
 #include "handset/iphone.h"
 #include "handset/iphone_medium.h"
@@ -68,11 +69,19 @@ class FakeClock : public HandsetClock {
 FakeClock fakeClock;
 
 std::mutex messagesMutex;  // guards messages
+std::condition_variable messageShown;
 std::vector<std::string> messages;
 
 void RecordMessage(const std::string& caption, const std::string& text) {
   std::lock_guard lock(messagesMutex);
   messages.push_back(caption + ": " + text);
+  messageShown.notify_all();
+}
+
+// Waits for a message from another thread; false after 20 s.
+bool WaitForMessage() {
+  std::unique_lock lock(messagesMutex);
+  return messageShown.wait_for(lock, std::chrono::seconds(20), [] { return !messages.empty(); });
 }
 
 std::vector<std::string> TakeMessages() {
@@ -323,6 +332,41 @@ TEST_F(BindingTest, FindsTheLibraryThroughTheRegistryByFullPathOnly) {
     EXPECT_EQ(LibraryBound(), c.bound) << c.name;
     EXPECT_EQ(MobileDeviceBinding::Instance().InstallDir().empty(), !c.bound) << c.name;
   }
+}
+
+TEST_F(BindingTest, AFunctionMissingFromABoundLibraryGivesItsUnboundResult) {
+  const std::string folder = kBundle + "/MobileDevice/";
+  // The support library is a loadable library without any device function.
+  ASSERT_TRUE(
+      BindWith("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Application Support]\nInstallDir=" + folder +
+               "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared]\n"
+               "iTunesMobileDeviceDLL=" +
+               folder + "QTMLClient.so\n"));
+  mobile_device::AfcConnection* afc = nullptr;
+  EXPECT_EQ(mobile_device::AMDeviceConnect(nullptr), 4107);
+  EXPECT_EQ(mobile_device::AFCConnectionOpen(nullptr, 0, &afc), 3);
+  EXPECT_NE(mobile_device::CreateCFString("com.apple.afc", mobile_device::kEncodingAscii), nullptr);
+}
+
+TEST_F(BindingTest, WatcherWithoutTheLibraryShowsItsMessageAndNeverSeesAPhone) {
+  CancelDeviceNotifications();
+  ASSERT_FALSE(BindWith(""));
+  TakeMessages();
+  platform::TempFolder media("handset-unbound");
+  std::int32_t phone = SimPhoneCreate(media.path().c_str());
+  IIPhoneMedium* medium = GetIPhoneMediumInstance();
+  ASSERT_TRUE(WaitForMessage());
+  std::vector<std::string> shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], std::string("Error: ") + kServiceFailedMessage);
+  EXPECT_EQ(SimPhoneAttach(phone), 0);
+  EXPECT_EQ(medium->GetPhoneCount(), 0u);
+  UninitializeIPhoneBase();
+  SimPhoneDestroy(phone);
+  MobileDeviceBinding::Instance().Unbind();
+  platform::SetRegistryFile(kBundle + "/registry.ini");
+  ASSERT_TRUE(MobileDeviceBinding::Instance().Bind());
+  ASSERT_TRUE(SubscribeDeviceNotifications());
 }
 
 TEST_F(BindingTest, UnboundCallsGiveTheirFixedFailures) {
@@ -636,6 +680,9 @@ TEST_F(PhoneTest, CopiesBothWaysByteExactBeyondOneChunk) {
   EXPECT_EQ(ReadFile(Local("back/deeper/song.m4r")), bytes);
   EXPECT_EQ(Listing(Device("/iTunes_Control")), (std::vector<std::string>{"Music", "iTunes", "song.m4r"}));
   EXPECT_EQ(Listing(Local("back/deeper")), std::vector<std::string>{"song.m4r"});
+  // Names beyond ASCII reach the phone as UTF-8.
+  ASSERT_TRUE(phone->CopyToDevice(U(Local("song.m4r")).c_str(), u"/iTunes_Control/\u00e9t\u00e9 \u4e2d.m4r"));
+  EXPECT_EQ(ReadFile(Device("/iTunes_Control/\xc3\xa9t\xc3\xa9 \xe4\xb8\xad.m4r")), bytes);
   EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
 }
 
@@ -749,6 +796,18 @@ TEST_F(PhoneTest, QueriesFoldersAndListings) {
   EXPECT_TRUE(Listing(Device("/iTunes_Control/Ringtones")).empty());  // the probe is gone
   SimPhoneSetFault(phone_, "AFCFileRefOpen", 0, 1, 10);
   EXPECT_FALSE(phone->IsWritable(u"/iTunes_Control/Ringtones"));
+  WriteFile(Device("/iTunes_Control/a.m4r"), "abc");
+  SimPhoneSetFault(phone_, "AFCKeyValueRead", 0, 2, 1);  // the pairs end before "st_size"
+  EXPECT_EQ(phone->GetFileSize(u"/iTunes_Control/a.m4r"), -2);
+  EXPECT_FALSE(phone->FileExists(u"/iTunes_Control/a.m4r"));
+  // A device path longer than 1023 bytes is refused before it reaches the phone.
+  SimPhoneClearCallCounts(phone_);
+  const std::u16string tooLong = u"/" + std::u16string(1023, u'a');
+  EXPECT_EQ(phone->GetFileSize(tooLong.c_str()), -1);
+  EXPECT_FALSE(phone->MakeDirectory(tooLong.c_str()));
+  EXPECT_EQ(SimPhoneCallCount(phone_, "AFCFileInfoOpen") + SimPhoneCallCount(phone_, "AFCDirectoryCreate"),
+            0);
+  EXPECT_EQ(phone->GetFileSize(u"/iTunes_Control/a.m4r"), 3);
 
   char16_t name[64];
   EXPECT_FALSE(phone->ReadDirectory(name, 64));  // nothing open
@@ -868,9 +927,13 @@ TEST_F(PhoneTest, EndSyncHoldsThreeSecondsAndReportsAFailedUnlock) {
   EXPECT_FALSE(phone->EndSync());
   EXPECT_EQ(NotificationLog(phone_), kDidFinish);
   EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);  // closed all the same
-  // The lock is free again for the next sync.
+  // The lock is free again for the next sync, and a BeginSync without its EndSync does not
+  // lock the next one out.
   EXPECT_TRUE(phone->BeginSync());
+  EXPECT_TRUE(phone->BeginSync());
+  EXPECT_EQ(SimPhoneOpenFileCount(phone_), 1);
   EXPECT_TRUE(phone->EndSync());
+  EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
 }
 
 TEST_F(PhoneTest, DetachClosesTheSessionSoEndSyncFails) {
@@ -911,6 +974,26 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   ASSERT_NE(iphone, nullptr);
   EXPECT_TRUE(iphone->MakeDirectory(u"/iTunes_Control/Ringtones"));
   EXPECT_TRUE(iphone->DirectoryExists(u"/iTunes_Control/Music/F13"));
+
+  // The host's tests give the library their clock: the 3 s hold passes on it alone.
+  auto setClock =
+      reinterpret_cast<SetHandsetTestClock_Fn>(platform::GetProcAddress(library, kSetHandsetTestClock));
+  ASSERT_NE(setClock, nullptr);
+  struct Virtual {
+    std::int64_t ms = 5000000;
+    int sleeps = 0;
+  } time;
+  HandsetTestClock hooks{&time, [](void* c) { return static_cast<Virtual*>(c)->ms / 1000; },
+                         [](void* c, std::uint32_t ms) {
+                           static_cast<Virtual*>(c)->ms += ms;
+                           ++static_cast<Virtual*>(c)->sleeps;
+                         }};
+  setClock(&hooks);
+  ASSERT_TRUE(iphone->BeginSync());
+  EXPECT_TRUE(iphone->EndSync());
+  EXPECT_GE(time.ms, 5003000);
+  EXPECT_GT(time.sleeps, 0);
+  setClock(nullptr);
   medium->RemoveListener(&listener);
   uninitialize();
   EXPECT_FALSE(SimPhoneIsConnected(phone));

@@ -11,6 +11,8 @@
 #include "courier/jobs/time_text.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
+#include "skin/ss_button.h"
+#include "ui/bitmap.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -343,6 +345,31 @@ TEST(Playability, Boundaries) {
   cases.push_back({"mpeg4 above 2500000", info, true, "/v/a.m4v", false});
   for (const Case& c : cases)
     EXPECT_EQ(IsPlayableOnDevice(c.info, c.videoAllowed, U16(c.path)), c.playable) << c.label;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Helpers, ButtonSkinFromImageList) {
+  std::vector<ui::TBitmap> images;
+  for (int width : {8, 12}) images.emplace_back(width, 4);
+  TssSkinButton button;
+  SetButtonSkinFromImageList(images, 1, &button);
+  EXPECT_TRUE(button.HasPicture());
+  EXPECT_EQ(button.Skin().Width(), 12);
+  SetButtonSkinFromImageList(images, 2, &button);
+  EXPECT_EQ(button.Skin().Width(), 12) << "an index outside the list changes nothing";
+  SetButtonSkinFromImageList(images, 0, nullptr);
+}
+
+TEST(Helpers, UdfLabelOfNoDisc) {
+  platform::TempFolder temp("jobs-udf");
+  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path())), u"") << "a plain folder has no UDF volume";
+  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "missing")), u"");
+  EXPECT_EQ(GetUdfVolumeLabel(u""), u"");
+  WriteTextFile(temp.path() + "image.iso", std::string(4096, 'x'));
+  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "image.iso")), u"") << "an image without a UDF volume";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -58,11 +59,25 @@ bool WaitHeard(std::size_t count) {
   return heard.changed.wait_for(lock, std::chrono::seconds(20), [&] { return heard.events.size() >= count; });
 }
 
+// The phone a run by hand names in a setting, attached at the first subscription.
+platform::TempFolder settingFolder("mobiledevice-setting");
+
 class StandInEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { SimPhoneSetUsbEnabled(0); }
+  void SetUp() override {
+    SimPhoneSetUsbEnabled(0);
+    setenv("SUITE_SIMULATED_PHONE", settingFolder.path().c_str(), 1);
+  }
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+
+AMDeviceNotification* subscription = nullptr;
+
+void SubscribeOnce() {
+  if (!subscription) {
+    ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
+  }
+}
 
 TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
   const void* afc = CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII);
@@ -76,6 +91,29 @@ TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
   EXPECT_EQ(CFStringCreateWithCString(nullptr, nullptr, kCFStringEncodingUTF8), nullptr);
   int foreign = 0;
   EXPECT_EQ(CFStringGetCStringPtr(&foreign, kCFStringEncodingUTF8), nullptr);
+}
+
+TEST(Setting, NamesAPhoneThatIsAttachedAtTheFirstSubscription) {
+  WriteFile(settingFolder.path() + "song.m4r", "tone");
+  SubscribeOnce();
+  ASSERT_TRUE(WaitHeard(1));
+  auto events = TakeHeard();
+  ASSERT_EQ(events.size(), 1u);
+  AMDeviceRef device = events[0].first;
+  ASSERT_EQ(AMDeviceConnect(device), 0);
+  ASSERT_EQ(AMDeviceStartSession(device), 0);
+  AMDServiceConnection* service = nullptr;
+  ASSERT_EQ(
+      AMDeviceStartService(
+          device, CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII), &service, 0),
+      0);
+  AFCConnection* afc = nullptr;
+  ASSERT_EQ(AFCConnectionOpen(service, 0, &afc), 0);
+  AFCKeyValueList* list = nullptr;
+  ASSERT_EQ(AFCFileInfoOpen(afc, "/song.m4r", &list), 0);
+  AFCKeyValueClose(list);
+  AFCConnectionClose(afc);
+  AMDeviceDisconnect(device);
 }
 
 // One simulated phone on a private folder, attached and connected with both services.
@@ -97,10 +135,7 @@ class SimulatedPhoneTest : public ::testing::Test {
 
   // Subscribes once for the whole program and returns the reference of this test's phone.
   AMDeviceRef AttachAndFind() {
-    static AMDeviceNotification* subscription = nullptr;
-    if (!subscription) {
-      EXPECT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
-    }
+    SubscribeOnce();
     TakeHeard();
     EXPECT_EQ(SimPhoneAttach(phone_), 0);
     auto events = TakeHeard();  // delivered before the attach returned
@@ -168,8 +203,10 @@ TEST_F(SimulatedPhoneTest, SubscribersHearArrivalsOnAThreadOfTheirOwn) {
   TakeHeard();
   AMDeviceNotification* second = nullptr;
   ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &second), 0);
-  ASSERT_TRUE(WaitHeard(1));
-  EXPECT_EQ(TakeHeard(), (std::vector<std::pair<AMDeviceRef, std::uint32_t>>{{device, kDeviceAttached}}));
+  ASSERT_TRUE(WaitHeard(2));  // this phone and the one of the setting
+  auto replayed = TakeHeard();
+  EXPECT_NE(std::find(replayed.begin(), replayed.end(), std::make_pair(device, kDeviceAttached)),
+            replayed.end());
   EXPECT_EQ(AMDeviceNotificationUnsubscribe(second), 0);
   EXPECT_NE(AMDeviceNotificationUnsubscribe(second), 0);
   EXPECT_EQ(SimPhoneDetach(phone_), 0);

@@ -132,6 +132,12 @@ TEST(SkinButton, ModalResultAndActions) {
   EXPECT_EQ(executed, 1);
   act->SetEnabled(false);
   EXPECT_FALSE(b->isEnabled());
+  // A button with modal result 0 gives the form 0, whatever it had.
+  auto* zero = new TssSkinButton(&form);
+  form.SetModalResult(ui::mrOk);
+  zero->MouseDown(ui::mbLeft, ui::ssLeft, 1, 1);
+  zero->MouseUp(ui::mbLeft, 0, 1, 1);
+  EXPECT_EQ(form.ModalResult(), ui::mrNone);
 }
 
 TEST(SkinButton, DivNumScalingAndMask) {

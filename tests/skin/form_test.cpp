@@ -5,6 +5,7 @@
 
 #include "skin/ss_form.h"
 #include "skin/sspublic.h"
+#include "skin/window_snapshot.h"
 #include "skin_fixture.h"
 
 namespace {
@@ -87,6 +88,34 @@ TEST_F(FormFixture, AllTransparentPictureHidesEverything) {
   skin->SetPicture(Picture(40, 30, ui::clFuchsia));
   EXPECT_TRUE(Outline().isEmpty());
   EXPECT_EQ(form.size(), QSize(40, 30));
+}
+
+TEST(SkinFormTranslucent, WithoutWindowShapesTheCutPixelsArePaintedClear) {
+  EnsureSkinTestApp();
+  Sspublic::SetTopLevelShape(Sspublic::TopLevelShape::Translucent);
+  QWidget form;
+  auto* skin = new TssSkinForm(&form);
+  ui::TBitmap b = Picture(40, 30, 0x204060);
+  b.SetPixel(0, 0, ui::clFuchsia);
+  skin->SetPicture(b);
+  EXPECT_TRUE(form.testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(form.mask().isEmpty());
+  QImage face(skin->size(), QImage::Format_ARGB32_Premultiplied);
+  face.fill(Qt::white);
+  skin->render(&face, QPoint(), QRegion(), QWidget::RenderFlags());
+  EXPECT_EQ(qAlpha(face.pixel(0, 0)), 0);
+  EXPECT_EQ(face.pixel(5, 5), qRgb(0x60, 0x40, 0x20));
+  QImage shot = SnapshotWindow(&form);
+  EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(shot.pixel(39, 29)), 255);
+  Sspublic::SetTopLevelShape(Sspublic::TopLevelShape::Mask);
+  QWidget masked;
+  auto* skin2 = new TssSkinForm(&masked);
+  skin2->SetPicture(b);
+  EXPECT_FALSE(masked.testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_FALSE(masked.mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(masked.mask().contains(QPoint(1, 0)));
+  Sspublic::SetTopLevelShape(Sspublic::TopLevelShape::Auto);
 }
 
 TEST(SkinFormDesign, DesigningKeepsTheFrameAndSetsNoRegion) {

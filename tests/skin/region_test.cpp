@@ -77,7 +77,9 @@ TEST(Region, MatchesQtMaskConversionOnAnIrregularOutline) {
   QImage image = b.ToImage();
   QImage mask = image.createMaskFromColor(qRgb(255, 0, 255), Qt::MaskInColor);
   QRegion qt(QBitmap::fromImage(mask));
-  EXPECT_EQ(Sspublic::BuildRegion(b, ui::clFuchsia), qt);
+  QRegion ours = Sspublic::BuildRegion(b, ui::clFuchsia);
+  EXPECT_TRUE((ours ^ qt).isEmpty());
+  EXPECT_LE(ours.rectCount(), qt.rectCount());
 }
 
 }  // namespace

@@ -355,6 +355,7 @@ TEST(AudioSpectrumInf, TicksGiveBandsSilenceGivesZeros) {
   const std::int32_t* bands = spectrum->ComputeBands();
   ASSERT_NE(bands, nullptr);
   EXPECT_EQ(bands[4], 901);
+  EXPECT_EQ(spectrum->ComputeBands(), bands) << "the band array is allocated once";
 
   spectrum->ClearSamples();
   EXPECT_EQ(spectrum->ComputeBands(), nullptr) << "right after a clear";
@@ -381,17 +382,23 @@ TEST(AudioSpectrumInf, PushingThreadBesideTheComputingOne) {
     for (int i = 0; i < 400; ++i) spectrum.PushSamples(block.data(), static_cast<std::int32_t>(block.size()));
     done = true;
   });
-  int computed = 0;
   for (int tick = 0; tick < 400 || !done; ++tick) {
     if (const std::int32_t* bands = spectrum.ComputeBands()) {
-      ++computed;
       for (int b = 0; b < 31; ++b) ASSERT_TRUE(bands[b] >= 0 && bands[b] <= 901);
     }
     if (tick % 50 == 49) spectrum.ClearSamples();
   }
   preview.join();
-  spectrum.ComputeBands();
-  EXPECT_GE(computed, 0);
+  // A push of the whole ring puts the reader at its first byte, wherever the threads left
+  // the positions: the next tick shows it.
+  const std::vector<std::uint8_t> period = Bytes(Tone(8192, 335, 32767));
+  std::vector<std::uint8_t> tone;
+  while (tone.size() < 176400) tone.insert(tone.end(), period.begin(), period.end());
+  tone.resize(176400);
+  ASSERT_TRUE(spectrum.PushSamples(tone.data(), static_cast<std::int32_t>(tone.size())));
+  const std::int32_t* bands = spectrum.ComputeBands();
+  ASSERT_NE(bands, nullptr);
+  EXPECT_EQ(bands[4], 901);
 }
 
 TEST(SpectrumBars, RectanglesOfThePanel) {

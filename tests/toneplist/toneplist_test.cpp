@@ -386,7 +386,7 @@ TEST_F(Toneplist, IdsComeFromTheClockAndSkipTakenOnes) {
   EXPECT_EQ(U8(Entry(0).guid), "0000002147483647");
   EXPECT_EQ(U8(Entry(1).guid), "0000000000000000");
 
-  // The system source: two ids within one second differ by one.
+  // The system source: ids of 16 digits from a number of 1 to 32768.
   RingtoneOption system;
   WriteFile(Path("system.plist"), List(""));
   ASSERT_TRUE(system.Load(W(Path("system.plist")).c_str()));
@@ -397,8 +397,7 @@ TEST_F(Toneplist, IdsComeFromTheClockAndSkipTakenOnes) {
   ASSERT_TRUE(system.GetEntry(&b, 1));
   ASSERT_EQ(U8(a.guid).size(), 16u);
   const long long first = std::stoll(U8(a.guid)), second = std::stoll(U8(b.guid));
-  EXPECT_TRUE(second == first + 1 || second < first)
-      << "different seconds may reseed: " << first << " " << second;
+  EXPECT_NE(first, second);
   EXPECT_GE(first, 1);
   EXPECT_LE(first, 32768);
 }

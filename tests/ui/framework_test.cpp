@@ -32,13 +32,22 @@ TEST(MulDiv, RoundsHalfAwayFromZeroWithWideProduct) {
     int a, b, c, expected;
   };
   const Case cases[] = {
-      {400, 120, 96, 500},    {300, 120, 96, 375},
-      {60, 120, 96, 75},      {8, 120, 96, 10},
-      {1, 1, 2, 1},           {-1, 1, 2, -1},
-      {3, 1, 2, 2},           {-3, 1, 2, -2},
-      {5, 1, 3, 2},           {5, -1, 3, -2},
-      {7, 1, 0, -1},          {2000000000, 3, 4, 1500000000},
-      {2000000000, 2, 1, -1}, {-2147483647 - 1, 1, 1, -2147483647 - 1},
+      {400, 120, 96, 500},
+      {300, 120, 96, 375},
+      {60, 120, 96, 75},
+      {8, 120, 96, 10},
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {3, 1, 2, 2},
+      {-3, 1, 2, -2},
+      {5, 1, 3, 2},
+      {5, -1, 3, -2},
+      {7, 1, 0, -1},
+      {2000000000, 3, 4, 1500000000},
+      {2000000000, 2, 1, -1},
+      {-2147483647 - 1, 1, 1, -1},
+      {-2147483647, 1, 1, -2147483647},
+      {7, 3, -2147483647 - 1, 0},
       {1, 1, -2, -1},
   };
   for (const auto& c : cases)
@@ -226,6 +235,11 @@ TEST(Form, ModalResultClosesOnlyWhenNotNone) {
   });
   result = form.ShowModal();
   EXPECT_EQ(result, ui::mrCancel);
+  QWidget owner;
+  owner.setGeometry(100, 100, 400, 300);
+  form.resize(100, 50);
+  form.CenterOn(&owner);
+  EXPECT_NEAR(form.geometry().center().x(), owner.frameGeometry().center().x(), 1);
 }
 
 TEST(ScreenCursor, OneSlotAndTempCursorRestores) {

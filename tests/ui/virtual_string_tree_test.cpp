@@ -200,6 +200,26 @@ TEST(VirtualStringTree, MoveBeforeAfterAcrossParentsAndRefusesCycles) {
   EXPECT_EQ(t.GetFirstSelected(), a);
 }
 
+TEST(VirtualStringTree, InsertPlacesAndScrollingExpandsParents) {
+  TVirtualStringTree t;
+  PVirtualNode b = t.AddChild(nullptr, Tag(2));
+  t.InsertNode(b, ui::amInsertBefore, Tag(1));
+  t.InsertNode(b, ui::amInsertAfter, Tag(3));
+  PVirtualNode c = t.InsertNode(b, ui::amAddChildFirst, Tag(22));
+  t.InsertNode(b, ui::amAddChildFirst, Tag(21));
+  t.InsertNode(nullptr, ui::amInsertAfter, Tag(4));  // the root has no siblings: appended
+  EXPECT_EQ(Order(t), (std::vector<std::intptr_t>{1, 2, 21, 22, 3, 4}));
+  t.SetExpanded(b, false);
+  EXPECT_FALSE(t.IsVisible(c));
+  t.ScrollIntoView(c, false);
+  EXPECT_TRUE(t.IsVisible(c));
+  t.SetExpanded(b, false);
+  t.FullExpand();
+  EXPECT_TRUE(t.IsVisible(c));
+  EXPECT_FALSE(t.IsAncestor(c, b));
+  EXPECT_TRUE(t.IsAncestor(b, c));
+}
+
 TEST(VirtualStringTree, EditAsksOnEditingAndCommitsThroughOnNewText) {
   TVirtualStringTree t;
   t.Options().editable = true;

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -124,6 +127,73 @@ TEST_F(ViewFixture, InternalDragReportsOverAndDropWithTreeAsSource) {
   EXPECT_GE(overs, 1);
   EXPECT_EQ(dropMode, ui::dmOnNode);
   EXPECT_EQ(dropTarget, n[3]);
+}
+
+TEST_F(ViewFixture, InlineEditorCommitsItsText) {
+  auto& t = view->Tree();
+  t.Options().editable = true;
+  PVirtualNode n = t.AddChild(nullptr, reinterpret_cast<void*>(7));
+  QString committed;
+  t.OnNewText = [&](ui::TVirtualStringTree*, PVirtualNode, int column, const QString& text) {
+    EXPECT_EQ(column, 1);
+    committed = text;
+  };
+  ASSERT_TRUE(t.EditNode(n, 1));
+  auto editors = view->viewport()->findChildren<QLineEdit*>();
+  ASSERT_EQ(editors.size(), 1);
+  EXPECT_EQ(editors[0]->text(), "row 7 col 1");
+  EXPECT_TRUE(editors[0]->isVisibleTo(view.get()));
+  editors[0]->setText("renamed.m4r");
+  EXPECT_TRUE(t.EndEditNode());
+  EXPECT_EQ(committed, "renamed.m4r");
+  EXPECT_FALSE(editors[0]->isVisibleTo(view.get()));
+  // Escape-like cancel: nothing committed.
+  committed.clear();
+  ASSERT_TRUE(t.EditNode(n, 1));
+  editors[0]->setText("other");
+  t.CancelEditNode();
+  EXPECT_TRUE(committed.isEmpty());
+}
+
+TEST_F(ViewFixture, ArrowKeysStepOverRowsThatRefuseTheFocus) {
+  auto& t = view->Tree();
+  PVirtualNode file = t.AddChild(nullptr, reinterpret_cast<void*>(1));
+  PVirtualNode header = t.AddChild(nullptr, reinterpret_cast<void*>(2));
+  PVirtualNode title = t.AddChild(header, reinterpret_cast<void*>(3));
+  t.OnFocusChanging = [&](ui::TVirtualStringTree*, PVirtualNode, PVirtualNode n, int, int, bool& allowed) {
+    allowed = n != header;
+  };
+  t.ClickNode(file, 0, 0);
+  auto press = [&](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &e);
+  };
+  press(Qt::Key_Down);
+  EXPECT_EQ(t.FocusedNode(), title);
+  EXPECT_EQ(t.GetSelectedNodes(), std::vector<PVirtualNode>{title});
+  press(Qt::Key_Up);
+  EXPECT_EQ(t.FocusedNode(), file);
+  press(Qt::Key_Space);
+  EXPECT_EQ(file->checkState, ui::csUncheckedNormal);  // no check box: nothing to toggle
+  t.SetCheckType(file, ui::ctCheckBox);
+  press(Qt::Key_Space);
+  EXPECT_EQ(file->checkState, ui::csCheckedNormal);
+}
+
+TEST_F(ViewFixture, RightClickAsksForThePopupMenu) {
+  auto& t = view->Tree();
+  t.Options().rightClickSelect = true;
+  PVirtualNode n = t.AddChild(nullptr, reinterpret_cast<void*>(1));
+  int asked = 0;
+  t.OnGetPopupMenu = [&](ui::TVirtualStringTree*, PVirtualNode node, int, QPoint, bool&, QMenu*& menu) {
+    ++asked;
+    EXPECT_EQ(node, n);
+    menu = nullptr;  // an empty list shows no menu
+  };
+  Click(view->viewport(), QPoint(150, view->NodeRect(n).center().y()), Qt::RightButton);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(t.FocusedNode(), n);
+  EXPECT_TRUE(t.Selected(n));
 }
 
 }  // namespace

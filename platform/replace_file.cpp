@@ -1,4 +1,4 @@
-#include "toneplist/replace_file.h"
+#include "platform/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +10,8 @@
 namespace {
 constexpr mode_t kNewFileMode = 0644;
 }
+
+namespace platform {
 
 bool ReplaceFileContent(const std::string& path, std::string_view content) {
   if (path.empty()) return false;
@@ -38,3 +40,5 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   if (!ok) unlink(name.data());
   return ok;
 }
+
+}  // namespace platform
