@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "courier/jobs/common_unit1.h"
 #include "courier/jobs/helpfunction.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
@@ -441,17 +442,20 @@ bool TRingtoneForm1::AcceptNewItem(const std::u16string& path, const MediaProbeI
 void TRingtoneForm1::LoadDVDActExecute() { FindAction("LoadDVDFolderAct")->Execute(); }
 
 void TRingtoneForm1::LoadDVDFolderActExecute() {
-  const QString folder = ui::SelectFolder(this, "Please Select DVD Folder");
-  if (folder.isEmpty()) return;
+  std::u16string folder;
+  if (!ChooseFolder(this, u"Please Select DVD Folder", folder)) return;
   ActStopExecute();
-  // The disc loader of the shared list model lists the titles; until it is there a disc
-  // folder adds nothing.
-  const bool loaded = false;
-  if (loaded) {
+  if (LoadDvdFolder(folder)) {
     EnableAfterDvdLoad();
   } else if (VstList->Tree().RootNodeCount() == 0) {
     ActClearAllExecute();
   }
+}
+
+bool TRingtoneForm1::LoadDvdFolder(const std::u16string&) {
+  // The shared list model lists a disc's titles through its disc load worker and wait dialog;
+  // until that loading operation is there, a disc folder adds nothing.
+  return false;
 }
 
 void TRingtoneForm1::ActRemoveExecute() {
