@@ -140,6 +140,18 @@ TEST_F(ListenerTest, WritesMadeRingtonesUnderFreeCodesAndListsThem) {
   EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
 }
 
+TEST_F(ListenerTest, WithoutADataFolderNothingIsWritten) {
+  Connect();
+  void* published = ui::Application::Tag();
+  ui::SetApplicationTag(nullptr);
+  EXPECT_FALSE(listener_.WriteRingtones({{Made("a.m4r", "x"), 1}}, {1}));
+  EXPECT_EQ(listener_.GetRingtoneCount(), 0);
+  EXPECT_FALSE(listener_.RenamePhoneRingtone(u"x", u"0000000000000001"));
+  ui::SetApplicationTag(published);
+  EXPECT_FALSE(Exists("rt.plist"));
+  EXPECT_FALSE(Exists(phone_.Device("/iTunes_Control/Ringtones")));
+}
+
 TEST_F(ListenerTest, NothingMadeStillWritesTheList) {
   Connect();
   for (const std::vector<std::int32_t>& results :

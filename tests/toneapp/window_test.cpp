@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <mutex>
 
 #include "courier/jobs/mui_item_info.h"
@@ -20,6 +21,7 @@
 #include "tone/app/ringtone_form.h"
 #include "tone/app/trim_marks.h"
 #include "tone_fixture.h"
+#include "ui/action.h"
 #include "ui/application.h"
 #include "ui/mask_edit.h"
 #include "ui/message_box.h"
@@ -311,6 +313,43 @@ TEST_F(WindowTest, TrimEditsApplyOnEnterAndOnLeaving) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(form_->TrimEndEdit(), &enter);
   EXPECT_NEAR(form_->CurrentItem()->taskView.input.rangeLength, 5, 1e-9);
+}
+
+TEST_F(WindowTest, EscapeLeavesTheWindowOpenAndTheSmallActionsShowTheirWindows) {
+  form_->show();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &escape);
+  EXPECT_TRUE(form_->isVisible());
+
+  // The about box and the phone's list open modally; each is closed from inside its loop.
+  std::vector<std::string> shown;
+  auto closeActive = [&shown] {
+    QTimer::singleShot(0, [&shown] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        shown.push_back(modal->objectName().toStdString());
+        modal->close();
+      }
+    });
+  };
+  closeActive();
+  form_->FindAction("ActAbout")->Execute();
+  closeActive();
+  form_->ActCheckListExecute();
+  EXPECT_EQ(shown, (std::vector<std::string>{"TAboutForm", "TListForm"}));
+
+  std::vector<std::string> opened;
+  platform::SetShellOpener([&](const std::vector<std::string>& argv) {
+    opened.push_back(argv.back());
+    return true;
+  });
+  environment_.context().homePage = u"https://home.example/";
+  environment_.context().supportPage = u"https://help.example/";
+  form_->FindAction("ActHome")->Execute();
+  form_->FindAction("ActSupport")->Execute();
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://home.example/", "https://help.example/"}));
+  platform::SetShellOpener({});
+  form_->FindAction("ActClose")->Execute();
+  EXPECT_FALSE(form_->isVisible());
 }
 
 // --- the about box -------------------------------------------------------------------------

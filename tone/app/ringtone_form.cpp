@@ -1,12 +1,14 @@
 #include "tone/app/ringtone_form.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include "courier/jobs/common_unit1.h"
 #include "courier/jobs/helpfunction.h"
@@ -116,6 +118,9 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
   ringtoneProfile.SampleRate = 44100;
   ringtoneProfile.AudioBitRate = 64000;
   ringtoneProfile.Channel = 2;
+
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 TRingtoneForm1::~TRingtoneForm1() { FormDestroy(); }
@@ -390,7 +395,14 @@ void TRingtoneForm1::AttachMedium(IIPhoneMedium* newMedium) {
   listener.SetMedium(medium);
 }
 
-void TRingtoneForm1::closeEvent(QCloseEvent* event) { ui::TForm::closeEvent(event); }
+void TRingtoneForm1::keyPressEvent(QKeyEvent* event) {
+  // The main window is a form, not a dialog: Escape does not close the application.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  ui::TForm::keyPressEvent(event);
+}
 
 void TRingtoneForm1::FormDestroy() {
   if (destroyed) return;

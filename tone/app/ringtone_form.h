@@ -136,7 +136,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   QCheckBox* ExportBox() const { return cbExport; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnFrame(const std::uint8_t* pixels, std::int32_t bytes) override;
