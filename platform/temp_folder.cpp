@@ -25,7 +25,8 @@ std::string MakePrivateTempFolder(const std::string& prefix) {
 }
 
 namespace {
-bool removeFailed = false;
+// nftw takes no user pointer: the flag is per thread so removals on several threads stay apart.
+thread_local bool removeFailed = false;
 
 int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
   int result = (type == FTW_DP) ? rmdir(path) : unlink(path);

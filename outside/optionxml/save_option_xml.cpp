@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tinyxml.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <tinyxml.h>
 #include <vector>
 
+#include "platform/replace_file.h"
 #include "platform/text.h"
 #include "plug/plug_registry.h"
 
@@ -44,30 +45,6 @@ bool MakeParentFolders(const std::string& path) {
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   return true;
-}
-
-// Writes the whole text to a new file beside `path` and swaps it in.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  if (!MakeParentFolders(path)) return false;
-  std::string temp = path + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  // mkstemp makes the file private; an option file is as readable as any other.
-  ok = ok && chmod(name.data(), 0644) == 0;
-  ok = ok && rename(name.data(), path.c_str()) == 0;
-  if (!ok) unlink(name.data());
-  return ok;
 }
 
 }  // namespace
@@ -116,7 +93,7 @@ bool SaveOptionXml::Save() {
   } else {
     document_->Accept(&printer);
   }
-  return ReplaceFile(path_, printer.Str());
+  return MakeParentFolders(path_) && platform::ReplaceFileContent(path_, printer.Str());
 }
 
 TiXmlElement* SaveOptionXml::TopElement(bool create) {
@@ -132,7 +109,8 @@ TiXmlElement* SaveOptionXml::FindKey(const std::string& key) {
   TiXmlElement* top = TopElement(false);
   if (!top) return nullptr;
   TiXmlElement* element = (top->ValueStr() == parts[0]) ? top : top->FirstChildElement(parts[0].c_str());
-  for (std::size_t i = 1; element && i < parts.size(); ++i) element = element->FirstChildElement(parts[i].c_str());
+  for (std::size_t i = 1; element && i < parts.size(); ++i)
+    element = element->FirstChildElement(parts[i].c_str());
   return element;
 }
 

@@ -1,0 +1,160 @@
+#include "courier/shell/media_courier.h"
+
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "courier/shell/mui_context.h"
+#include "courier/shell/transfer_form.h"
+#include "platform/com.h"
+#include "platform/library_loader.h"
+#include "platform/program_folder.h"
+#include "platform/text.h"
+#include "plug/track_vault.h"
+#include "ui/application.h"
+#include "ui/main_thread.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr const char* kLoadFailedText = "Fail to load transfer library";
+constexpr const char16_t* kConfigFile = u"config.xml";
+
+// TrackVault's events reach the window on the main thread: each is posted to its event loop.
+void PostTrackVaultEvent(void*, TrackVaultRunFn run, void* arg) {
+  ui::PostToMainThread([run, arg] { run(arg); });
+}
+
+// The bound library; tear-down runs in reverse order of set-up on every way out of Run, so
+// that TrackVault never calls into a host that is gone.
+class TrackVaultBinding {
+ public:
+  ~TrackVaultBinding() { Unload(); }
+
+  bool Load(const std::string& folder) {
+    library_ = platform::LoadLibrary(folder + platform::PlatformLibraryName(kTrackVaultLibrary));
+    if (!library_) return false;
+    initialize_ =
+        reinterpret_cast<InitializeTrackVaultFn>(platform::GetProcAddress(library_, "Initialize_TrackVault"));
+    uninitialize_ = reinterpret_cast<UninitializeTrackVaultFn>(
+        platform::GetProcAddress(library_, "Uninitialize_TrackVault"));
+    getMedium_ = reinterpret_cast<GetIPodMedium2Fn>(platform::GetProcAddress(library_, "GetIPodMedium2"));
+    setDispatcher_ = reinterpret_cast<SetEventDispatcherTrackVaultFn>(
+        platform::GetProcAddress(library_, "SetEventDispatcher_TrackVault"));
+    if (!initialize_ || !uninitialize_ || !getMedium_) {
+      platform::FreeLibrary(library_);
+      library_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  IPodMedium* Start() {
+    if (setDispatcher_) setDispatcher_(&PostTrackVaultEvent, nullptr);
+    initialize_();
+    started_ = true;
+    return getMedium_();
+  }
+
+  void Stop() {
+    if (!started_) return;
+    started_ = false;
+    uninitialize_();
+    if (setDispatcher_) setDispatcher_(nullptr, nullptr);
+    // Deliveries still queued run while the library is loaded; after Uninitialize they do nothing.
+    ui::Application::ProcessMessages();
+  }
+
+  void Unload() {
+    Stop();
+    if (library_) platform::FreeLibrary(library_);
+    library_ = nullptr;
+  }
+
+ private:
+  void* library_ = nullptr;
+  InitializeTrackVaultFn initialize_ = nullptr;
+  UninitializeTrackVaultFn uninitialize_ = nullptr;
+  GetIPodMedium2Fn getMedium_ = nullptr;
+  SetEventDispatcherTrackVaultFn setDispatcher_ = nullptr;
+  bool started_ = false;
+};
+
+// Keeps the environment published exactly while it exists.
+class PublishedEnvironment {
+ public:
+  explicit PublishedEnvironment(MuiContext context) : context_(std::move(context)) {
+    ui::SetApplicationTag(&context_);
+  }
+  ~PublishedEnvironment() {
+    if (ui::Application::Tag() == &context_) ui::SetApplicationTag(nullptr);
+  }
+  MuiContext& context() { return context_; }
+
+ private:
+  MuiContext context_;
+};
+
+// COM for the calling thread, for the span of the application.
+struct ComScope {
+  ComScope() { platform::CoInitialize(); }
+  ~ComScope() { platform::CoUninitialize(); }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+};
+
+void ShowException(const QString& message) {
+  ui::MessageBox(message.isEmpty() ? QStringLiteral("Exception") : message, QString(),
+                 ui::MB_OK | ui::MB_ICONERROR);
+}
+
+}  // namespace
+
+I_Plug* CreateMediaCourier() { return new MediaCourier; }
+
+bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
+  const std::string appFolder = platform::ProgramFolder();
+  const std::u16string title = platform::Utf8ToUtf16(productTitle ? productTitle : "");
+  try {
+    TrackVaultBinding trackVault;
+    if (!trackVault.Load(appFolder)) {
+      // A message box needs the application object; nothing else has been set up.
+      ui::Application::Initialize();
+      ui::MessageBoxA(kLoadFailedText, productTitle ? productTitle : "", ui::MB_OK);
+      return false;
+    }
+    ui::Application::Initialize();
+    std::optional<PublishedEnvironment> environment;
+    {
+      ComScope com;
+      IPodMedium* medium = trackVault.Start();
+      if (icon && icon->imagePath) ui::Application::SetIcon(QIcon(QString::fromUtf8(icon->imagePath)));
+
+      environment.emplace(MakeMuiContext(platform::Utf8ToUtf16(appFolder), title));
+      MuiContext& context = environment->context();
+      context.productVersion = ReadProductVersion(context.dataFolder + kConfigFile);
+      ui::Application::SetTitle(QString::fromStdU16String(title));
+
+      {
+        auto form = std::make_unique<TTransferForm1>();
+        ui::Application::SetMainForm(form.get());
+        form->SetMedium(medium);
+        form->show();
+        ui::Application::Run();
+        ui::Application::SetMainForm(nullptr);
+      }
+      trackVault.Stop();
+    }
+    trackVault.Unload();
+    environment.reset();
+    return true;
+  } catch (const std::exception& error) {
+    ShowException(QString::fromUtf8(error.what()));
+  } catch (...) {
+    ShowException(QString());
+  }
+  return true;
+}

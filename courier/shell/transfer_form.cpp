@@ -1,0 +1,760 @@
+#include "courier/shell/transfer_form.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMoveEvent>
+#include <QPalette>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "courier/shell/about_form.h"
+#include "courier/shell/device_info_view.h"
+#include "courier/shell/device_models.h"
+#include "courier/shell/device_tree.h"
+#include "courier/shell/filter_form.h"
+#include "courier/shell/mui_context.h"
+#include "courier/shell/track_rows.h"
+#include "platform/shell_open.h"
+#include "platform/text.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
+#include "ui/action.h"
+#include "ui/action_list.h"
+#include "ui/application.h"
+#include "ui/bitmap.h"
+#include "ui/file_dialog.h"
+#include "ui/timer.h"
+#include "ui/virtual_tree_view.h"
+
+namespace {
+
+constexpr int kFormWidth = 800;
+constexpr int kFormHeight = 560;
+constexpr int kDeviceLoadInterval = 100;  // ms
+constexpr int kThumbnailSize = 80;        // the photo list's images
+constexpr int kRowHeight = 18;
+constexpr int kEditorMaxLength = 25;
+constexpr int kToolButtonWidth = 75;
+constexpr int kToolButtonHeight = 24;
+
+constexpr const char16_t* kUnsupportedText =
+    u"This operation is not supported in this version. Please check for new version.";
+constexpr const char16_t* kLoadingText = u"Loading device, please wait.";
+constexpr const char16_t* kBackupFolder = u"backup";
+constexpr const char16_t* kBackupFileName = u"itunesdb";
+// The compiled help of the original is an HTML page here.
+constexpr const char16_t* kHelpFile = u"help.html";
+constexpr const char16_t* kThumbnailFile = u"temp.bmp";
+
+// The widths of the stored form's track list before any list was shown.
+constexpr int kInitialColumnWidths[] = {90, 90, 72, 107, 107, 75};
+constexpr const char16_t* kInitialColumns[] = {u"Name", u"Time", u"Size", u"Artist", u"Album", u"Genre"};
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+QLabel* MakeLabel(QWidget* parent, int x, int y, int width, int height = kRowHeight,
+                  const QString& text = QString()) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(x, y, width, height);
+  return label;
+}
+
+// A skinned button whose strip of states lies in the skins' folder of its form; without the
+// strip it shows its name.
+TssSkinButton* MakeButton(QWidget* parent, const QString& name, const QString& strip, const QString& caption,
+                          int x, int y, int width, int height) {
+  auto* button = new TssSkinButton(parent);
+  button->setObjectName(name);
+  button->SetName(caption);
+  button->setGeometry(x, y, width, height);
+  button->SetMask(true);
+  button->LoadSkin(strip);
+  return button;
+}
+
+// A menu item of its own caption that runs an action and follows its state.
+void AddMenuItem(QMenu* menu, ui::TAction* action, const QString& caption = QString()) {
+  if (caption.isEmpty()) {
+    menu->addAction(action->Action());
+    return;
+  }
+  QAction* item = menu->addAction(caption);
+  QObject::connect(item, &QAction::triggered, action->Action(), [action] { action->Execute(); });
+  auto sync = [item, action] {
+    item->setEnabled(action->Enabled());
+    item->setVisible(action->Visible());
+    item->setCheckable(action->Action()->isCheckable());
+    item->setChecked(action->Checked());
+  };
+  QObject::connect(action->Action(), &QAction::changed, item, sync);
+  sync();
+}
+
+QPixmap LoadPicture(const QString& path) {
+  QPixmap picture;
+  if (QFile::exists(path)) picture.load(path);
+  return picture;
+}
+
+}  // namespace
+
+TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
+  setObjectName("TransferForm1");
+  ssSkinForm1 = new TssSkinForm(this);
+  resize(kFormWidth, kFormHeight);
+  ssSkinForm1->LoadGlyph(FormSkinPath(QString()));
+  // Labels stand on the dark face.
+  QPalette labels = palette();
+  labels.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  setPalette(labels);
+
+  lblTitle = MakeLabel(this, 10, 6, 500);
+  auto button = [this](const char* name, const char* caption, int x, int y, int w, int h) {
+    return MakeButton(this, QString::fromLatin1(name), FormSkinPath(QString::fromLatin1(name)),
+                      QString::fromLatin1(caption), x, y, w, h);
+  };
+  ssSBMin = button("ssSBMin", "_", kFormWidth - 40, 6, 15, 13);
+  ssSBClose = button("ssSBClose", "x", kFormWidth - 22, 6, 15, 13);
+  TntToolBar1 = new QToolBar(this);
+  TntToolBar1->setGeometry(10, 28, 5 * kToolButtonWidth + 40, kToolButtonHeight + 4);
+  TntToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  TntToolBar1->setMovable(false);
+  // Flat black captions over the stretched menu background.
+  TntToolBar1->setStyleSheet(QStringLiteral(
+      "QToolBar { border: none; spacing: 0px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+      "stop:0 #f6f6f6, stop:1 #d4d4d4); }"
+      "QToolButton { color: black; }"
+      "QToolButton::menu-indicator { image: none; }"));
+  ssSBAdd = button("ssSBAdd", "Import", 10, 60, 80, 56);
+  ssSBtoPC = button("ssSBtoPC", "To PC", 95, 60, 80, 56);
+  ssSBITunes = button("ssSBITunes", "To Library", 180, 60, 80, 56);
+  ssSBBrowse = button("ssSBBrowse", "Filter", 265, 60, 80, 56);
+
+  TntTreeDevice = new ui::VirtualTreeView(this);
+  TntTreeDevice->setGeometry(10, 125, 220, 400);
+  ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  tree.Options().showCheckBoxes = false;
+  tree.Options().multiSelect = false;
+  tree.Options().rightClickSelect = true;
+  tree.Options().showTreeLines = true;
+  tree.AddColumn(QString(), 216);
+  TntTreeDevice->SetHeaderHeight(0);
+  InstallNodeDeletion(tree);
+  InstallNodeText(tree);
+  // A change made inside an update (a click) arrives without its node: the selection tells it.
+  tree.OnChange = [this](ui::TVirtualStringTree* sender, ui::PVirtualNode node) {
+    TntTreeDeviceChange(node ? node : ::SelectedNode(*sender));
+  };
+  tree.OnGetImageIndex = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, ui::TVTImageKind kind, int,
+                                bool&, int& index) {
+    if (kind == ui::ikNormal || kind == ui::ikSelected) TntTreeDeviceGetImageIndex(node, index);
+  };
+
+  EdtTree = new QLineEdit(this);
+  EdtTree->setMaxLength(kEditorMaxLength);
+  EdtTree->hide();
+
+  ImgStart = MakeLabel(this, 240, 125, 550, 400);
+  ImgStart->setAlignment(Qt::AlignCenter);
+
+  PanelState = new QWidget(this);
+  PanelState->setGeometry(240, 125, 550, 400);
+  ImgDevice = MakeLabel(PanelState, 10, 10, 120, 180);
+  ImgDevice->setAlignment(Qt::AlignCenter);
+  struct Field {
+    const char* caption;
+    QLabel** label;
+  };
+  const Field fields[] = {{"Name:", &lblDevice},     {"Type:", &lblType},
+                          {"Version:", &lblVersion}, {"Serial number:", &lblSerial},
+                          {"Format:", &lblFormat},   {"Capacity:", &lblCapacity}};
+  int y = 20;
+  for (const Field& field : fields) {
+    MakeLabel(PanelState, 150, y, 110, kRowHeight, QString::fromLatin1(field.caption));
+    *field.label = MakeLabel(PanelState, 260, y, 280);
+    y += 24;
+  }
+  ImgAudio = MakeLabel(PanelState, 50, 230, 0, 16);
+  ImgVideo = MakeLabel(PanelState, 50, 230, 0, 16);
+  ImgPhoto = MakeLabel(PanelState, 50, 230, 0, 16);
+  ImgOthers = MakeLabel(PanelState, 50, 230, 0, 16);
+  ImgAvailable = MakeLabel(PanelState, 50, 230, 0, 16);
+  struct Legend {
+    const char* caption;
+    QLabel** label;
+  };
+  const Legend legends[] = {{"Total:", &lblTotal},   {"Audio:", &lblAudio},
+                            {"Video:", &lblVideo},   {"Photo:", &lblPhoto},
+                            {"Others:", &lblOthers}, {"Available Space:", &lblAvailable}};
+  y = 260;
+  for (const Legend& legend : legends) {
+    MakeLabel(PanelState, 50, y, 120, kRowHeight, QString::fromLatin1(legend.caption));
+    *legend.label = MakeLabel(PanelState, 170, y, 200);
+    y += 20;
+  }
+
+  TntListDetail = new ui::VirtualTreeView(this);
+  TntListDetail->setGeometry(240, 125, 550, 400);
+  ui::TVirtualStringTree& list = TntListDetail->Tree();
+  list.Options().showCheckBoxes = true;
+  list.Options().multiSelect = true;
+  list.Options().fullRowSelect = true;
+  list.Options().rightClickSelect = true;
+  for (std::size_t i = 0; i < std::size(kInitialColumns); ++i)
+    list.AddColumn(QString::fromUtf16(kInitialColumns[i]), kInitialColumnWidths[i]);
+  InstallTrackRows(list);
+  list.OnGetImageIndex = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, ui::TVTImageKind kind,
+                                int column, bool&, int& index) {
+    if (column == 0 && (kind == ui::ikNormal || kind == ui::ikSelected))
+      TntListDetailGetImageIndex(node, index);
+  };
+
+  lblStatus = MakeLabel(this, 10, kFormHeight - 28, kFormWidth - 20);
+
+  DeviceLoadTimer2 = std::make_unique<ui::TTimer>();
+  DeviceLoadTimer2->SetInterval(kDeviceLoadInterval);
+  DeviceLoadTimer2->OnTimer = [this](ui::TTimer*) { DeviceLoadTimer2Timer(); };
+
+  const std::pair<QWidget*, const char*> names[] = {
+      {lblTitle, "lblTitle"}, {lblStatus, "lblStatus"},     {TntTreeDevice, "TntTreeDevice"},
+      {ImgStart, "ImgStart"}, {PanelState, "PanelState"},   {TntListDetail, "TntListDetail"},
+      {EdtTree, "EdtTree"},   {TntToolBar1, "TntToolBar1"}, {ssSBAdd, "ssSBAdd"},
+      {ssSBtoPC, "ssSBtoPC"}, {ssSBITunes, "ssSBITunes"},   {ssSBBrowse, "ssSBBrowse"},
+      {ssSBMin, "ssSBMin"},   {ssSBClose, "ssSBClose"},     {ImgDevice, "ImgDevice"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
+
+  CreateActions();
+  CreateMenus();
+
+  // The filter form exists from the start, hidden, and keeps its choice across selections.
+  filterForm_ = new TFilterForm1(this);
+  filterForm_->SetListener(this);
+  filterForm_->show();
+  filterForm_->hide();
+
+  viewMode_ = kViewNoDevice;
+  ApplyViewMode();
+
+  const MuiContext& environment = Environment();
+  lblTitle->setText(Q(environment.productTitle));
+  setWindowTitle(Q(environment.productTitle));
+  ImgAudio->setPixmap(LoadPicture(SkinPath(u"blue.png")));
+  ImgVideo->setPixmap(LoadPicture(SkinPath(u"green.png")));
+  ImgPhoto->setPixmap(LoadPicture(SkinPath(u"red.png")));
+  ImgOthers->setPixmap(LoadPicture(SkinPath(u"yellow.png")));
+  ImgAvailable->setPixmap(LoadPicture(SkinPath(u"white.png")));
+  for (QLabel* bar : {ImgAudio, ImgVideo, ImgPhoto, ImgOthers, ImgAvailable}) bar->setScaledContents(true);
+  ui::TBitmap start;
+  if (start.LoadFromFile(SkinPath(u"start.bmp")))
+    ImgStart->setPixmap(QPixmap::fromImage(start.ToImage()));
+  else
+    ImgStart->setText(Q(kNoDeviceText));
+
+  // Phone and tablet editions show their own pictures on the two transfer buttons.
+  const QString title = Q(environment.productTitle);
+  auto reskin = [this](const std::u16string& add, const std::u16string& toPC) {
+    ssSBAdd->LoadSkin(SkinPath(add));
+    ssSBtoPC->LoadSkin(SkinPath(toPC));
+    for (TssSkinButton* b : {ssSBAdd, ssSBtoPC}) b->move(b->x(), b->y() + 2);
+  };
+  if (title.contains(QStringLiteral("iPhone"), Qt::CaseSensitive)) reskin(u"pc2iphone.bmp", u"iphone2pc.bmp");
+  if (title.contains(QStringLiteral("iPad"), Qt::CaseSensitive)) reskin(u"pc2ipad.bmp", u"ipad2pc.bmp");
+
+  DeviceLoadTimer2->SetEnabled(true);
+}
+
+TTransferForm1::~TTransferForm1() { FormDestroy(); }
+
+const MuiContext& TTransferForm1::Environment() const {
+  static const MuiContext empty;
+  const MuiContext* environment = AppEnvironment();
+  return environment ? *environment : empty;
+}
+
+QString TTransferForm1::SkinPath(const std::u16string& name) const {
+  return Q(Environment().dataFolder + u"Skins/" + name);
+}
+
+QString TTransferForm1::FormSkinPath(const QString& component) const {
+  QString name =
+      QStringLiteral("Forms/TTransferForm1") + (component.isEmpty() ? QString() : "." + component) + ".bmp";
+  return SkinPath(name.toStdU16String());
+}
+
+ui::TAction* TTransferForm1::action(const char* name) const {
+  return actionList_->Find(QString::fromLatin1(name));
+}
+
+void TTransferForm1::UpdateActions() { actionList_->UpdateActions(); }
+
+ui::PVirtualNode TTransferForm1::SelectedNode() const { return ::SelectedNode(TntTreeDevice->Tree()); }
+
+IPodDevice* TTransferForm1::SelectedDevice() const { return NodeDevice(SelectedNode()); }
+
+IPodContainer* TTransferForm1::SelectedContainer(bool levelOneOnly) const {
+  return NodeContainer(TntTreeDevice->Tree(), SelectedNode(), levelOneOnly);
+}
+
+bool TTransferForm1::ListVisible() const { return !TntListDetail->isHidden(); }
+
+void TTransferForm1::SetStatus(const std::u16string& text) { lblStatus->setText(Q(text)); }
+
+void TTransferForm1::SetMedium(IPodMedium* medium) {
+  medium_ = medium;
+  if (medium_) medium_->AddListener(this);
+  RefreshDevices();
+}
+
+void TTransferForm1::RefreshDevices() {
+  EdtTree->hide();
+  std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
+  ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  if (count == 0 || FillDeviceTree(tree, medium_, Environment().appFolder, this) == 0) {
+    viewMode_ = kViewNoDevice;
+    ApplyViewMode();
+    return;
+  }
+  for (ui::PVirtualNode root = tree.GetFirst(); root; root = ui::TVirtualStringTree::GetNextSibling(root)) {
+    IPodDevice* device = NodeDevice(root);
+    if (device &&
+        std::find(listenedDevices_.begin(), listenedDevices_.end(), device) == listenedDevices_.end())
+      listenedDevices_.push_back(device);
+  }
+  SelectNode(tree, tree.GetFirst());
+}
+
+void TTransferForm1::OnDeviceEvent(std::int8_t kind, void*) {
+  if (destroyed_) return;
+  switch (kind) {
+    case kIPodEventAdding:
+      ++busyCount_;
+      break;
+    case kIPodEventAdded:
+      if (busyCount_ > 0) --busyCount_;
+      RefreshDevices();
+      break;
+    case kIPodEventRemoving:
+      TntTreeDevice->Tree().ClearSelection();
+      break;
+    case kIPodEventRemoved:
+    case kIPodEventChanged:
+      RefreshDevices();
+      break;
+    default:
+      break;
+  }
+}
+
+void TTransferForm1::OnFilterChanged(const char16_t* genre, const char16_t* artist, const char16_t* album) {
+  genreFilter_ = QString::fromUtf16(genre ? genre : u"");
+  artistFilter_ = QString::fromUtf16(artist ? artist : u"");
+  albumFilter_ = QString::fromUtf16(album ? album : u"");
+  RebuildTrackList();
+}
+
+void TTransferForm1::ApplyViewMode() {
+  switch (viewMode_) {
+    case kViewNoDevice:
+      ImgStart->show();
+      PanelState->hide();
+      TntListDetail->hide();
+      SetStatus(kNoDeviceText);
+      ShowNoDeviceNode(TntTreeDevice->Tree());
+      break;
+    case kViewDeviceInfo:
+      ImgStart->hide();
+      TntListDetail->hide();
+      PanelState->show();
+      ShowDeviceInfo();
+      break;
+    case kViewTrackList:
+      ImgStart->hide();
+      PanelState->hide();
+      TntListDetail->show();
+      imageListDetail_.clear();
+      TntListDetail->SetImages({});
+      break;
+  }
+}
+
+void TTransferForm1::TntTreeDeviceChange(ui::PVirtualNode node) {
+  if (!node || destroyed_) return;
+  ViewMode wanted;
+  if (WantedViewMode(TntTreeDevice->Tree(), node, wanted) && wanted != viewMode_) {
+    viewMode_ = wanted;
+    ApplyViewMode();
+  }
+  filterForm_->SetSource(NodeDevice(node), NodeContainer(TntTreeDevice->Tree(), node, true));
+  ShowDeviceInfo();
+}
+
+void TTransferForm1::ShowDeviceInfo() {
+  ui::PVirtualNode node = SelectedNode();
+  if (!node || TntTreeDevice->Tree().GetNodeLevel(node) != 0) return;
+  DeviceInfoTexts texts;
+  if (!ReadDeviceInfoTexts(NodeDevice(node), texts)) return;
+  SetStatus(texts.status);
+  lblDevice->setText(Q(texts.device));
+  lblType->setText(Q(texts.type));
+  lblVersion->setText(Q(texts.version));
+  lblSerial->setText(Q(texts.serial));
+  lblFormat->setText(Q(texts.format));
+  lblCapacity->setText(Q(texts.capacity));
+  lblTotal->setText(Q(texts.total));
+  lblAudio->setText(Q(texts.audio));
+  lblVideo->setText(Q(texts.video));
+  lblPhoto->setText(Q(texts.photo));
+  lblOthers->setText(Q(texts.others));
+  lblAvailable->setText(Q(texts.available));
+  if (!texts.picture.empty()) {
+    QPixmap picture = LoadPicture(SkinPath(texts.picture));
+    if (!picture.isNull()) {
+      devicePicture_ = picture;
+      ImgDevice->setPixmap(devicePicture_);
+    }
+  }
+  int x = ImgAudio->x();
+  QLabel* bars[] = {ImgAudio, ImgVideo, ImgPhoto, ImgOthers, ImgAvailable};
+  for (std::size_t i = 0; i < std::size(bars); ++i) {
+    bars[i]->setGeometry(x, ImgAudio->y(), texts.segments[i], ImgAudio->height());
+    x += texts.segments[i];
+  }
+}
+
+void TTransferForm1::RebuildTrackList() {
+  ui::PVirtualNode node = SelectedNode();
+  if (!node || TntTreeDevice->Tree().GetNodeLevel(node) != 1 || !NodeDevice(node)) return;
+  IPodContainer* container = NodeContainer(TntTreeDevice->Tree(), node, true);
+  if (!container) return;
+  ui::TVirtualStringTree& list = TntListDetail->Tree();
+  TrackColumnSet set = TrackColumnsForKind(container->GetKind());
+  if (!set.iconView) {
+    list.Columns().clear();
+    for (const TrackColumn& column : set.columns)
+      list.AddColumn(QString::fromUtf16(column.caption), column.width);
+  }
+  TntListDetail->SetNodeHeight(set.iconView ? kThumbnailSize + 4 : kRowHeight);
+  TrackFilter filter{genreFilter_.toStdU16String(), artistFilter_.toStdU16String(),
+                     albumFilter_.toStdU16String()};
+  std::uint32_t count = FillTrackList(list, container, filter);
+  SetStatus(u"Files count(" + platform::Utf8ToUtf16(std::to_string(count)) + u")");
+}
+
+bool TTransferForm1::CheckDeviceSupported(IPodDevice* device, bool report) {
+  if (DeviceSupported(device)) return true;
+  if (report) SetStatus(kUnsupportedText);
+  return false;
+}
+
+void TTransferForm1::TntTreeDeviceGetImageIndex(ui::PVirtualNode node, int& imageIndex) {
+  const ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  if (tree.GetNodeLevel(node) == 1) {
+    if (IPodContainer* container = NodeContainer(tree, node, true))
+      imageIndex = static_cast<int>(container->GetKind());
+    return;
+  }
+  IPodDevice* device = NodeDevice(node);
+  IPodDeviceInfo* info = device ? device->GetInfo() : nullptr;
+  if (info) imageIndex = DeviceImageIndex(info->GetModelCode());
+}
+
+void TTransferForm1::TntListDetailGetImageIndex(ui::PVirtualNode node, int& imageIndex) {
+  TrackRow* row = RowOf(node);
+  if (!row) return;
+  if (row->image < 0) {
+    IPodContainer* container = SelectedContainer(true);
+    if (container && container->GetKind() == kIPodKindPhoto) {
+      std::u16string path = Environment().dataFolder + kThumbnailFile;
+      if (container->ExportThumbnail(path.c_str(), "bmp", kThumbnailSize, kThumbnailSize, row->key) == 0) {
+        wroteThumbnailFile_ = true;
+        ui::TBitmap thumbnail;
+        if (thumbnail.LoadFromFile(Q(path))) {
+          imageListDetail_.push_back(QPixmap::fromImage(thumbnail.ToImage()));
+          row->image = static_cast<int>(imageListDetail_.size()) - 1;
+          TntListDetail->SetImages(imageListDetail_);
+        }
+      }
+    }
+  }
+  imageIndex = row->image;
+}
+
+void TTransferForm1::DeviceLoadTimer2Timer() {
+  if (busyCount_ <= 0) return;
+  DeviceLoadTimer2->SetEnabled(false);
+  SetStatus(kLoadingText);
+  if (ShowDeviceLoadWait) ShowDeviceLoadWait(this, &busyCount_);
+  DeviceLoadTimer2->SetEnabled(true);
+}
+
+void TTransferForm1::moveEvent(QMoveEvent* event) {
+  ui::TForm::moveEvent(event);
+  DockFilterForm();
+}
+
+void TTransferForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  ui::TForm::keyPressEvent(event);
+}
+
+void TTransferForm1::DockFilterForm() {
+  if (!filterForm_) return;
+  QRect frame = frameGeometry();
+  filterForm_->move(frame.left() + frame.width(), frame.top());
+}
+
+void TTransferForm1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  DeviceLoadTimer2->SetEnabled(false);
+  if (medium_) {
+    for (std::uint32_t i = 0, n = medium_->GetDeviceCount(); i < n; ++i)
+      if (IPodDevice* device = medium_->GetDevice(i)) device->RemoveListener(this);
+    for (IPodDevice* device : listenedDevices_) device->RemoveListener(this);
+    medium_->RemoveListener(this);
+  }
+  // The thumbnail work file is ours: it goes with the window.
+  if (wroteThumbnailFile_) QFile::remove(Q(Environment().dataFolder + kThumbnailFile));
+  TntTreeDevice->Tree().OnChange = nullptr;
+}
+
+void TTransferForm1::CreateActions() {
+  actionList_ = std::make_unique<ui::TActionList>(this);
+  auto add = [this](const char* name, const char* caption, const QKeySequence& shortcut = {}) {
+    ui::TAction* action = actionList_->Add(QString::fromLatin1(name));
+    action->SetCaption(QString::fromLatin1(caption));
+    if (!shortcut.isEmpty()) action->SetShortCut(shortcut);
+    return action;
+  };
+
+  // The transfer jobs, the playlist editing and the drag and drop run under the progress
+  // window of the transfer worker; until that is installed their actions stay disabled.
+  auto pending = [](ui::TAction* action) { action->OnUpdate = [](ui::TAction* a) { a->SetEnabled(false); }; };
+  ui::TAction* addFile = add("ActAddFile", "Import Files");
+  addFile->SetHint(QStringLiteral("Add a audio or video to iPod"));
+  pending(addFile);
+  ui::TAction* addFolder = add("ActAddFolder", "Import Folder");
+  addFolder->SetHint(QStringLiteral("add some file to iPod from a folder"));
+  addFolder->SetVisible(false);
+  pending(addFolder);
+  pending(add("ActToPC", "To PC"));
+  pending(add("ActToiPod", "To iPod", QKeySequence(Qt::Key_F8)));
+  pending(add("ActDeleteTrack", "Delete Track", QKeySequence(Qt::CTRL | Qt::Key_D)));
+  pending(add("ActITunes", "Export to iTunes"));
+  pending(add("ActNewPl", "New Playlist", QKeySequence(Qt::Key_F3)));
+  pending(add("ActRenamePl", "Rename Playlist", QKeySequence(Qt::Key_F2)));
+  pending(add("ActDeletePl", "Delete Playlist", QKeySequence(Qt::Key_F12)));
+  pending(add("ActAddtoPlaylist", "Add to Playlist"));
+
+  add("ActShowFilter", "Show Filter", QKeySequence(Qt::Key_F9))->OnExecute = [this](ui::TAction*) {
+    ActShowFilterExecute();
+  };
+
+  struct CheckAction {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+    bool check;
+    bool selectedOnly;
+  };
+  const CheckAction checks[] = {
+      {"ActCheckAll", "Check All", QKeySequence(Qt::CTRL | Qt::Key_A), true, false},
+      {"ActUncheckAll", "Uncheck All", QKeySequence(Qt::CTRL | Qt::Key_U), false, false},
+      {"ActCheckSel", "Check Select", QKeySequence(Qt::CTRL | Qt::Key_S), true, true},
+      {"ActUncheckSel", "Uncheck Select", QKeySequence(Qt::CTRL | Qt::Key_K), false, true},
+  };
+  for (const CheckAction& c : checks) {
+    ui::TAction* action = add(c.name, c.caption, c.shortcut);
+    bool check = c.check, selectedOnly = c.selectedOnly;
+    action->OnExecute = [this, check, selectedOnly](ui::TAction*) {
+      SetAllChecks(TntListDetail->Tree(), check, selectedOnly);
+    };
+    action->OnUpdate = [this, check, selectedOnly](ui::TAction* a) {
+      CheckSummary summary = SummarizeChecks(TntListDetail->Tree());
+      bool some = selectedOnly ? (check ? summary.anySelectedUnchecked : summary.anySelectedChecked)
+                               : (check ? summary.anyUnchecked : summary.anyChecked);
+      a->SetEnabled(ListVisible() && some);
+    };
+  }
+
+  ui::TAction* backup = add("ActBackupItunesDB", "Backup ItunesDB", QKeySequence(Qt::CTRL | Qt::Key_B));
+  backup->OnExecute = [this](ui::TAction*) { ActBackupItunesDBExecute(); };
+  backup->OnUpdate = [this](ui::TAction* a) { a->SetEnabled(SelectedDevice() != nullptr); };
+  ui::TAction* restore = add("ActRestoreItunesDB", "Restore ItunesDB", QKeySequence(Qt::CTRL | Qt::Key_R));
+  restore->OnExecute = [this](ui::TAction*) { ActRestoreItunesDBExecute(); };
+  restore->OnUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(CheckDeviceSupported(SelectedDevice(), false));
+  };
+  ui::TAction* autoBackup = add("ActSetAutoBackup", "Is auto backup", QKeySequence(Qt::CTRL | Qt::Key_I));
+  autoBackup->SetChecked(true);
+  autoBackup->OnExecute = [this](ui::TAction* a) { ActSetAutoBackupExecute(a); };
+  autoBackup->OnUpdate = [this](ui::TAction* a) {
+    IPodDevice* device = SelectedDevice();
+    a->SetEnabled(device != nullptr);
+    if (device) a->SetChecked(device->GetAutoBackup() != 0);
+  };
+
+  add("ActHelp", "ActHelp", QKeySequence(Qt::Key_F1))->OnExecute = [this](ui::TAction*) { ActHelpExecute(); };
+  add("ActHome", "ActHome", QKeySequence(Qt::Key_F10))->OnExecute = [this](ui::TAction*) {
+    ActHomeExecute();
+  };
+  add("ActAbout", "ActAbout", QKeySequence(Qt::Key_F11))->OnExecute = [this](ui::TAction*) {
+    ActAboutExecute();
+  };
+  add("ActMinimize", "Minimize")->OnExecute = [](ui::TAction*) { ui::Application::Minimize(); };
+  add("ActClose", "Close")->OnExecute = [this](ui::TAction*) { close(); };
+
+  ssSBAdd->SetAction(action("ActAddFile"));
+  ssSBtoPC->SetAction(action("ActToPC"));
+  ssSBITunes->SetAction(action("ActITunes"));
+  ssSBBrowse->SetAction(action("ActShowFilter"));
+  ssSBMin->SetAction(action("ActMinimize"));
+  ssSBClose->SetAction(action("ActClose"));
+  // The buttons' own hints, which differ from their actions'.
+  ssSBAdd->setToolTip(QStringLiteral("Add an audio or video to device"));
+  ssSBtoPC->setToolTip(QStringLiteral("Import files from device to computer"));
+  ssSBITunes->setToolTip(QStringLiteral("Import files to iTunes"));
+  ssSBBrowse->setToolTip(QStringLiteral("Display information of catagories"));
+}
+
+void TTransferForm1::CreateMenus() {
+  auto menu = [this](const char* title) {
+    auto* popup = new QMenu(this);
+    auto* button = new QToolButton(TntToolBar1);
+    button->setText(QString::fromLatin1(title));
+    button->setMenu(popup);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+    TntToolBar1->addWidget(button);
+    return std::pair{popup, button};
+  };
+  auto [file, fileButton] = menu("   File   ");
+  AddMenuItem(file, action("ActAddFile"));
+  AddMenuItem(file, action("ActAddFolder"));
+  file->addSeparator();
+  AddMenuItem(file, action("ActClose"), QStringLiteral("Exit"));
+
+  auto [edit, editButton] = menu("   Edit   ");
+  AddMenuItem(edit, action("ActCheckAll"));
+  AddMenuItem(edit, action("ActUncheckAll"));
+  edit->addSeparator();
+  AddMenuItem(edit, action("ActCheckSel"), QStringLiteral("Check Selected"));
+  AddMenuItem(edit, action("ActUncheckSel"), QStringLiteral("Uncheck Selected"));
+  edit->addSeparator();
+  AddMenuItem(edit, action("ActDeleteTrack"), QStringLiteral("Delete Files"));
+
+  auto [actions, actionsButton] = menu("   Actions   ");
+  AddMenuItem(actions, action("ActToPC"), QStringLiteral("Export to PC"));
+  AddMenuItem(actions, action("ActITunes"));
+  actions->addSeparator();
+  AddMenuItem(actions, action("ActNewPl"));
+  AddMenuItem(actions, action("ActRenamePl"));
+  AddMenuItem(actions, action("ActDeletePl"));
+
+  auto [tools, toolsButton] = menu("   Tools   ");
+  AddMenuItem(tools, action("ActShowFilter"), QStringLiteral("File Filter"));
+  tools->addSeparator();
+  AddMenuItem(tools, action("ActSetAutoBackup"), QStringLiteral("Auto Backup ItunesDB"));
+  tools->addSeparator();
+  AddMenuItem(tools, action("ActBackupItunesDB"));
+  AddMenuItem(tools, action("ActRestoreItunesDB"));
+  auto* toolsShortcut = new QAction(this);
+  toolsShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  addAction(toolsShortcut);
+  connect(toolsShortcut, &QAction::triggered, toolsButton, &QToolButton::showMenu);
+
+  auto [help, helpButton] = menu("   Help   ");
+  AddMenuItem(help, action("ActHelp"), QStringLiteral("Help"));
+  AddMenuItem(help, action("ActHome"), QStringLiteral("Home Page"));
+  help->addSeparator();
+  AddMenuItem(help, action("ActAbout"), QStringLiteral("About"));
+
+  // Menus run their actions' Update handlers as they open, so what they show is current.
+  for (QMenu* m : {file, edit, actions, tools, help})
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+
+  TntPopupMenu1 = new QMenu(this);
+  AddMenuItem(TntPopupMenu1, action("ActAddFile"));
+  AddMenuItem(TntPopupMenu1, action("ActAddFolder"));
+  TntTreeDevice->Tree().SetPopupMenu(TntPopupMenu1);
+
+  TntPopupMenu2 = new QMenu(this);
+  AddMenuItem(TntPopupMenu2, action("ActAddFile"));
+  AddMenuItem(TntPopupMenu2, action("ActToPC"), QStringLiteral("Export to PC"));
+  AddMenuItem(TntPopupMenu2, action("ActITunes"));
+  TntPopupMenu2->addSeparator();
+  AddMenuItem(TntPopupMenu2, action("ActCheckAll"));
+  AddMenuItem(TntPopupMenu2, action("ActUncheckAll"));
+  TntPopupMenu2->addSeparator();
+  AddMenuItem(TntPopupMenu2, action("ActCheckSel"), QStringLiteral("Check Selected"));
+  AddMenuItem(TntPopupMenu2, action("ActUncheckSel"), QStringLiteral("Uncheck Selected"));
+  TntPopupMenu2->addSeparator();
+  AddMenuItem(TntPopupMenu2, action("ActAddtoPlaylist"), QStringLiteral("Add to Playlist"));
+  TntPopupMenu2->addSeparator();
+  AddMenuItem(TntPopupMenu2, action("ActDeleteTrack"), QStringLiteral("Delete Files"));
+  TntListDetail->Tree().SetPopupMenu(TntPopupMenu2);
+  for (QMenu* m : {TntPopupMenu1, TntPopupMenu2})
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+}
+
+void TTransferForm1::ActShowFilterExecute() {
+  filterForm_->setVisible(filterForm_->isHidden());
+  DockFilterForm();
+}
+
+void TTransferForm1::ActBackupItunesDBExecute() {
+  IPodDevice* device = SelectedDevice();
+  if (!device) return;
+  ui::FileDialogRequest request;
+  request.kind = ui::FileDialogKind::Save;
+  request.owner = this;
+  request.title = QStringLiteral("Input a filename to backup");
+  request.folder = Q(Environment().dataFolder + kBackupFolder);
+  request.fileName = Q(kBackupFileName);
+  ui::FileDialogResult result = ui::RunFileDialog(request);
+  if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
+  device->BackupDatabase(result.files.first().toStdU16String().c_str());
+}
+
+void TTransferForm1::ActRestoreItunesDBExecute() {
+  IPodDevice* device = SelectedDevice();
+  if (!device || !CheckDeviceSupported(device, true)) return;
+  ui::FileDialogRequest request;
+  request.kind = ui::FileDialogKind::Open;
+  request.owner = this;
+  request.title = QStringLiteral("Select a file to Restore");
+  request.folder = Q(Environment().dataFolder + kBackupFolder);
+  request.fileName = Q(kBackupFileName);
+  ui::FileDialogResult result = ui::RunFileDialog(request);
+  if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
+  device->RestoreDatabase(result.files.first().toStdU16String().c_str());
+}
+
+void TTransferForm1::ActSetAutoBackupExecute(ui::TAction* sender) {
+  IPodDevice* device = SelectedDevice();
+  if (!device) return;
+  // The action's Update ran just before and showed the device's state: the user's choice is
+  // its opposite.
+  bool on = !sender->Checked();
+  sender->SetChecked(on);
+  device->SetAutoBackup(on ? 1 : 0);
+}
+
+void TTransferForm1::ActHelpExecute() {
+  platform::ShellOpen(platform::Utf16ToUtf8(Environment().dataFolder + kHelpFile));
+}
+
+void TTransferForm1::ActHomeExecute() { platform::ShellOpen(platform::Utf16ToUtf8(Environment().homePage)); }
+
+void TTransferForm1::ActAboutExecute() {
+  TAbout about(this, Environment());
+  about.ShowModal();
+}

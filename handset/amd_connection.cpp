@@ -1,0 +1,347 @@
+#include "handset/amd_connection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "handset/device_session.h"
+#include "handset/sync_lock.h"
+#include "platform/temp_folder.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::size_t kMaxDevicePathBytes = 1023;
+constexpr std::size_t kChunkBytes = 65536;
+constexpr std::uint64_t kReservedBytes = 20971520;  // 20 MiB the phone keeps free
+constexpr char kBackupPrefix[] = "backup_for_iphone";
+constexpr char kDatabasePath[] = "/iTunes_Control/iTunes/iTunesDB";
+constexpr char kDatabaseBackup[] = "iTunes_Control/iTunes/iTunesDB";
+constexpr char kMusicFolder[] = "/iTunes_Control/Music";
+constexpr int kMusicSubfolders = 14;
+constexpr char kWritableProbe[] = "/__tester__.tmp";
+constexpr char kDeviceNewSuffix[] = ".partial";
+constexpr char kDeviceOldSuffix[] = ".replaced";
+
+// A device path in the form AFC takes: UTF-8, "\" turned into "/" unless `keepBackslash`.
+std::optional<std::string> DeviceForm(const char16_t* path, bool keepBackslash = false) {
+  if (!path) return std::nullopt;
+  std::string text = platform::Utf16ToUtf8(path);
+  if (!keepBackslash)
+    for (char& c : text)
+      if (c == '\\') c = '/';
+  if (text.size() > kMaxDevicePathBytes) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> LocalForm(const char16_t* path) {
+  if (!path || !path[0]) return std::nullopt;
+  return platform::Utf16ToUtf8(path);
+}
+
+// Makes every folder above the file `path`; false when a part is no folder or cannot be made.
+bool CreateFolderPath(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    std::string part = path.substr(0, slash);
+    struct stat st {};
+    if (stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return false;
+      continue;
+    }
+    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// A new file beside `target`, made by us, for the swap.
+int CreateSibling(const std::string& target, std::string* siblingPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate =
+        target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      *siblingPath = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Reads key/value pairs until `wanted` is found or the pairs end; its value, or nothing.
+std::optional<std::string> FindValue(mobile_device::KeyValueList* list, const char* wanted) {
+  for (;;) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    if (mobile_device::AFCKeyValueRead(list, &key, &value) != 0 || !key || !value) return std::nullopt;
+    if (std::strcmp(key, wanted) == 0) return std::string(value);
+  }
+}
+
+std::optional<std::uint64_t> ParseUnsigned(const std::string& text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+CAmdConnection::~CAmdConnection() {
+  CloseDirectory();
+  if (!backupFolder_.empty()) platform::RemoveTree(backupFolder_);
+}
+
+void CAmdConnection::ReadDeviceSpace() {
+  backupFolder_ = platform::MakePrivateTempFolder(kBackupPrefix);
+  std::uint64_t freeBytes = 0;
+  ReadDeviceInformation(&freeBytes, &totalBytes_);
+  if (totalBytes_ == 0) errorCode_ = kNoCapacity;
+}
+
+std::uint64_t CAmdConnection::GetFreeBytes() {
+  std::uint64_t freeBytes = 0;
+  ReadDeviceInformation(&freeBytes, &totalBytes_);
+  return freeBytes;
+}
+
+bool CAmdConnection::ReadDeviceInformation(std::uint64_t* freeBytes, std::uint64_t* totalBytes) {
+  *freeBytes = 0;
+  *totalBytes = 0;
+  mobile_device::KeyValueList* list = nullptr;
+  if (mobile_device::AFCDeviceInfoOpen(SessionAfc(), &list) != 0) return false;
+  for (;;) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    if (mobile_device::AFCKeyValueRead(list, &key, &value) != 0 || !key || !value) break;
+    if (std::strcmp(key, "FSFreeBytes") == 0) *freeBytes = ParseUnsigned(value).value_or(0);
+    if (std::strcmp(key, "FSTotalBytes") == 0) *totalBytes = ParseUnsigned(value).value_or(0);
+  }
+  mobile_device::AFCKeyValueClose(list);
+  return true;
+}
+
+void CAmdConnection::PrepareDevice() {
+  if (!backupFolder_.empty()) CopyFromDeviceUtf8(kDatabasePath, backupFolder_ + kDatabaseBackup, true);
+  errorCode_ = 0;
+  if (!DirectoryExists(platform::Utf8ToUtf16(kMusicFolder).c_str()))
+    MakeDirectory(platform::Utf8ToUtf16(kMusicFolder).c_str());
+  for (int i = 0; i < kMusicSubfolders; ++i) {
+    char folder[64];
+    std::snprintf(folder, sizeof folder, "%s/F%02d", kMusicFolder, i);
+    std::u16string path = platform::Utf8ToUtf16(folder);
+    if (!DirectoryExists(path.c_str())) MakeDirectory(path.c_str());
+  }
+}
+
+bool CAmdConnection::CopyFromDevice(const char16_t* devicePath, const char16_t* localPath) {
+  std::optional<std::string> device = DeviceForm(devicePath);
+  std::optional<std::string> local = LocalForm(localPath);
+  if (!device || !local) return false;
+  return CopyFromDeviceUtf8(*device, *local, false);
+}
+
+bool CAmdConnection::CopyFromDeviceUtf8(const std::string& devicePath, const std::string& localPath,
+                                        bool missingIsSuccess) {
+  mobile_device::AfcConnection* afc = SessionAfc();
+  mobile_device::FileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, devicePath.c_str(), mobile_device::kModeRead, 0, &file) != 0)
+    return missingIsSuccess;
+  std::string partial;
+  int fd = CreateFolderPath(localPath) ? CreateSibling(localPath, &partial) : -1;
+  if (fd < 0) {
+    mobile_device::AFCFileRefClose(afc, file);
+    return false;
+  }
+  std::vector<char> buffer(kChunkBytes);
+  bool ok = true;
+  for (;;) {
+    std::uint32_t length = kChunkBytes;
+    if (mobile_device::AFCFileRefRead(afc, file, buffer.data(), &length) != 0 || length > kChunkBytes) {
+      ok = false;
+      break;
+    }
+    if (length == 0) break;
+    if (!WriteAll(fd, buffer.data(), length)) {
+      ok = false;
+      break;
+    }
+  }
+  if (close(fd) != 0) ok = false;
+  if (mobile_device::AFCFileRefClose(afc, file) != 0) ok = false;
+  if (ok && rename(partial.c_str(), localPath.c_str()) != 0) ok = false;
+  if (!ok) unlink(partial.c_str());
+  return ok;
+}
+
+bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* devicePath) {
+  std::optional<std::string> local = LocalForm(localPath);
+  std::optional<std::string> device = DeviceForm(devicePath);
+  if (!local || !device) return false;
+  std::string partial = *device + kDeviceNewSuffix;
+  if (device->size() + sizeof kDeviceOldSuffix > kMaxDevicePathBytes) return false;
+  struct stat st {};
+  if (stat(local->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+  // Both checks are made without subtracting below zero.
+  const std::uint64_t freeBytes = GetFreeBytes();
+  if (freeBytes < kReservedBytes || freeBytes - kReservedBytes < size) return false;
+  int fd = open(local->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (size == 0) {
+    close(fd);
+    return false;
+  }
+  mobile_device::AfcConnection* afc = SessionAfc();
+  mobile_device::FileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, partial.c_str(), mobile_device::kModeWrite, 0, &file) != 0) {
+    close(fd);
+    return false;
+  }
+  std::vector<char> buffer(kChunkBytes);
+  bool ok = true;
+  for (;;) {
+    ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    if (mobile_device::AFCFileRefWrite(afc, file, buffer.data(), static_cast<std::uint32_t>(got)) != 0) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  if (mobile_device::AFCFileRefClose(afc, file) != 0) ok = false;
+  if (ok) ok = SwapIn(partial, *device);
+  if (!ok) RemoveDevicePath(partial);
+  return ok;
+}
+
+bool CAmdConnection::SwapIn(const std::string& partial, const std::string& target) {
+  mobile_device::AfcConnection* afc = SessionAfc();
+  if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) == 0) return true;
+  // Where the phone does not rename over an existing file, the old one is moved aside and
+  // comes back when the new one cannot take its place.
+  const std::string aside = target + kDeviceOldSuffix;
+  if (mobile_device::AFCRenamePath(afc, target.c_str(), aside.c_str()) != 0) return false;
+  if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) != 0) {
+    mobile_device::AFCRenamePath(afc, aside.c_str(), target.c_str());
+    return false;
+  }
+  RemoveDevicePath(aside);
+  return true;
+}
+
+bool CAmdConnection::FileExists(const char16_t* devicePath) { return GetFileSize(devicePath) >= 0; }
+
+std::int32_t CAmdConnection::GetFileSize(const char16_t* devicePath) {
+  std::optional<std::string> device = DeviceForm(devicePath);
+  if (!device) return -1;
+  mobile_device::KeyValueList* list = nullptr;
+  if (mobile_device::AFCFileInfoOpen(SessionAfc(), device->c_str(), &list) != 0) return -1;
+  std::optional<std::string> size = FindValue(list, "st_size");
+  mobile_device::AFCKeyValueClose(list);
+  if (!size) return -2;
+  std::optional<std::uint64_t> value = ParseUnsigned(*size);
+  if (!value) return -2;
+  // The result is 32-bit: a larger file reports the largest size, never a negative one.
+  return *value > 0x7fffffffu ? 0x7fffffff : static_cast<std::int32_t>(*value);
+}
+
+bool CAmdConnection::MakeDirectory(const char16_t* devicePath) {
+  std::optional<std::string> device = DeviceForm(devicePath);
+  return device && mobile_device::AFCDirectoryCreate(SessionAfc(), device->c_str()) == 0;
+}
+
+bool CAmdConnection::RemovePath(const char16_t* devicePath) {
+  std::optional<std::string> device = DeviceForm(devicePath);
+  return device && RemoveDevicePath(*device);
+}
+
+bool CAmdConnection::RemoveDevicePath(const std::string& devicePath) {
+  std::int32_t result = mobile_device::AFCRemovePath(SessionAfc(), devicePath.c_str());
+  return result == 0 || result == mobile_device::kAfcObjectNotFound;
+}
+
+bool CAmdConnection::DirectoryExists(const char16_t* devicePath) {
+  std::optional<std::string> device = DeviceForm(devicePath);
+  if (!device) return false;
+  mobile_device::AfcConnection* afc = SessionAfc();
+  mobile_device::DirectoryListing* listing = nullptr;
+  if (mobile_device::AFCDirectoryOpen(afc, device->c_str(), &listing) != 0) return false;
+  mobile_device::AFCDirectoryClose(afc, listing);
+  return true;
+}
+
+bool CAmdConnection::IsWritable(const char16_t* deviceFolder) {
+  if (!deviceFolder) return false;
+  std::u16string probe = std::u16string(deviceFolder) + platform::Utf8ToUtf16(kWritableProbe);
+  std::optional<std::string> device = DeviceForm(probe.c_str());
+  if (!device) return false;
+  mobile_device::AfcConnection* afc = SessionAfc();
+  mobile_device::FileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, device->c_str(), mobile_device::kModeWrite, 0, &file) != 0)
+    return false;
+  if (file) mobile_device::AFCFileRefClose(afc, file);
+  RemoveDevicePath(*device);
+  return true;
+}
+
+bool CAmdConnection::OpenDirectory(const char16_t* deviceFolder) {
+  CloseDirectory();
+  std::optional<std::string> device = DeviceForm(deviceFolder, true);
+  if (!device) return false;
+  mobile_device::DirectoryListing* listing = nullptr;
+  if (mobile_device::AFCDirectoryOpen(SessionAfc(), device->c_str(), &listing) != 0 || !listing) return false;
+  std::lock_guard lock(directoryMutex_);
+  directoryHandle_ = listing;
+  return true;
+}
+
+bool CAmdConnection::ReadDirectory(char16_t* buffer, std::uint32_t size) {
+  if (!buffer || size == 0) return false;
+  buffer[0] = u'\0';
+  std::lock_guard lock(directoryMutex_);
+  if (!directoryHandle_) return false;
+  const char* name = nullptr;
+  if (mobile_device::AFCDirectoryRead(SessionAfc(), directoryHandle_, &name) != 0 || !name) return false;
+  return platform::WriteFixed(buffer, size, platform::Utf8ToUtf16(name));
+}
+
+bool CAmdConnection::CloseDirectory() {
+  std::lock_guard lock(directoryMutex_);
+  if (directoryHandle_) {
+    mobile_device::AFCDirectoryClose(SessionAfc(), directoryHandle_);
+    directoryHandle_ = nullptr;
+  }
+  return true;
+}
+
+bool CAmdConnection::BeginSync() { return ::BeginSync(); }
+
+bool CAmdConnection::EndSync() { return ::EndSync(); }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "handset/base_thread.h"
+#include "handset/mobile_device_binding.h"
+
+class IPhoneMedium;
+class IPhone;
+class CAmdConnection;
+
+// The device watcher: subscribes to device notifications once per process, then idles
+// until it is destroyed. The notification callback connects to an attached device, builds
+// its phone and adds it to the medium, and removes it again when that device leaves.
+// One device is served at a time.
+class CCheckIPhoneThread : public CBaseThread {
+ public:
+  explicit CCheckIPhoneThread(IPhoneMedium* medium);
+  // Removes the current phone with its events, closes the device session and ends the thread.
+  ~CCheckIPhoneThread() override;
+
+  std::int32_t Execute() override;
+  // Makes this the watcher that notifications reach, before its thread starts, so that a
+  // device arriving right after StartWatching is not missed.
+  void Activate();
+
+  // Apple's callback, on the thread the device library calls it on.
+  static void OnDeviceNotification(mobile_device::NotificationInfo* info);
+
+ private:
+  void DeviceAttached(mobile_device::DeviceRef device);
+  void DeviceDetached(mobile_device::DeviceRef device);
+  void BuildPhone();
+  void DropCurrentPhone();
+
+  IPhoneMedium* const medium_;                   // not owned
+  IPhone* currentPhone_ = nullptr;               // owned by the medium
+  CAmdConnection* currentConnection_ = nullptr;  // owned by the phone
+};
+
+// Subscribes to device notifications when the library is bound and no subscription was
+// made yet: once per process. Returns whether they are subscribed.
+bool SubscribeDeviceNotifications();
+bool DeviceNotificationsSubscribed();
+// Gives the subscription up before the device library is unloaded, so it never calls
+// into a library that is gone.
+void CancelDeviceNotifications();
+
+inline constexpr char kErrorCaption[] = "Error";
+extern const char kServiceFailedMessage[];
+extern const char kNotPairedMessage[];

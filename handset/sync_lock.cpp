@@ -1,0 +1,110 @@
+#include "handset/sync_lock.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "handset/device_session.h"
+#include "handset/handset_clock.h"
+#include "handset/mobile_device_binding.h"
+
+namespace {
+
+constexpr char kLockFile[] = "/com.apple.itunes.lock_sync";
+constexpr char kSyncWillStart[] = "com.apple.itunes-mobdev.syncWillStart";
+constexpr char kSyncLockRequest[] = "com.apple.itunes-mobdev.syncLockRequest";
+constexpr char kSyncDidStart[] = "com.apple.itunes-mobdev.syncDidStart";
+constexpr char kSyncDidFinish[] = "com.apple.itunes-mobdev.syncDidFinish";
+constexpr int kLockAttempts = 15;
+constexpr std::chrono::milliseconds kLockRetryPause{200};
+constexpr std::int64_t kMinimumHoldSeconds = 3;
+constexpr std::chrono::milliseconds kHoldPause{400};
+
+std::int32_t Post(mobile_device::ServiceConnection* proxy, const char* name) {
+  return mobile_device::AMDPostNotification(
+      proxy, mobile_device::CreateCFString(name, mobile_device::kEncodingUtf8), 0);
+}
+
+}  // namespace
+
+bool BeginSync() {
+  mobile_device::ServiceConnection* proxy;
+  mobile_device::AfcConnection* afc;
+  mobile_device::FileRef earlier;
+  {
+    std::lock_guard lock(SessionMutex());
+    earlier = Session().lockFile;
+    Session().lockFile = 0;
+    Session().syncStart = 0;
+    proxy = Session().notificationProxy;
+    afc = Session().afcConnection;
+  }
+  // A lock an earlier BeginSync left held would refuse this one: it is given back first.
+  if (earlier) {
+    mobile_device::AFCFileRefUnlock(afc, earlier);
+    mobile_device::AFCFileRefClose(afc, earlier);
+  }
+  if (!proxy) return false;
+  if (Post(proxy, kSyncWillStart) != 0) return false;
+  HandsetClock& clock = CurrentClock();
+  {
+    std::lock_guard lock(SessionMutex());
+    Session().syncStart = clock.NowSeconds();
+  }
+  // From here on, a failure answers the announced sync and gives the lock file back, so the
+  // device is not left waiting for a sync that never comes.
+  auto giveUp = [&](mobile_device::FileRef file) {
+    if (file) mobile_device::AFCFileRefClose(afc, file);
+    Post(proxy, kSyncDidFinish);
+    std::lock_guard lock(SessionMutex());
+    Session().lockFile = 0;
+    Session().syncStart = 0;
+    return false;
+  };
+  mobile_device::FileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, kLockFile, mobile_device::kModeReadWrite, 0, &file) != 0 || !file)
+    return giveUp(0);
+  {
+    std::lock_guard lock(SessionMutex());
+    Session().lockFile = file;
+  }
+  if (Post(proxy, kSyncLockRequest) != 0) return giveUp(file);
+  bool locked = false;
+  for (int attempt = 0; attempt < kLockAttempts && !locked; ++attempt) {
+    if (attempt > 0) clock.Sleep(kLockRetryPause);
+    locked = mobile_device::AFCFileRefLock(afc, file) == 0;
+  }
+  if (!locked) return giveUp(file);
+  Post(proxy, kSyncDidStart);
+  std::lock_guard lock(SessionMutex());
+  Session().syncStart = clock.NowSeconds();
+  return true;
+}
+
+bool EndSync() {
+  mobile_device::ServiceConnection* proxy;
+  mobile_device::AfcConnection* afc;
+  mobile_device::FileRef file;
+  std::int64_t start;
+  {
+    std::lock_guard lock(SessionMutex());
+    proxy = Session().notificationProxy;
+    afc = Session().afcConnection;
+    file = Session().lockFile;
+    start = Session().syncStart;
+  }
+  if (!proxy || !file || !start) return false;
+  HandsetClock& clock = CurrentClock();
+  while (clock.NowSeconds() - start < kMinimumHoldSeconds) clock.Sleep(kHoldPause);
+  bool unlocked = mobile_device::AFCFileRefUnlock(afc, file) == 0;
+  // Closing the reference releases the lock on the device even when unlocking failed.
+  mobile_device::AFCFileRefClose(afc, file);
+  Post(proxy, kSyncDidFinish);
+  {
+    std::lock_guard lock(SessionMutex());
+    if (Session().lockFile == file) {
+      Session().lockFile = 0;
+      Session().syncStart = 0;
+    }
+  }
+  return unlocked;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Control of simulated phones, for tests and benchmarks. A simulated phone is a folder that
+// stands for the phone's media partition; attaching it tells every subscriber of device
+// notifications, as plugging in a real phone would. Attach and detach return after the
+// subscribers' callbacks have returned (at once when called from such a callback).
+//
+// The setting SUITE_SIMULATED_PHONE=<folder> attaches one simulated phone on that folder at the
+// first subscription, so the programs can be run against it by hand; SUITE_MOBILEDEVICE_USB=0
+// leaves real phones out.
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+// A new phone over an existing folder, detached, paired, 16 GiB total and 8 GiB free; 0 on failure.
+std::int32_t SimPhoneCreate(const char* mediaFolder);
+// Detaches the phone when attached; its number is no longer valid afterwards.
+void SimPhoneDestroy(std::int32_t phone);
+std::int32_t SimPhoneAttach(std::int32_t phone);
+std::int32_t SimPhoneDetach(std::int32_t phone);
+// The figures the phone reports as "FSTotalBytes" and "FSFreeBytes".
+void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_t freeBytes);
+void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired);
+// The call named `call` (an exported function's name, "AMDeviceStartService:<service>" for
+// one service) runs normally `skip` times, then returns `result` `count` times (-1: always).
+void SimPhoneSetFault(std::int32_t phone, const char* call, std::int32_t skip, std::int32_t count,
+                      std::int32_t result);
+void SimPhoneClearFaults(std::int32_t phone);
+// How often the named call was made since the phone was created or the counts were cleared.
+std::int32_t SimPhoneCallCount(std::int32_t phone, const char* call);
+void SimPhoneClearCallCounts(std::int32_t phone);
+// File references, service connections and AFC connections open on the phone.
+std::int32_t SimPhoneOpenFileCount(std::int32_t phone);
+std::int32_t SimPhoneOpenConnectionCount(std::int32_t phone);
+// Whether a session is connected (between a successful AMDeviceConnect and AMDeviceDisconnect).
+std::int32_t SimPhoneIsConnected(std::int32_t phone);
+// The notifications posted to the phone, each followed by "\n"; returns the length needed.
+std::size_t SimPhoneNotificationLog(std::int32_t phone, char* buffer, std::size_t size);
+void SimPhoneClearNotificationLog(std::int32_t phone);
+// Real phones over USB are watched unless this was called with 0 before the first subscription.
+void SimPhoneSetUsbEnabled(std::int32_t enabled);
+}

@@ -1,0 +1,239 @@
+#include "outside/mobiledevice/usb_device.h"
+
+#include <libimobiledevice/afc.h>
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+#include <libimobiledevice/notification_proxy.h>
+#include <plist/plist.h>
+#include <usbmuxd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "outside/mobiledevice/mobile_device_api.h"
+#include "outside/mobiledevice/notification_hub.h"
+
+namespace mobiledevice {
+
+AMDevice* DeviceForUsb(const std::string& udid);  // mobile_device_api.cpp
+
+struct UsbDeviceState {
+  idevice_t device = nullptr;
+  lockdownd_client_t lockdown = nullptr;
+  std::string hostId;
+  ~UsbDeviceState() {
+    if (lockdown) lockdownd_client_free(lockdown);
+    if (device) idevice_free(device);
+  }
+};
+
+namespace {
+
+constexpr char kLabel[] = "handsetlink";
+constexpr char kAfcService[] = "com.apple.afc";
+constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_proxy";
+
+KeyValues FromDictionary(char** list) {
+  KeyValues values;
+  for (char** entry = list; entry && entry[0] && entry[1]; entry += 2)
+    values.emplace_back(entry[0], entry[1]);
+  return values;
+}
+
+// The file service over libimobiledevice's AFC client, which serialises its own requests.
+// The device state is kept alive as long as the client uses its connection.
+class UsbAfc : public AfcChannel {
+ public:
+  UsbAfc(std::shared_ptr<UsbDeviceState> state, afc_client_t client)
+      : state_(std::move(state)), client_(client) {}
+  ~UsbAfc() override { afc_client_free(client_); }
+
+  std::int32_t DeviceInfo(KeyValues& info) override {
+    char** list = nullptr;
+    afc_error_t error = afc_get_device_info(client_, &list);
+    if (error == AFC_E_SUCCESS) info = FromDictionary(list);
+    if (list) afc_dictionary_free(list);
+    return error;
+  }
+  std::int32_t FileInfo(const std::string& path, KeyValues& info) override {
+    char** list = nullptr;
+    afc_error_t error = afc_get_file_info(client_, path.c_str(), &list);
+    if (error == AFC_E_SUCCESS) info = FromDictionary(list);
+    if (list) afc_dictionary_free(list);
+    return error;
+  }
+  std::int32_t ReadDirectory(const std::string& path, std::vector<std::string>& names) override {
+    char** list = nullptr;
+    afc_error_t error = afc_read_directory(client_, path.c_str(), &list);
+    if (error == AFC_E_SUCCESS)
+      for (char** entry = list; entry && *entry; ++entry) names.emplace_back(*entry);
+    if (list) afc_dictionary_free(list);
+    return error;
+  }
+  std::int32_t MakeDirectory(const std::string& path) override {
+    return afc_make_directory(client_, path.c_str());
+  }
+  std::int32_t RemovePath(const std::string& path) override { return afc_remove_path(client_, path.c_str()); }
+  std::int32_t RenamePath(const std::string& from, const std::string& to) override {
+    return afc_rename_path(client_, from.c_str(), to.c_str());
+  }
+  std::int32_t FileOpen(const std::string& path, std::uint32_t mode, std::uint64_t* file) override {
+    if (mode != kAfcModeRead && mode != kAfcModeReadWrite && mode != kAfcModeWrite)
+      return kAfcInvalidArgument;
+    return afc_file_open(client_, path.c_str(), static_cast<afc_file_mode_t>(mode), file);
+  }
+  std::int32_t FileRead(std::uint64_t file, void* buffer, std::uint32_t* length) override {
+    std::uint32_t got = 0;
+    afc_error_t error = afc_file_read(client_, file, static_cast<char*>(buffer), *length, &got);
+    *length = got;
+    return error;
+  }
+  std::int32_t FileWrite(std::uint64_t file, const void* buffer, std::uint32_t length) override {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (length > 0) {
+      std::uint32_t put = 0;
+      afc_error_t error = afc_file_write(client_, file, bytes, length, &put);
+      if (error != AFC_E_SUCCESS) return error;
+      if (put == 0) return kAfcIoError;
+      bytes += put;
+      length -= put;
+    }
+    return 0;
+  }
+  std::int32_t FileClose(std::uint64_t file) override { return afc_file_close(client_, file); }
+  std::int32_t FileLock(std::uint64_t file, bool lock) override {
+    return afc_file_lock(client_, file, lock ? AFC_LOCK_EX : AFC_LOCK_UN);
+  }
+
+ private:
+  std::shared_ptr<UsbDeviceState> state_;
+  afc_client_t client_;
+};
+
+class UsbService : public ServiceChannel {
+ public:
+  UsbService(std::shared_ptr<UsbDeviceState> state, afc_client_t afc, np_client_t proxy)
+      : state_(std::move(state)), afc_(afc), proxy_(proxy) {}
+  ~UsbService() override {
+    if (afc_) afc_client_free(afc_);
+    if (proxy_) np_client_free(proxy_);
+  }
+  std::unique_ptr<AfcChannel> TakeAfc() override {
+    if (!afc_) return nullptr;
+    afc_client_t afc = afc_;
+    afc_ = nullptr;
+    return std::make_unique<UsbAfc>(state_, afc);
+  }
+  std::int32_t PostNotification(const std::string& name) override {
+    if (!proxy_) return kAmdError;
+    return np_post_notification(proxy_, name.c_str()) == NP_E_SUCCESS ? 0 : kAmdError;
+  }
+
+ private:
+  std::shared_ptr<UsbDeviceState> state_;
+  afc_client_t afc_;
+  np_client_t proxy_;
+};
+
+// The host identifier of this computer's pairing record for the phone, or empty.
+std::string ReadHostId(const std::string& udid) {
+  char* data = nullptr;
+  std::uint32_t size = 0;
+  if (usbmuxd_read_pair_record(udid.c_str(), &data, &size) != 0 || !data) return {};
+  plist_t record = nullptr;
+  plist_from_memory(data, size, &record);
+  std::free(data);
+  std::string hostId;
+  if (record) {
+    plist_t node = plist_dict_get_item(record, "HostID");
+    char* text = nullptr;
+    if (node && plist_get_node_type(node) == PLIST_STRING) plist_get_string_val(node, &text);
+    if (text) hostId = text;
+    std::free(text);
+    plist_free(record);
+  }
+  return hostId;
+}
+
+std::mutex watchMutex;  // guards watching
+bool watching = false;
+
+void OnUsbEvent(const idevice_event_t* event, void*) {
+  if (!event || !event->udid || event->conn_type != CONNECTION_USBMUXD) return;  // USB only
+  AMDevice* device = DeviceForUsb(event->udid);
+  if (!device) return;
+  if (event->event == IDEVICE_DEVICE_ADD) NotificationHub::Instance().Attach(device, false);
+  if (event->event == IDEVICE_DEVICE_REMOVE) NotificationHub::Instance().Detach(device, false);
+}
+
+}  // namespace
+
+UsbDevice::UsbDevice(std::string udid) : udid_(std::move(udid)) {}
+
+UsbDevice::~UsbDevice() = default;
+
+std::int32_t UsbDevice::Connect() {
+  auto state = std::make_shared<UsbDeviceState>();
+  if (idevice_new_with_options(&state->device, udid_.c_str(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS)
+    return kAmdError;
+  // No handshake: that would pair a phone that has no record yet.
+  if (lockdownd_client_new(state->device, &state->lockdown, kLabel) != LOCKDOWN_E_SUCCESS) return kAmdError;
+  std::lock_guard lock(mutex_);
+  state_ = std::move(state);
+  return 0;
+}
+
+bool UsbDevice::IsPaired() {
+  std::lock_guard lock(mutex_);
+  if (!state_) return false;
+  state_->hostId = ReadHostId(udid_);
+  return !state_->hostId.empty();
+}
+
+std::int32_t UsbDevice::ValidatePairing() {
+  // The record is proven by the session's TLS handshake; here it only has to be complete.
+  std::lock_guard lock(mutex_);
+  return state_ && !state_->hostId.empty() ? 0 : kAmdError;
+}
+
+std::int32_t UsbDevice::StartSession() {
+  std::lock_guard lock(mutex_);
+  if (!state_ || state_->hostId.empty()) return kAmdError;
+  char* session = nullptr;
+  lockdownd_error_t error =
+      lockdownd_start_session(state_->lockdown, state_->hostId.c_str(), &session, nullptr);
+  std::free(session);
+  return error == LOCKDOWN_E_SUCCESS ? 0 : kAmdError;
+}
+
+std::int32_t UsbDevice::StartService(const std::string& name, std::unique_ptr<ServiceChannel>* service) {
+  std::lock_guard lock(mutex_);
+  if (!state_) return kAmdError;
+  if (name != kAfcService && name != kNotificationProxyService) return kAmdError;
+  lockdownd_service_descriptor_t descriptor = nullptr;
+  if (lockdownd_start_service(state_->lockdown, name.c_str(), &descriptor) != LOCKDOWN_E_SUCCESS ||
+      !descriptor)
+    return kAmdError;
+  afc_client_t afc = nullptr;
+  np_client_t proxy = nullptr;
+  bool ok = name == kAfcService ? afc_client_new(state_->device, descriptor, &afc) == AFC_E_SUCCESS
+                                : np_client_new(state_->device, descriptor, &proxy) == NP_E_SUCCESS;
+  lockdownd_service_descriptor_free(descriptor);
+  if (!ok) return kAmdError;
+  *service = std::make_unique<UsbService>(state_, afc, proxy);
+  return 0;
+}
+
+void UsbDevice::Disconnect() {
+  std::lock_guard lock(mutex_);
+  state_.reset();  // services still open keep the connection until they close
+}
+
+void StartUsbWatch() {
+  std::lock_guard lock(watchMutex);
+  if (watching) return;
+  watching = idevice_event_subscribe(OnUsbEvent, nullptr) == IDEVICE_E_SUCCESS;
+}
+
+}  // namespace mobiledevice

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace trackvault {
+
+struct MountEntry {
+  std::string point;   // mount point, octal escapes undone
+  std::string fsType;  // "vfat", "hfsplus", ...
+};
+
+// The mounted file systems listed in a mounts table ("/proc/self/mounts" format).
+std::vector<MountEntry> ReadMountTable(const std::string& path);
+// The same for the text of such a table.
+std::vector<MountEntry> ParseMountTable(const std::string& text);
+// The mount that holds `path` (longest matching mount point); empty when none does.
+MountEntry MountOf(const std::vector<MountEntry>& mounts, const std::string& path);
+// File systems on which iPods come; other mounts are never looked into.
+bool IsDeviceFileSystem(const std::string& fsType);
+
+}  // namespace trackvault

@@ -1,0 +1,1309 @@
+#include "outside/trackvault/vault_device.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "outside/trackvault/atomic_file.h"
+#include "outside/trackvault/bmp_file.h"
+#include "outside/trackvault/media_tags.h"
+#include "outside/trackvault/safe_file_name.h"
+#include "outside/trackvault/text_out.h"
+#include "platform/text.h"
+
+namespace trackvault {
+
+namespace {
+
+// Room left on the device beyond the file itself, for the database and the file system.
+constexpr std::uint64_t kSpareBytes = 1024 * 1024;
+// Longest playlist name kept, in bytes of UTF-8.
+constexpr std::size_t kMaxPlaylistNameBytes = 255;
+
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+struct ObjectUnref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+
+void ClearError(GError*& error) {
+  if (error != nullptr) g_error_free(error);
+  error = nullptr;
+}
+
+std::uint32_t KeyOfTrack(const Itdb_Track* track) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(track->userdata));
+}
+void SetKeyOfTrack(Itdb_Track* track, std::uint32_t key) {
+  track->userdata = reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(key));
+  track->userdata_duplicate = nullptr;
+  track->userdata_destroy = nullptr;
+}
+
+std::uint32_t KindOfTrack(const Itdb_Track* track) {
+  const guint32 type = track->mediatype;
+  if (type & ITDB_MEDIATYPE_RINGTONE) return kIPodKindRingtone;
+  if (type & ITDB_MEDIATYPE_EPUB_BOOK) return kIPodKindEPub;
+  if (type & ITDB_MEDIATYPE_PDF_BOOK) return kIPodKindPdf;
+  if (type & (ITDB_MEDIATYPE_MOVIE | ITDB_MEDIATYPE_MUSICVIDEO | ITDB_MEDIATYPE_TVSHOW))
+    return kIPodKindVideo;
+  if (type == 0 && track->movie_flag) return kIPodKindVideo;  // old databases mark video this way
+  return kIPodKindMusic;
+}
+
+guint32 MediaTypeOf(std::uint32_t kind) {
+  switch (kind) {
+    case kIPodKindVideo:
+      return ITDB_MEDIATYPE_MOVIE;
+    case kIPodKindRingtone:
+      return ITDB_MEDIATYPE_RINGTONE;
+    case kIPodKindEPub:
+      return ITDB_MEDIATYPE_EPUB_BOOK;
+    case kIPodKindPdf:
+      return ITDB_MEDIATYPE_PDF_BOOK;
+    default:
+      return ITDB_MEDIATYPE_AUDIO;
+  }
+}
+
+// What each list takes without conversion, by extension.
+struct KindFiles {
+  std::uint32_t kind;
+  const char* description;
+  std::vector<std::string> extensions;
+};
+const std::vector<KindFiles>& FileKinds() {
+  static const std::vector<KindFiles> kinds = {
+      {kIPodKindMusic, "Audio files", {"mp3", "m4a", "m4b", "aac", "wav", "aif", "aiff"}},
+      {kIPodKindVideo, "Video files", {"mp4", "m4v", "mov"}},
+      {kIPodKindPhoto, "Pictures", {"jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff"}},
+      {kIPodKindRingtone, "Ringtones", {"m4r"}},
+      {kIPodKindEPub, "ePub books", {"epub"}},
+      {kIPodKindPdf, "PDF documents", {"pdf"}},
+  };
+  return kinds;
+}
+const KindFiles* FilesOf(std::uint32_t kind) {
+  for (const KindFiles& files : FileKinds())
+    if (files.kind == kind) return &files;
+  return nullptr;
+}
+bool HasExtension(const KindFiles* files, const std::string& ext) {
+  return files != nullptr &&
+         std::find(files->extensions.begin(), files->extensions.end(), ext) != files->extensions.end();
+}
+
+const char* FileTypeName(const std::string& ext) {
+  if (ext == "mp3") return "MPEG audio file";
+  if (ext == "m4a" || ext == "m4b" || ext == "aac" || ext == "m4r") return "AAC audio file";
+  if (ext == "wav") return "WAV audio file";
+  if (ext == "aif" || ext == "aiff") return "AIFF audio file";
+  if (ext == "mp4" || ext == "m4v" || ext == "mov") return "MPEG-4 video file";
+  if (ext == "epub") return "ePub book";
+  if (ext == "pdf") return "PDF document";
+  return "File";
+}
+
+const char* CategoryText(std::uint32_t kind) {
+  switch (kind) {
+    case kIPodKindMusic:
+      return "Music";
+    case kIPodKindVideo:
+      return "Video";
+    case kIPodKindPhoto:
+      return "Photo";
+    case kIPodKindRingtone:
+      return "Ringtone";
+    case kIPodKindEPub:
+      return "ePub";
+    case kIPodKindPdf:
+      return "PDF";
+    default:
+      return "";
+  }
+}
+
+// Model codes of the device model table, by libgpod's generation.
+std::int8_t ModelCodeOf(Itdb_IpodGeneration generation) {
+  switch (generation) {
+    case ITDB_IPOD_GENERATION_FIRST:
+      return 1;
+    case ITDB_IPOD_GENERATION_SECOND:
+      return 2;
+    case ITDB_IPOD_GENERATION_THIRD:
+      return 3;
+    case ITDB_IPOD_GENERATION_FOURTH:
+    case ITDB_IPOD_GENERATION_PHOTO:
+      return 4;
+    case ITDB_IPOD_GENERATION_MINI_1:
+      return 5;
+    case ITDB_IPOD_GENERATION_MINI_2:
+      return 6;
+    case ITDB_IPOD_GENERATION_SHUFFLE_1:
+      return 9;
+    case ITDB_IPOD_GENERATION_SHUFFLE_2:
+      return 10;
+    case ITDB_IPOD_GENERATION_SHUFFLE_3:
+      return 11;
+    case ITDB_IPOD_GENERATION_NANO_1:
+      return 12;
+    case ITDB_IPOD_GENERATION_NANO_2:
+      return 13;
+    case ITDB_IPOD_GENERATION_NANO_3:
+      return 14;
+    case ITDB_IPOD_GENERATION_NANO_4:
+      return 15;
+    case ITDB_IPOD_GENERATION_VIDEO_1:
+      return 16;
+    case ITDB_IPOD_GENERATION_VIDEO_2:
+      return 17;
+    case ITDB_IPOD_GENERATION_CLASSIC_1:
+      return 18;
+    case ITDB_IPOD_GENERATION_CLASSIC_2:
+      return 19;
+    case ITDB_IPOD_GENERATION_TOUCH_1:
+      return 20;
+    case ITDB_IPOD_GENERATION_IPHONE_1:
+      return 21;
+    case ITDB_IPOD_GENERATION_SHUFFLE_4:
+      return 22;
+    case ITDB_IPOD_GENERATION_TOUCH_2:
+      return 23;
+    case ITDB_IPOD_GENERATION_IPHONE_2:
+      return 24;
+    case ITDB_IPOD_GENERATION_IPHONE_3:
+      return 25;
+    case ITDB_IPOD_GENERATION_IPHONE_4:
+      return 26;
+    case ITDB_IPOD_GENERATION_CLASSIC_3:
+      return 27;
+    case ITDB_IPOD_GENERATION_NANO_5:
+      return 28;
+    case ITDB_IPOD_GENERATION_TOUCH_3:
+      return 29;
+    case ITDB_IPOD_GENERATION_IPAD_1:
+      return 30;
+    case ITDB_IPOD_GENERATION_TOUCH_4:
+      return 31;
+    case ITDB_IPOD_GENERATION_NANO_6:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+bool IsIosGeneration(Itdb_IpodGeneration generation) {
+  switch (generation) {
+    case ITDB_IPOD_GENERATION_TOUCH_1:
+    case ITDB_IPOD_GENERATION_TOUCH_2:
+    case ITDB_IPOD_GENERATION_TOUCH_3:
+    case ITDB_IPOD_GENERATION_TOUCH_4:
+    case ITDB_IPOD_GENERATION_IPHONE_1:
+    case ITDB_IPOD_GENERATION_IPHONE_2:
+    case ITDB_IPOD_GENERATION_IPHONE_3:
+    case ITDB_IPOD_GENERATION_IPHONE_4:
+    case ITDB_IPOD_GENERATION_IPAD_1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string SysInfo(const Itdb_Device* device, const char* field) {
+  GCharPtr value(itdb_device_get_sysinfo(device, field));
+  return value ? std::string(value.get()) : std::string();
+}
+
+std::uint64_t FolderBytes(const std::string& folder, int depth) {
+  if (depth > 8) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::uint64_t total = 0;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode))
+      total += FolderBytes(path, depth + 1);
+    else if (S_ISREG(info.st_mode))
+      total += static_cast<std::uint64_t>(info.st_size);
+  }
+  closedir(dir);
+  return total;
+}
+
+std::uint32_t ToKb(std::uint64_t bytes) {
+  std::uint64_t kb = bytes / 1024;
+  return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
+}
+
+std::string Stem(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string TrimBlanks(const std::string& text) {
+  std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  std::size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+// Nothing may leave the library as an exception: a change that throws (out of memory) fails
+// and asks for the batch to be rolled back.
+template <class Change>
+std::uint8_t Guarded(Change& change) {
+  try {
+    return change();
+  } catch (...) {
+    return kIPodRollback;
+  }
+}
+
+std::uint64_t RandomId() {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  return generator();
+}
+
+}  // namespace
+
+VaultDevice::VaultDevice(std::string root, std::string fsType)
+    : root_(root.empty() || root.back() == '/' ? root : root + "/"), fsType_(std::move(fsType)) {
+  std::lock_guard lock(mutex_);
+  Load();
+}
+
+VaultDevice::~VaultDevice() { listeners_.Close(); }
+
+void VaultDevice::Detach() {
+  std::lock_guard lock(mutex_);
+  detached_ = true;
+  listeners_.Close();
+  for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
+  for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
+  keyOfArtwork_.clear();
+  photos_.reset();
+  db_.reset();
+  // An open batch stays open: its next change answers kIPodRollback and its commit fails, so
+  // that the worker stops and rolls back.
+  pendingDeletes_.clear();
+  ++generation_;
+  RebuildLists();
+}
+
+// ---- loading and binding ----
+
+void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
+  if (device == nullptr) return;
+  const Itdb_IpodInfo* info = itdb_device_get_ipod_info(device);
+  if (info != nullptr) {
+    modelCode_ = ModelCodeOf(info->ipod_generation);
+    iosDevice_ = IsIosGeneration(info->ipod_generation);
+    capacityGb_ = info->capacity;
+    const char* generation = itdb_info_get_ipod_generation_string(info->ipod_generation);
+    const char* model = itdb_info_get_ipod_model_name_string(info->ipod_model);
+    modelName_.clear();
+    if (info->ipod_generation != ITDB_IPOD_GENERATION_UNKNOWN && generation != nullptr)
+      modelName_ = std::string("iPod ") + generation;
+    if (model != nullptr && info->ipod_model != ITDB_IPOD_MODEL_UNKNOWN &&
+        info->ipod_model != ITDB_IPOD_MODEL_INVALID)
+      modelName_ += (modelName_.empty() ? "" : " ") + std::string(model);
+  }
+  serial_ = SysInfo(device, "pszSerialNumber");
+  if (serial_.empty()) serial_ = SysInfo(device, "SerialNumber");
+  version_ = SysInfo(device, "visibleBuildID");
+  if (version_.empty()) version_ = SysInfo(device, "BuildID");
+  playsVideo_ = itdb_device_supports_video(device);
+}
+
+bool VaultDevice::Load() {
+  GError* error = nullptr;
+  ItdbPtr db(itdb_parse(root_.c_str(), &error));
+  ClearError(error);
+  if (!db) {
+    // Without a database the device still tells what it is.
+    Itdb_Device* device = itdb_device_new();
+    itdb_device_set_mountpoint(device, root_.c_str());
+    ReadDeviceFacts(device);
+    itdb_device_free(device);
+    parsed_ = false;
+    photosSupported_ = false;
+    for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
+    for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
+    keyOfArtwork_.clear();
+    photos_.reset();
+    db_.reset();
+    ++generation_;
+    RebuildLists();
+    return false;
+  }
+  ReadDeviceFacts(db->device);
+  Bind(std::move(db));
+  parsed_ = true;
+  photosSupported_ = !iosDevice_ && itdb_device_supports_photo(db_->device);
+  PhotoDbPtr photos;
+  // A device without a photo database gets one only when a photo is added.
+  GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
+  if (photoDatabase) {
+    photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+    ClearError(error);
+    // A photo database that does not parse is left alone, never replaced by a new one.
+    if (!photos) photosSupported_ = false;
+  }
+  BindPhotos(std::move(photos));
+  RebuildLists();
+  return true;
+}
+
+std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
+  std::uint32_t key = static_cast<std::uint32_t>(slots_.size() + 1);
+  slots_.emplace_back(*this, key, kind);
+  return key;
+}
+
+VaultDevice::TrackSlot* VaultDevice::Slot(std::uint32_t key) {
+  if (key == 0 || key > slots_.size()) return nullptr;
+  return &slots_[key - 1];
+}
+
+void VaultDevice::Bind(ItdbPtr db) {
+  // Keys by database id, from every track this device has shown, gone ones included: a track
+  // removed in a batch that was rolled back comes back under its key. Empty on the first load.
+  std::unordered_map<std::uint64_t, std::uint32_t> keyOfDbid;
+  keyOfDbid.reserve(slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].dbid != 0) keyOfDbid[slots_[i].dbid] = static_cast<std::uint32_t>(i + 1);
+  for (TrackSlot& slot : slots_) slot.track = nullptr;
+  for (GList* item = db->tracks; item != nullptr; item = item->next) {
+    auto* track = static_cast<Itdb_Track*>(item->data);
+    std::uint32_t kind = KindOfTrack(track);
+    std::uint32_t key = 0;
+    // The database id is what survives a write and a re-read; a repeated one finds its key
+    // taken already and gets a new one.
+    if (track->dbid != 0) {
+      auto found = keyOfDbid.find(track->dbid);
+      if (found != keyOfDbid.end() && slots_[found->second - 1].track == nullptr &&
+          !slots_[found->second - 1].photo)
+        key = found->second;
+    }
+    if (key == 0) key = NewKey(kind);
+    slots_[key - 1].track = track;
+    slots_[key - 1].kind = kind;
+    SetKeyOfTrack(track, key);
+    slots_[key - 1].dbid = track->dbid;
+  }
+  for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
+  for (GList* item = db->playlists; item != nullptr; item = item->next) {
+    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
+    if (itdb_playlist_is_mpl(playlist)) continue;
+    PlaylistSlot& slot = playlistSlots_[playlist->id];
+    if (slot.playlist != nullptr) continue;  // a repeated id is not listed twice
+    if (!slot.entry) {
+      slot.entry = std::make_unique<VaultListEntry>(*this, playlist->id, false);
+      slot.container = std::make_unique<VaultContainer>(*this, kIPodKindPlaylist, playlist->id);
+    }
+    slot.playlist = playlist;
+  }
+  Itdb_Playlist* master = itdb_playlist_mpl(db.get());
+  name_ = master != nullptr && master->name != nullptr ? master->name : std::string();
+  db_ = std::move(db);
+  ++generation_;
+}
+
+void VaultDevice::BindPhotos(PhotoDbPtr photos) {
+  for (TrackSlot& slot : slots_) slot.photo = nullptr;
+  keyOfArtwork_.clear();
+  if (photos) {
+    for (GList* item = photos->photos; item != nullptr; item = item->next) {
+      auto* artwork = static_cast<Itdb_Artwork*>(item->data);
+      std::uint32_t key = 0;
+      auto found = keyOfPhotoId_.find(artwork->id);
+      if (artwork->id != 0 && found != keyOfPhotoId_.end() && slots_[found->second - 1].photo == nullptr)
+        key = found->second;
+      if (key == 0) key = NewKey(kIPodKindPhoto);
+      slots_[key - 1].photo = artwork;
+      keyOfArtwork_[artwork] = key;
+      if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
+    }
+  }
+  photos_ = std::move(photos);
+  ++generation_;
+}
+
+void VaultDevice::RebuildLists() {
+  categories_.clear();
+  playlists_.clear();
+  if (!db_ || detached_) return;
+  std::array<bool, 8> present{};
+  for (const TrackSlot& slot : slots_)
+    if (slot.track != nullptr && slot.kind < present.size()) present[slot.kind] = true;
+  auto list = [&](std::uint32_t kind) {
+    categories_.push_back(kind);
+    if (!categoryEntries_[kind]) {
+      categoryEntries_[kind] = std::make_unique<VaultListEntry>(*this, kind, true);
+      categoryContainers_[kind] = std::make_unique<VaultContainer>(*this, kind, 0);
+    }
+  };
+  list(kIPodKindMusic);
+  if (playsVideo_ || present[kIPodKindVideo]) list(kIPodKindVideo);
+  if (photosSupported_) list(kIPodKindPhoto);
+  if (iosDevice_ || present[kIPodKindRingtone]) list(kIPodKindRingtone);
+  if (present[kIPodKindEPub]) list(kIPodKindEPub);
+  if (present[kIPodKindPdf]) list(kIPodKindPdf);
+  for (GList* item = db_->playlists; item != nullptr; item = item->next) {
+    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
+    if (itdb_playlist_is_mpl(playlist)) continue;
+    auto found = playlistSlots_.find(playlist->id);
+    if (found != playlistSlots_.end() && found->second.playlist == playlist)
+      playlists_.push_back(playlist->id);
+  }
+}
+
+void VaultDevice::Rebuild(VaultContainer& container) {
+  if (container.builtGeneration == generation_) return;
+  container.keys.clear();
+  if (db_ && !detached_) {
+    if (container.kind() == kIPodKindPlaylist) {
+      auto found = playlistSlots_.find(container.playlistId());
+      Itdb_Playlist* playlist = found != playlistSlots_.end() ? found->second.playlist : nullptr;
+      if (playlist != nullptr) {
+        container.keys.reserve(g_list_length(playlist->members));
+        for (GList* item = playlist->members; item != nullptr; item = item->next) {
+          auto* track = static_cast<Itdb_Track*>(item->data);
+          std::uint32_t key = KeyOfTrack(track);
+          if (Slot(key) != nullptr && slots_[key - 1].track == track) container.keys.push_back(key);
+        }
+      }
+    } else if (container.kind() == kIPodKindPhoto) {
+      if (photos_) {
+        for (GList* item = photos_->photos; item != nullptr; item = item->next) {
+          auto found = keyOfArtwork_.find(static_cast<Itdb_Artwork*>(item->data));
+          if (found != keyOfArtwork_.end()) container.keys.push_back(found->second);
+        }
+      }
+    } else {
+      for (GList* item = db_->tracks; item != nullptr; item = item->next) {
+        auto* track = static_cast<Itdb_Track*>(item->data);
+        std::uint32_t key = KeyOfTrack(track);
+        if (Slot(key) != nullptr && slots_[key - 1].kind == container.kind()) container.keys.push_back(key);
+      }
+    }
+  }
+  container.builtGeneration = generation_;
+}
+
+bool VaultDevice::Writable() const { return parsed_ && !detached_ && db_ && !iosDevice_; }
+
+// ---- lists ----
+
+std::uint32_t VaultDevice::GetCategoryCount() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::uint32_t>(categories_.size());
+}
+
+IPodListEntry* VaultDevice::GetCategory(std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  return index < categories_.size() ? categoryEntries_[categories_[index]].get() : nullptr;
+}
+
+std::uint32_t VaultDevice::GetPlaylistCount() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::uint32_t>(playlists_.size());
+}
+
+IPodListEntry* VaultDevice::GetPlaylist(std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  return index < playlists_.size() ? playlistSlots_[playlists_[index]].entry.get() : nullptr;
+}
+
+IPodContainer* VaultDevice::GetContainer(std::uint64_t listId, std::uint8_t isCategory) {
+  std::lock_guard lock(mutex_);
+  if (isCategory) {
+    if (listId > 0xFFFFFFFFull) return nullptr;
+    auto kind = static_cast<std::uint32_t>(listId);
+    if (std::find(categories_.begin(), categories_.end(), kind) == categories_.end()) return nullptr;
+    return categoryContainers_[kind].get();
+  }
+  auto found = playlistSlots_.find(listId);
+  if (found == playlistSlots_.end() || found->second.playlist == nullptr) return nullptr;
+  return found->second.container.get();
+}
+
+void VaultDevice::ListName(std::uint64_t id, bool isCategory, char16_t* buffer, std::uint32_t capacity) {
+  std::lock_guard lock(mutex_);
+  if (isCategory) return CopyOut(CategoryText(static_cast<std::uint32_t>(id)), buffer, capacity);
+  auto found = playlistSlots_.find(id);
+  const Itdb_Playlist* playlist = found != playlistSlots_.end() ? found->second.playlist : nullptr;
+  CopyOut(playlist != nullptr ? playlist->name : nullptr, buffer, capacity);
+}
+
+std::uint32_t VaultDevice::ContainerKey(VaultContainer& container, std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  Rebuild(container);
+  return index < container.keys.size() ? container.keys[index] : 0;
+}
+
+std::uint32_t VaultDevice::ContainerCount(VaultContainer& container) {
+  std::lock_guard lock(mutex_);
+  Rebuild(container);
+  return static_cast<std::uint32_t>(container.keys.size());
+}
+
+std::uint32_t VaultDevice::GetFileCount(std::uint32_t*) {
+  std::lock_guard lock(mutex_);
+  std::uint32_t count = 0;
+  for (const TrackSlot& slot : slots_)
+    if (slot.track != nullptr || slot.photo != nullptr) ++count;
+  return count;
+}
+
+void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
+  std::lock_guard lock(mutex_);
+  if (!name_.empty()) return CopyOut(name_.c_str(), buffer, capacity);
+  // A device without a name (or a database) shows its folder's name.
+  std::string folder = root_.substr(0, root_.size() - 1);
+  std::size_t slash = folder.rfind('/');
+  CopyOut((slash == std::string::npos ? folder : folder.substr(slash + 1)).c_str(), buffer, capacity);
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+}
+
+// ---- tracks ----
+
+IPodTrack* VaultDevice::Track(std::uint32_t key) {
+  std::lock_guard lock(mutex_);
+  TrackSlot* slot = Slot(key);
+  if (slot == nullptr || (slot->track == nullptr && slot->photo == nullptr)) return nullptr;
+  return &slot->object;
+}
+
+void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,
+                            std::uint32_t capacity) try {
+  std::lock_guard lock(mutex_);
+  TrackSlot* slot = Slot(key);
+  if (slot != nullptr && slot->track != nullptr) {
+    const Itdb_Track* track = slot->track;
+    const char* text = field == TrackField::kTitle    ? track->title
+                       : field == TrackField::kAlbum  ? track->album
+                       : field == TrackField::kArtist ? track->artist
+                                                      : track->genre;
+    return CopyOut(text, buffer, capacity);
+  }
+  if (slot != nullptr && slot->photo != nullptr && field == TrackField::kTitle)
+    return CopyOut(("Photo " + std::to_string(key)).c_str(), buffer, capacity);
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+}
+
+std::uint32_t VaultDevice::TrackSize(std::uint32_t key) {
+  std::lock_guard lock(mutex_);
+  TrackSlot* slot = Slot(key);
+  if (slot == nullptr) return 0;
+  if (slot->track != nullptr) return slot->track->size;
+  if (slot->photo != nullptr) return slot->photo->artwork_size;
+  return 0;
+}
+
+std::uint32_t VaultDevice::TrackDuration(std::uint32_t key) {
+  std::lock_guard lock(mutex_);
+  TrackSlot* slot = Slot(key);
+  return slot != nullptr && slot->track != nullptr && slot->track->tracklen > 0
+             ? static_cast<std::uint32_t>(slot->track->tracklen)
+             : 0;
+}
+
+std::string VaultDevice::OnDevicePath(Itdb_Track* track) const {
+  GCharPtr path(itdb_filename_on_ipod(track));
+  return path ? std::string(path.get()) : std::string();
+}
+
+bool VaultDevice::IsOurDeviceFile(const std::string& path) const {
+  // Only media files inside the device's music folders are ever deleted.
+  GCharPtr music(itdb_get_music_dir(root_.c_str()));
+  if (!music) return false;
+  char* realMusic = realpath(music.get(), nullptr);
+  char* realFile = realpath(path.c_str(), nullptr);
+  bool inside = false;
+  if (realMusic != nullptr && realFile != nullptr) {
+    std::string folder = std::string(realMusic) + "/";
+    inside = std::string(realFile).compare(0, folder.size(), folder) == 0;
+  }
+  free(realMusic);
+  free(realFile);
+  return inside && IsRegularFile(path);
+}
+
+bool VaultDevice::IsInsideDevice(const std::string& path) const {
+  char* realRoot = realpath(root_.c_str(), nullptr);
+  char* realFile = realpath(path.c_str(), nullptr);
+  bool inside = false;
+  if (realRoot != nullptr && realFile != nullptr) {
+    std::string folder = std::string(realRoot);
+    if (folder.back() != '/') folder += '/';
+    inside = std::string(realFile).compare(0, folder.size(), folder) == 0;
+  }
+  free(realRoot);
+  free(realFile);
+  return inside;
+}
+
+// ---- batches ----
+
+template <class Change>
+std::uint8_t VaultDevice::InBatch(Change change) {
+  if (inBatch_) return detached_ ? static_cast<std::uint8_t>(kIPodRollback) : Guarded(change);
+  if (!Writable()) return kIPodRefused;
+  inBatch_ = true;
+  copiedFiles_.clear();
+  pendingDeletes_.clear();
+  const std::uint64_t before = generation_;
+  std::uint8_t result = Guarded(change);
+  if (result == kIPodOk) {
+    if (Commit()) return kIPodOk;
+    Rollback();
+    return kIPodFileError;
+  }
+  if (generation_ != before || !copiedFiles_.empty())
+    Rollback();
+  else
+    inBatch_ = false;
+  return result;
+}
+
+std::uint8_t VaultDevice::BeginUpdate() {
+  std::lock_guard lock(mutex_);
+  if (inBatch_ || !Writable()) return false;
+  inBatch_ = true;
+  photosChanged_ = false;
+  copiedFiles_.clear();
+  pendingDeletes_.clear();
+  return true;
+}
+
+std::uint8_t VaultDevice::CommitUpdate() try {
+  std::lock_guard lock(mutex_);
+  if (!inBatch_ || detached_) return false;
+  return Commit();
+} catch (...) {
+  return false;
+}
+
+void VaultDevice::RollbackUpdate() try {
+  {
+    std::lock_guard lock(mutex_);
+    if (!inBatch_) return;
+    Rollback();
+  }
+  listeners_.Raise(kIPodEventChanged);
+} catch (...) {
+}
+
+bool VaultDevice::Commit() {
+  AutoBackup();
+  if (!WriteDatabase()) return false;
+  for (const std::string& path : pendingDeletes_)
+    if (IsOurDeviceFile(path)) unlink(path.c_str());
+  pendingDeletes_.clear();
+  copiedFiles_.clear();
+  inBatch_ = false;
+  return true;
+}
+
+void VaultDevice::Rollback() {
+  for (const std::string& path : copiedFiles_)
+    if (IsOurDeviceFile(path)) unlink(path.c_str());
+  copiedFiles_.clear();
+  pendingDeletes_.clear();
+  inBatch_ = false;
+  photosChanged_ = false;
+  if (!detached_) Load();
+}
+
+bool VaultDevice::WriteDatabase() {
+  if (!db_) return false;
+  GError* error = nullptr;
+  // Photos first: their database refers to no file that a rollback would delete, while the
+  // track database does.
+  if (photosChanged_ && photos_) {
+    bool ok = itdb_photodb_write(photos_.get(), &error);
+    ClearError(error);
+    if (!ok) return false;
+    keyOfPhotoId_.clear();
+    for (const auto& [artwork, key] : keyOfArtwork_)
+      if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
+    photosChanged_ = false;
+  }
+  // libgpod writes the database into a new file and renames it over the old one, so a failed
+  // write leaves the old database in place.
+  bool ok = itdb_write(db_.get(), &error);
+  ClearError(error);
+  return ok;
+}
+
+std::string VaultDevice::DatabasePath() const {
+  GCharPtr path(itdb_get_itunesdb_path(root_.c_str()));
+  return path ? std::string(path.get()) : std::string();
+}
+
+void VaultDevice::AutoBackup() {
+  if (!autoBackup_ || workFolder_.empty()) return;
+  std::string database = DatabasePath();
+  if (database.empty()) return;
+  std::string folder = EnterSubFolder(workFolder_, "backup");
+  if (folder.empty()) return;
+  std::string name = SafeFileName(serial_.empty() ? name_ : serial_);
+  if (name.empty()) name = "device";
+  // A failed backup does not stop the commit; the database itself is still replaced safely.
+  CopyFileReplacing(database, folder + name + ".itunesdb");
+}
+
+// ---- changes ----
+
+std::uint8_t VaultDevice::CreatePlaylist(const char16_t* name, IPodListEntry** entry, std::uint32_t) try {
+  if (entry != nullptr) *entry = nullptr;
+  std::string text = TrimBlanks(platform::Utf16ToUtf8(name));
+  if (text.empty() || text.size() > kMaxPlaylistNameBytes) return kIPodBadArgument;
+  std::lock_guard lock(mutex_);
+  IPodListEntry* created = nullptr;
+  std::uint8_t result = InBatch([&] { return CreatePlaylistLocked(text, &created); });
+  if (result == kIPodOk && entry != nullptr) *entry = created;
+  return result;
+} catch (...) {
+  return kIPodRollback;
+}
+
+std::uint8_t VaultDevice::CreatePlaylistLocked(const std::string& name, IPodListEntry** entry) {
+  Itdb_Playlist* playlist = itdb_playlist_new(name.c_str(), FALSE);
+  if (playlist == nullptr) return kIPodFileError;
+  while (playlist->id == 0 || playlistSlots_.count(playlist->id) != 0) playlist->id = RandomId();
+  itdb_playlist_add(db_.get(), playlist, -1);
+  PlaylistSlot& slot = playlistSlots_[playlist->id];
+  slot.entry = std::make_unique<VaultListEntry>(*this, playlist->id, false);
+  slot.container = std::make_unique<VaultContainer>(*this, kIPodKindPlaylist, playlist->id);
+  slot.playlist = playlist;
+  ++generation_;
+  RebuildLists();
+  *entry = slot.entry.get();
+  return kIPodOk;
+}
+
+Itdb_Playlist* VaultDevice::PlaylistOf(IPodContainer* container, PlaylistSlot** found) {
+  if (container == nullptr) return nullptr;
+  for (auto& [id, slot] : playlistSlots_) {
+    if (slot.container.get() == container) {
+      if (found != nullptr) *found = &slot;
+      return slot.playlist;
+    }
+  }
+  return nullptr;
+}
+
+std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_t* name, std::uint32_t) try {
+  std::string text = TrimBlanks(platform::Utf16ToUtf8(name));
+  if (text.empty() || text.size() > kMaxPlaylistNameBytes) return kIPodBadArgument;
+  std::lock_guard lock(mutex_);
+  return InBatch([&]() -> std::uint8_t {
+    Itdb_Playlist* playlist = PlaylistOf(container);
+    if (playlist == nullptr) return kIPodBadArgument;
+    g_free(playlist->name);
+    playlist->name = g_strdup(text.c_str());
+    ++generation_;
+    return kIPodOk;
+  });
+} catch (...) {
+  return kIPodRollback;
+}
+
+std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t) try {
+  std::lock_guard lock(mutex_);
+  return InBatch([&]() -> std::uint8_t {
+    PlaylistSlot* slot = nullptr;
+    Itdb_Playlist* playlist = PlaylistOf(container, &slot);
+    if (playlist == nullptr || itdb_playlist_is_mpl(playlist)) return kIPodBadArgument;
+    itdb_playlist_remove(playlist);
+    slot->playlist = nullptr;
+    ++generation_;
+    RebuildLists();
+    return kIPodOk;
+  });
+} catch (...) {
+  return kIPodRollback;
+}
+
+std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* container, std::uint32_t) try {
+  std::lock_guard lock(mutex_);
+  return InBatch([&]() -> std::uint8_t {
+    Itdb_Playlist* playlist = PlaylistOf(container);
+    TrackSlot* slot = Slot(key);
+    if (playlist == nullptr || slot == nullptr || slot->track == nullptr) return kIPodBadArgument;
+    if (itdb_playlist_contains_track(playlist, slot->track)) return kIPodOk;  // already there
+    itdb_playlist_add_track(playlist, slot->track, -1);
+    ++generation_;
+    return kIPodOk;
+  });
+} catch (...) {
+  return kIPodRollback;
+}
+
+std::uint8_t VaultDevice::RemoveTrack(VaultContainer& container, std::uint32_t key) try {
+  std::lock_guard lock(mutex_);
+  return InBatch([&]() -> std::uint8_t {
+    TrackSlot* slot = Slot(key);
+    if (slot == nullptr || (slot->track == nullptr && slot->photo == nullptr)) return kIPodBadArgument;
+    if (container.kind() == kIPodKindPlaylist) {
+      Itdb_Playlist* playlist = PlaylistOf(&container);
+      if (playlist == nullptr || slot->track == nullptr ||
+          !itdb_playlist_contains_track(playlist, slot->track))
+        return kIPodBadArgument;
+      while (itdb_playlist_contains_track(playlist, slot->track))
+        itdb_playlist_remove_track(playlist, slot->track);
+      ++generation_;
+      return kIPodOk;
+    }
+    if (slot->photo != nullptr) {
+      if (container.kind() != kIPodKindPhoto || !photos_) return kIPodBadArgument;
+      keyOfArtwork_.erase(slot->photo);
+      itdb_photodb_remove_photo(photos_.get(), nullptr, slot->photo);
+      slot->photo = nullptr;
+      photosChanged_ = true;
+    } else {
+      if (slot->kind != container.kind()) return kIPodBadArgument;
+      Itdb_Track* track = slot->track;
+      std::string path = OnDevicePath(track);
+      if (!path.empty()) pendingDeletes_.push_back(path);  // the file goes only once the batch is written
+      for (GList* item = db_->playlists; item != nullptr; item = item->next) {
+        auto* playlist = static_cast<Itdb_Playlist*>(item->data);
+        while (itdb_playlist_contains_track(playlist, track)) itdb_playlist_remove_track(playlist, track);
+      }
+      itdb_track_remove(track);
+      slot->track = nullptr;
+    }
+    ++generation_;
+    RebuildLists();
+    return kIPodOk;
+  });
+} catch (...) {
+  return kIPodRollback;
+}
+
+bool VaultDevice::FileFits(std::uint32_t listKind, const std::string& path) const {
+  std::string ext = SafeExtension(path);
+  if (ext.empty()) return false;
+  if (listKind == kIPodKindPlaylist)
+    return HasExtension(FilesOf(kIPodKindMusic), ext) ||
+           (playsVideo_ && HasExtension(FilesOf(kIPodKindVideo), ext));
+  if (listKind == kIPodKindVideo && !playsVideo_) return false;
+  if (listKind == kIPodKindPhoto && !photosSupported_) return false;
+  return HasExtension(FilesOf(listKind), ext);
+}
+
+std::uint32_t VaultDevice::KindOfFile(const std::string& path, std::uint32_t listKind,
+                                      const MediaTags* tags) const {
+  if (listKind != kIPodKindPlaylist) return listKind;
+  bool video =
+      HasExtension(FilesOf(kIPodKindVideo), SafeExtension(path)) && (tags == nullptr || tags->hasVideo);
+  return video ? kIPodKindVideo : kIPodKindMusic;
+}
+
+std::uint8_t VaultDevice::IsSupportedFile(VaultContainer& container, const char16_t* path) try {
+  std::string file = platform::Utf16ToUtf8(path);
+  std::lock_guard lock(mutex_);
+  return Writable() && IsRegularFile(file) && FileFits(container.kind(), file);
+} catch (...) {
+  return false;
+}
+
+void VaultDevice::FileFilter(VaultContainer& container, char16_t* buffer, std::uint32_t capacity) try {
+  std::lock_guard lock(mutex_);
+  std::vector<const KindFiles*> kinds;
+  if (container.kind() == kIPodKindPlaylist) {
+    kinds.push_back(FilesOf(kIPodKindMusic));
+    if (playsVideo_) kinds.push_back(FilesOf(kIPodKindVideo));
+  } else if (const KindFiles* files = FilesOf(container.kind())) {
+    kinds.push_back(files);
+  }
+  std::string patterns;
+  std::string description;
+  for (const KindFiles* files : kinds) {
+    for (const std::string& ext : files->extensions) patterns += (patterns.empty() ? "*." : ";*.") + ext;
+    description += (description.empty() ? "" : " and ") + std::string(files->description);
+  }
+  if (patterns.empty()) return CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+  CopyOut((description + " (" + patterns + ")|" + patterns).c_str(), buffer, capacity);
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+}
+
+std::uint8_t VaultDevice::AddFile(VaultContainer& container, const char16_t* path) try {
+  std::string file = platform::Utf16ToUtf8(path);
+  std::uint64_t size = 0;
+  if (file.empty()) return kIPodBadArgument;
+  if (!IsRegularFile(file, &size)) return kIPodNotFound;
+  if (size == 0 || size > 0xFFFFFFFFull) return kIPodRefused;
+  // Tags are read before taking the lock: a slow file must not stall the other thread.
+  MediaTags tags;
+  const std::uint32_t listKind = container.kind();
+  if (listKind != kIPodKindPhoto && listKind != kIPodKindEPub && listKind != kIPodKindPdf)
+    tags = ReadMediaTags(file);
+  std::lock_guard lock(mutex_);
+  return InBatch([&] { return AddFileLocked(container, file, KindOfFile(file, listKind, &tags), tags); });
+} catch (...) {
+  return kIPodRollback;
+}
+
+std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::string& path,
+                                        std::uint32_t kind, const MediaTags& tags) {
+  if (!Writable()) return kIPodRefused;
+  if (!FileFits(container.kind(), path)) return kIPodRefused;
+  Itdb_Playlist* playlist = nullptr;
+  if (container.kind() == kIPodKindPlaylist && (playlist = PlaylistOf(&container)) == nullptr)
+    return kIPodBadArgument;
+  std::uint64_t size = 0;
+  if (!IsRegularFile(path, &size)) return kIPodNotFound;
+  struct statvfs space;
+  if (statvfs(root_.c_str(), &space) == 0 &&
+      static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < size + kSpareBytes)
+    return kIPodNoSpace;
+
+  GError* error = nullptr;
+  if (kind == kIPodKindPhoto) {
+    if (!photos_) photos_.reset(itdb_photodb_create(root_.c_str()));
+    if (!photos_) return kIPodFileError;
+    Itdb_Artwork* artwork = itdb_photodb_add_photo(photos_.get(), path.c_str(), -1, 0, &error);
+    ClearError(error);
+    if (artwork == nullptr) return kIPodFileError;
+    std::uint32_t key = NewKey(kIPodKindPhoto);
+    slots_[key - 1].photo = artwork;
+    keyOfArtwork_[artwork] = key;
+    photosChanged_ = true;
+    ++generation_;
+    return kIPodOk;
+  }
+
+  const std::string ext = SafeExtension(path);
+  Itdb_Track* track = itdb_track_new();
+  track->title = g_strdup((tags.title.empty() ? Stem(path) : tags.title).c_str());
+  if (!tags.artist.empty()) track->artist = g_strdup(tags.artist.c_str());
+  if (!tags.album.empty()) track->album = g_strdup(tags.album.c_str());
+  if (!tags.genre.empty()) track->genre = g_strdup(tags.genre.c_str());
+  if (!tags.composer.empty()) track->composer = g_strdup(tags.composer.c_str());
+  track->filetype = g_strdup(FileTypeName(ext));
+  track->mediatype = MediaTypeOf(kind);
+  track->movie_flag = kind == kIPodKindVideo;
+  track->size = static_cast<guint32>(size);
+  track->tracklen = static_cast<gint32>(tags.durationMs);
+  track->bitrate = static_cast<gint32>(tags.bitrateKbps);
+  track->samplerate = static_cast<guint16>(tags.sampleRate > 0xFFFF ? 0 : tags.sampleRate);
+  track->track_nr = tags.trackNumber;
+  track->year = tags.year;
+  track->time_added = track->time_modified = std::time(nullptr);
+  while (track->dbid == 0) track->dbid = RandomId();
+  itdb_track_add(db_.get(), track, -1);
+  Itdb_Playlist* master = itdb_playlist_mpl(db_.get());
+  if (master != nullptr) itdb_playlist_add_track(master, track, -1);
+  if (!itdb_cp_track_to_ipod(track, path.c_str(), &error)) {
+    ClearError(error);
+    // libgpod may have named (and partly written) a destination already.
+    if (track->ipod_path != nullptr) {
+      std::string partial = OnDevicePath(track);
+      if (!partial.empty() && IsOurDeviceFile(partial)) unlink(partial.c_str());
+    }
+    if (master != nullptr) itdb_playlist_remove_track(master, track);
+    itdb_track_remove(track);
+    return kIPodFileError;
+  }
+  std::string copied = OnDevicePath(track);
+  if (!copied.empty()) copiedFiles_.push_back(copied);
+  if (playlist != nullptr) itdb_playlist_add_track(playlist, track, -1);
+  std::uint32_t key = NewKey(kind);
+  slots_[key - 1].track = track;
+  SetKeyOfTrack(track, key);
+  slots_[key - 1].dbid = track->dbid;
+  ++generation_;
+  RebuildLists();
+  return kIPodOk;
+}
+
+// ---- exports ----
+
+std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
+                                      bool intoLibraryFolders) try {
+  std::string target = platform::Utf16ToUtf8(folder);
+  if (target.empty() || !IsFolder(target)) return kIPodNotFound;
+  std::string source, title, artist, album;
+  std::vector<std::uint8_t> picture;
+  int pictureWidth = 0, pictureHeight = 0, pictureStride = 0, pictureChannels = 0;
+  {
+    std::lock_guard lock(mutex_);
+    TrackSlot* slot = Slot(key);
+    if (slot == nullptr || detached_) return kIPodBadArgument;
+    if (slot->track != nullptr) {
+      source = OnDevicePath(slot->track);
+      if (source.empty() || !IsRegularFile(source)) return kIPodNotFound;
+      if (!IsInsideDevice(source)) return kIPodRefused;  // a database naming a file elsewhere
+      title = slot->track->title != nullptr ? slot->track->title : "";
+      artist = slot->track->artist != nullptr ? slot->track->artist : "";
+      album = slot->track->album != nullptr ? slot->track->album : "";
+    } else if (slot->photo != nullptr && photos_) {
+      // A photo leaves the device as its largest picture.
+      std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf(
+          static_cast<GdkPixbuf*>(itdb_artwork_get_pixbuf(photos_->device, slot->photo, -1, -1)));
+      if (!pixbuf) return kIPodNotFound;
+      pictureWidth = gdk_pixbuf_get_width(pixbuf.get());
+      pictureHeight = gdk_pixbuf_get_height(pixbuf.get());
+      pictureStride = gdk_pixbuf_get_rowstride(pixbuf.get());
+      pictureChannels = gdk_pixbuf_get_n_channels(pixbuf.get());
+      const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf.get());
+      picture.assign(pixels, pixels + static_cast<std::size_t>(pictureStride) * (pictureHeight - 1) +
+                                 static_cast<std::size_t>(pictureWidth) * pictureChannels);
+      title = "Photo " + std::to_string(key);
+    } else {
+      return kIPodBadArgument;
+    }
+  }
+  std::string into = target;
+  if (intoLibraryFolders) {
+    std::string artistName = SafeFileName(artist);
+    std::string albumName = SafeFileName(album);
+    into = EnterSubFolder(into, artistName.empty() ? "Unknown Artist" : artistName);
+    if (!into.empty()) into = EnterSubFolder(into, albumName.empty() ? "Unknown Album" : albumName);
+    if (into.empty()) return kIPodFileError;
+  }
+  std::string base = SafeFileName(title);
+  if (base.empty()) base = "Track " + std::to_string(key);
+  std::string written;
+  if (!picture.empty()) {
+    int fd = CreateUniqueFile(into, base, "bmp", &written);
+    if (fd < 0) return kIPodFileError;
+    close(fd);
+    // The name is ours now; the picture replaces the empty file in one step.
+    if (!WriteBmpFile(written, picture.data(), pictureWidth, pictureHeight, pictureStride, pictureChannels)) {
+      unlink(written.c_str());
+      return kIPodFileError;
+    }
+    return kIPodOk;
+  }
+  int fd = CreateUniqueFile(into, base, SafeExtension(source), &written);
+  if (fd < 0) return kIPodFileError;
+  bool ok = CopyInto(source, fd);
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    unlink(written.c_str());
+    return kIPodFileError;
+  }
+  return kIPodOk;
+} catch (...) {
+  return kIPodFileError;
+}
+
+std::uint8_t VaultDevice::BeginITunesExport() {
+  std::lock_guard lock(mutex_);
+  return parsed_ && !detached_;
+}
+
+std::uint8_t VaultDevice::ExportForITunes(const char16_t* folder, std::uint32_t key) {
+  return ExportTrack(folder, key, true);
+}
+
+std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* format, std::int32_t width,
+                                          std::int32_t height, std::uint32_t key) try {
+  if (format == nullptr || strcasecmp(format, "bmp") != 0 || width <= 0 || height <= 0)
+    return kIPodBadArgument;
+  std::string file = platform::Utf16ToUtf8(path);
+  if (file.empty()) return kIPodBadArgument;
+  std::lock_guard lock(mutex_);
+  TrackSlot* slot = Slot(key);
+  if (slot == nullptr || detached_) return kIPodBadArgument;
+  std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf;
+  if (slot->photo != nullptr && photos_)
+    pixbuf.reset(static_cast<GdkPixbuf*>(itdb_artwork_get_pixbuf(photos_->device, slot->photo, -1, -1)));
+  else if (slot->track != nullptr && itdb_track_has_thumbnails(slot->track))
+    pixbuf.reset(static_cast<GdkPixbuf*>(itdb_track_get_thumbnail(slot->track, -1, -1)));
+  if (!pixbuf) return kIPodNotFound;
+  // Fitted into the box, keeping the picture's proportions.
+  const int sourceWidth = gdk_pixbuf_get_width(pixbuf.get());
+  const int sourceHeight = gdk_pixbuf_get_height(pixbuf.get());
+  if (sourceWidth <= 0 || sourceHeight <= 0) return kIPodFileError;
+  double scale =
+      std::min(static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
+  int fitWidth = std::max(1, static_cast<int>(sourceWidth * scale));
+  int fitHeight = std::max(1, static_cast<int>(sourceHeight * scale));
+  std::unique_ptr<GdkPixbuf, ObjectUnref> fitted(
+      gdk_pixbuf_scale_simple(pixbuf.get(), fitWidth, fitHeight, GDK_INTERP_BILINEAR));
+  if (!fitted) return kIPodFileError;
+  bool ok = WriteBmpFile(file, gdk_pixbuf_read_pixels(fitted.get()), fitWidth, fitHeight,
+                         gdk_pixbuf_get_rowstride(fitted.get()), gdk_pixbuf_get_n_channels(fitted.get()));
+  return ok ? kIPodOk : kIPodFileError;
+} catch (...) {
+  return kIPodFileError;
+}
+
+// ---- database files ----
+
+bool VaultDevice::BackupDatabase(const char16_t* path) try {
+  std::string target = platform::Utf16ToUtf8(path);
+  if (target.empty()) return false;
+  std::lock_guard lock(mutex_);
+  if (detached_) return false;
+  std::string database = DatabasePath();
+  return !database.empty() && CopyFileReplacing(database, target);
+} catch (...) {
+  return false;
+}
+
+bool VaultDevice::RestoreDatabase(const char16_t* path) try {
+  std::string source = platform::Utf16ToUtf8(path);
+  if (source.empty() || !IsRegularFile(source)) return false;
+  {
+    // Only a file that parses as a database may replace the device's.
+    GError* error = nullptr;
+    ItdbPtr check(itdb_parse_file(source.c_str(), &error));
+    ClearError(error);
+    if (!check) return false;
+  }
+  bool loaded;
+  {
+    std::lock_guard lock(mutex_);
+    if (detached_ || inBatch_ || iosDevice_) return false;
+    std::string database = DatabasePath();
+    if (database.empty()) {
+      GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
+      if (!folder) return false;
+      database = std::string(folder.get()) + "/iTunesDB";
+    }
+    if (!CopyFileReplacing(source, database)) return false;
+    loaded = Load();
+  }
+  listeners_.Raise(kIPodEventRemoved);
+  return loaded;
+} catch (...) {
+  return false;
+}
+
+void VaultDevice::SetWorkFolder(const char16_t* path) try {
+  std::lock_guard lock(mutex_);
+  workFolder_ = platform::Utf16ToUtf8(path);
+} catch (...) {
+}
+
+std::uint8_t VaultDevice::GetAutoBackup() {
+  std::lock_guard lock(mutex_);
+  return autoBackup_;
+}
+
+void VaultDevice::SetAutoBackup(std::uint8_t on) {
+  std::lock_guard lock(mutex_);
+  autoBackup_ = on != 0;
+}
+
+// ---- sizes and facts ----
+
+std::uint64_t VaultDevice::SizeOfKinds(std::initializer_list<std::uint32_t> kinds) {
+  std::lock_guard lock(mutex_);
+  std::uint64_t total = 0;
+  for (const TrackSlot& slot : slots_)
+    if (slot.track != nullptr && std::find(kinds.begin(), kinds.end(), slot.kind) != kinds.end())
+      total += slot.track->size;
+  return total;
+}
+
+std::uint32_t VaultDevice::GetAudioSize() { return ToKb(SizeOfKinds({kIPodKindMusic, kIPodKindRingtone})); }
+std::uint32_t VaultDevice::GetVideoSize() { return ToKb(SizeOfKinds({kIPodKindVideo})); }
+
+std::uint32_t VaultDevice::GetPhotoSize() try {
+  std::lock_guard lock(mutex_);
+  if (detached_ || !photosSupported_) return 0;
+  GCharPtr folder(itdb_get_photos_dir(root_.c_str()));
+  return folder ? ToKb(FolderBytes(folder.get(), 0)) : 0;
+} catch (...) {
+  return 0;
+}
+
+SpaceKb VaultDevice::Space() {
+  std::lock_guard lock(mutex_);
+  SpaceKb space;
+  struct statvfs info;
+  if (detached_ || statvfs(root_.c_str(), &info) != 0) return space;
+  const std::uint64_t unit = info.f_frsize;
+  space.totalKb = ToKb(static_cast<std::uint64_t>(info.f_blocks) * unit);
+  space.freeKb = ToKb(static_cast<std::uint64_t>(info.f_bavail) * unit);
+  space.usedKb = ToKb(static_cast<std::uint64_t>(info.f_blocks - info.f_bfree) * unit);
+  return space;
+}
+
+std::int8_t VaultDevice::ModelCode() {
+  std::lock_guard lock(mutex_);
+  return modelCode_;
+}
+
+double VaultDevice::CapacityGb() {
+  std::lock_guard lock(mutex_);
+  return capacityGb_;
+}
+
+std::uint8_t VaultDevice::PlaysVideo() {
+  std::lock_guard lock(mutex_);
+  return playsVideo_;
+}
+
+std::uint8_t VaultDevice::Supported() {
+  std::lock_guard lock(mutex_);
+  return Writable();
+}
+
+void VaultDevice::InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity) try {
+  std::lock_guard lock(mutex_);
+  switch (field) {
+    case InfoField::kModelName:
+      return CopyOut(modelName_.c_str(), buffer, capacity);
+    case InfoField::kSerial:
+      return CopyOut(serial_.c_str(), buffer, capacity);
+    case InfoField::kVersion:
+      return CopyOut(version_.c_str(), buffer, capacity);
+    case InfoField::kFormat: {
+      const std::string& type = fsType_;
+      const char* name = type == "vfat" || type == "msdos" ? "FAT32"
+                         : type == "hfsplus"               ? "HFS+"
+                         : type == "hfs"                   ? "HFS"
+                         : type == "exfat"                 ? "exFAT"
+                                                           : type.c_str();
+      return CopyOut(name, buffer, capacity);
+    }
+  }
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
+}
+
+}  // namespace trackvault

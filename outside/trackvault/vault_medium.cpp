@@ -1,0 +1,145 @@
+#include "outside/trackvault/vault_medium.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "outside/trackvault/mount_table.h"
+#include "platform/registry.h"
+
+namespace trackvault {
+
+namespace {
+
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+
+bool HoldsDatabase(const std::string& root) {
+  std::unique_ptr<gchar, GFree> path(itdb_get_itunesdb_path(root.c_str()));
+  return path != nullptr;
+}
+
+std::string RealFolder(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string folder = real;
+  free(real);
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+  return folder.back() == '/' ? folder : folder + "/";
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, separator))
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+VaultMedium::VaultMedium(MediumOptions options) : options_(std::move(options)) {}
+
+VaultMedium::~VaultMedium() {
+  watcher_.Stop();
+  listeners_.Close();
+}
+
+void VaultMedium::Start() {
+  Rescan();
+  if (options_.watchMounts && !options_.mountTable.empty())
+    watcher_.Start(options_.mountTable, [this] {
+      try {
+        Rescan();
+      } catch (...) {
+        // Out of memory while scanning: the next change of the mounts tries again.
+      }
+    });
+}
+
+std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {
+  std::vector<MountEntry> mounts;
+  if (!options_.mountTable.empty()) mounts = ReadMountTable(options_.mountTable);
+  std::vector<Candidate> found;
+  auto consider = [&](const std::string& path, const std::string& fsType) {
+    std::string root = RealFolder(path);
+    if (root.empty() || !HoldsDatabase(root)) return;
+    for (const Candidate& known : found)
+      if (known.root == root) return;
+    found.push_back({root, fsType});
+  };
+  for (const MountEntry& mount : mounts)
+    if (IsDeviceFileSystem(mount.fsType)) consider(mount.point, mount.fsType);
+  std::vector<std::string> folders;
+  if (auto setting = platform::RegistryReadString(kFoldersKey, kFoldersValue)) folders = Split(*setting, ';');
+  if (const char* variable = std::getenv(kFoldersVariable)) {
+    std::vector<std::string> more = Split(variable, ':');
+    folders.insert(folders.end(), more.begin(), more.end());
+  }
+  for (const std::string& folder : folders) {
+    std::string root = RealFolder(folder);
+    if (root.empty()) continue;
+    std::string withoutSlash = root.size() > 1 ? root.substr(0, root.size() - 1) : root;
+    consider(root, MountOf(mounts, withoutSlash).fsType);
+  }
+  return found;
+}
+
+void VaultMedium::Rescan() {
+  std::lock_guard scan(scanMutex_);
+  std::vector<Candidate> present = FindCandidates();
+  std::vector<VaultDevice*> gone;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_) {
+      bool still = std::any_of(present.begin(), present.end(),
+                               [&](const Candidate& candidate) { return candidate.root == device->root(); });
+      if (!still) gone.push_back(device.get());
+    }
+  }
+  for (VaultDevice* device : gone) {
+    listeners_.Raise(kIPodEventRemoving);
+    {
+      std::lock_guard lock(mutex_);
+      auto it =
+          std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d.get() == device; });
+      retired_.push_back(std::move(*it));
+      devices_.erase(it);
+    }
+    device->Detach();
+    listeners_.Raise(kIPodEventRemoved);
+  }
+  for (const Candidate& candidate : present) {
+    {
+      std::lock_guard lock(mutex_);
+      if (std::any_of(devices_.begin(), devices_.end(),
+                      [&](const auto& d) { return d->root() == candidate.root; }))
+        continue;
+    }
+    listeners_.Raise(kIPodEventAdding);
+    // Parsing runs without the list's lock, so the list stays readable meanwhile.
+    auto device = std::make_unique<VaultDevice>(candidate.root, candidate.fsType);
+    {
+      std::lock_guard lock(mutex_);
+      devices_.push_back(std::move(device));
+    }
+    listeners_.Raise(kIPodEventAdded);
+  }
+}
+
+std::uint32_t VaultMedium::GetDeviceCount() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::uint32_t>(devices_.size());
+}
+
+IPodDevice* VaultMedium::GetDevice(std::uint32_t index) {
+  std::lock_guard lock(mutex_);
+  return index < devices_.size() ? devices_[index].get() : nullptr;
+}
+
+}  // namespace trackvault

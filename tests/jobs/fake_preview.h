@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "plug/i_ff_preview.h"
+#include "plug/plug_module.h"
+#include "plug/plug_registry.h"
+
+// A "FfPreview" whose Probe answers from a table of paths; unknown paths fail.
+class FakePreview : public PlugModule<I_FfPreview> {
+ public:
+  static std::map<std::string, MediaProbeInfo>& Probes() {
+    static std::map<std::string, MediaProbeInfo> probes;
+    return probes;
+  }
+  static I_Plug* Create() { return new FakePreview; }
+
+  void Reserved3() override {}
+  bool Open(const PreviewOpenRecord*) override { return false; }
+  void Play() override {}
+  void Pause() override {}
+  void Close() override {}
+  void Seek(std::int32_t) override {}
+  void Reserved9() override {}
+  std::int32_t GetPosition(double*) override { return 1; }
+  void Reserved11() override {}
+  void Reserved12() override {}
+  void Reserved13() override {}
+  void Reserved14() override {}
+  void Reserved15() override {}
+  bool Probe(const char* path, MediaProbeInfo* info) override {
+    auto found = Probes().find(path);
+    if (found == Probes().end()) return false;
+    *info = found->second;
+    return true;
+  }
+};
+
+// Registers the fake for as long as it lives.
+struct FakePreviewRegistration {
+  FakePreviewRegistration() : reg(std::make_unique<Plug::AutoReg>("FfPreview", &FakePreview::Create)) {}
+  ~FakePreviewRegistration() { FakePreview::Probes().clear(); }
+  std::unique_ptr<Plug::AutoReg> reg;
+};
+
+inline void SetText(char* field, std::size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text, size - 1);
+}
+
+inline MediaProbeInfo AudioProbe(double seconds, int id = 0x1100, const char* codec = "aac") {
+  MediaProbeInfo probe{};
+  probe.duration = seconds;
+  probe.audioCount = 1;
+  probe.audio[0].id = id;
+  probe.audio[0].channels = 2;
+  probe.audio[0].sampleRate = 44100;
+  SetText(probe.audio[0].codecName, sizeof probe.audio[0].codecName, codec);
+  SetText(probe.audio[0].language, sizeof probe.audio[0].language, "eng");
+  SetText(probe.audio[0].layout, sizeof probe.audio[0].layout, "stereo");
+  return probe;
+}
+
+inline MediaProbeInfo VideoProbe(double seconds, int width = 640, int height = 480, bool audio = true) {
+  MediaProbeInfo probe = audio ? AudioProbe(seconds) : MediaProbeInfo{};
+  probe.duration = seconds;
+  probe.videoCount = 1;
+  probe.videoId = 0x1011;
+  probe.width = width;
+  probe.height = height;
+  SetText(probe.videoCodecName, sizeof probe.videoCodecName, "h264");
+  return probe;
+}

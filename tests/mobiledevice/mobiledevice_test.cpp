@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/mobiledevice/cf_string.h"
+#include "outside/mobiledevice/mobile_device_api.h"
+#include "outside/mobiledevice/simulated_phone_control.h"
+#include "platform/temp_folder.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What one subscriber heard, and on which thread.
+struct Heard {
+  std::mutex mutex;  // guards the fields below
+  std::condition_variable changed;
+  std::vector<std::pair<AMDeviceRef, std::uint32_t>> events;
+  std::vector<std::thread::id> threads;
+};
+Heard heard;
+
+void Record(AMDeviceNotificationInfo* info) {
+  std::lock_guard lock(heard.mutex);
+  heard.events.emplace_back(info->device, info->message);
+  heard.threads.push_back(std::this_thread::get_id());
+  heard.changed.notify_all();
+}
+
+std::vector<std::pair<AMDeviceRef, std::uint32_t>> TakeHeard() {
+  std::lock_guard lock(heard.mutex);
+  std::vector<std::pair<AMDeviceRef, std::uint32_t>> taken;
+  taken.swap(heard.events);
+  return taken;
+}
+
+bool WaitHeard(std::size_t count) {
+  std::unique_lock lock(heard.mutex);
+  return heard.changed.wait_for(lock, std::chrono::seconds(20), [&] { return heard.events.size() >= count; });
+}
+
+// The phone a run by hand names in a setting, attached at the first subscription.
+platform::TempFolder settingFolder("mobiledevice-setting");
+
+class StandInEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    SimPhoneSetUsbEnabled(0);
+    setenv("SUITE_SIMULATED_PHONE", settingFolder.path().c_str(), 1);
+  }
+};
+const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
+
+AMDeviceNotification* subscription = nullptr;
+
+void SubscribeOnce() {
+  if (!subscription) {
+    ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
+  }
+}
+
+TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
+  const void* afc = CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII);
+  ASSERT_NE(afc, nullptr);
+  EXPECT_EQ(CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII), afc);
+  EXPECT_NE(CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingUTF8), afc);
+  EXPECT_STREQ(CFStringGetCStringPtr(afc, kCFStringEncodingUTF8), "com.apple.afc");
+  EXPECT_EQ(CFStringCreateWithCString(nullptr, "caf\xc3\xa9", kCFStringEncodingASCII), nullptr);
+  EXPECT_NE(CFStringCreateWithCString(nullptr, "caf\xc3\xa9", kCFStringEncodingUTF8), nullptr);
+  EXPECT_EQ(CFStringCreateWithCString(nullptr, "x", 12345), nullptr);
+  EXPECT_EQ(CFStringCreateWithCString(nullptr, nullptr, kCFStringEncodingUTF8), nullptr);
+  int foreign = 0;
+  EXPECT_EQ(CFStringGetCStringPtr(&foreign, kCFStringEncodingUTF8), nullptr);
+}
+
+TEST(Setting, NamesAPhoneThatIsAttachedAtTheFirstSubscription) {
+  WriteFile(settingFolder.path() + "song.m4r", "tone");
+  SubscribeOnce();
+  ASSERT_TRUE(WaitHeard(1));
+  auto events = TakeHeard();
+  ASSERT_EQ(events.size(), 1u);
+  AMDeviceRef device = events[0].first;
+  ASSERT_EQ(AMDeviceConnect(device), 0);
+  ASSERT_EQ(AMDeviceStartSession(device), 0);
+  AMDServiceConnection* service = nullptr;
+  ASSERT_EQ(
+      AMDeviceStartService(
+          device, CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII), &service, 0),
+      0);
+  AFCConnection* afc = nullptr;
+  ASSERT_EQ(AFCConnectionOpen(service, 0, &afc), 0);
+  AFCKeyValueList* list = nullptr;
+  ASSERT_EQ(AFCFileInfoOpen(afc, "/song.m4r", &list), 0);
+  AFCKeyValueClose(list);
+  AFCConnectionClose(afc);
+  AMDeviceDisconnect(device);
+}
+
+// One simulated phone on a private folder, attached and connected with both services.
+class SimulatedPhoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = folder_.path() + "phone";
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+    phone_ = SimPhoneCreate(root_.c_str());
+    ASSERT_NE(phone_, 0);
+  }
+  void TearDown() override {
+    if (afc_) AFCConnectionClose(afc_);
+    if (proxy_) AMDShutdownNotificationProxy(proxy_);  // a second shutdown is only refused
+    SimPhoneDestroy(phone_);
+    EXPECT_EQ(SimPhoneOpenConnectionCount(phone_), 0);
+    EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
+  }
+
+  // Subscribes once for the whole program and returns the reference of this test's phone.
+  AMDeviceRef AttachAndFind() {
+    SubscribeOnce();
+    TakeHeard();
+    EXPECT_EQ(SimPhoneAttach(phone_), 0);
+    auto events = TakeHeard();  // delivered before the attach returned
+    EXPECT_EQ(events.size(), 1u);
+    return events.empty() ? nullptr : events[0].first;
+  }
+
+  void Open() {
+    device_ = AttachAndFind();
+    ASSERT_NE(device_, nullptr);
+    ASSERT_EQ(AMDeviceConnect(device_), 0);
+    ASSERT_NE(AMDeviceIsPaired(device_), 0);
+    ASSERT_EQ(AMDeviceValidatePairing(device_), 0);
+    ASSERT_EQ(AMDeviceStartSession(device_), 0);
+    AMDServiceConnection* service = nullptr;
+    ASSERT_EQ(AMDeviceStartService(
+                  device_, CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII),
+                  &service, 0),
+              0);
+    ASSERT_EQ(AFCConnectionOpen(service, 0, &afc_), 0);
+    // The connection took the service over.
+    EXPECT_NE(AMDShutdownNotificationProxy(service), 0);
+    ASSERT_EQ(AMDeviceStartService(device_,
+                                   CFStringCreateWithCString(nullptr, "com.apple.mobile.notification_proxy",
+                                                             kCFStringEncodingUTF8),
+                                   &proxy_, 0),
+              0);
+  }
+
+  std::int32_t Size(const char* path, std::string* kind = nullptr) {
+    AFCKeyValueList* list = nullptr;
+    if (std::int32_t error = AFCFileInfoOpen(afc_, path, &list)) return -error;
+    std::int32_t size = -100;
+    const char* key;
+    const char* value;
+    while (AFCKeyValueRead(list, &key, &value) == 0 && key && value) {
+      if (!std::strcmp(key, "st_size")) size = std::atoi(value);
+      if (kind && !std::strcmp(key, "st_ifmt")) *kind = value;
+    }
+    AFCKeyValueClose(list);
+    return size;
+  }
+
+  platform::TempFolder folder_{"mobiledevice-test"};
+  std::string root_;
+  std::int32_t phone_ = 0;
+  AMDeviceRef device_ = nullptr;
+  AFCConnection* afc_ = nullptr;
+  AMDServiceConnection* proxy_ = nullptr;
+};
+
+TEST_F(SimulatedPhoneTest, SubscribersHearArrivalsOnAThreadOfTheirOwn) {
+  AMDeviceRef device = AttachAndFind();
+  ASSERT_NE(device, nullptr);
+  {
+    std::lock_guard lock(heard.mutex);
+    EXPECT_NE(heard.threads.back(), std::this_thread::get_id());
+  }
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  EXPECT_EQ(TakeHeard(), (std::vector<std::pair<AMDeviceRef, std::uint32_t>>{{device, kDeviceDetached}}));
+  EXPECT_NE(AMDeviceConnect(device), 0);  // detached
+
+  // A new subscriber first hears of the phones already attached; once gone it hears nothing.
+  EXPECT_EQ(SimPhoneAttach(phone_), 0);
+  TakeHeard();
+  AMDeviceNotification* second = nullptr;
+  ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &second), 0);
+  ASSERT_TRUE(WaitHeard(2));  // this phone and the one of the setting
+  auto replayed = TakeHeard();
+  EXPECT_NE(std::find(replayed.begin(), replayed.end(), std::make_pair(device, kDeviceAttached)),
+            replayed.end());
+  EXPECT_EQ(AMDeviceNotificationUnsubscribe(second), 0);
+  EXPECT_NE(AMDeviceNotificationUnsubscribe(second), 0);
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  EXPECT_EQ(TakeHeard().size(), 1u);  // the first subscriber only
+}
+
+TEST_F(SimulatedPhoneTest, SessionStepsAndServicesFollowTheirOrder) {
+  AMDeviceRef device = AttachAndFind();
+  const void* afcName = CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII);
+  AMDServiceConnection* service = nullptr;
+  EXPECT_NE(AMDeviceStartService(device, afcName, &service, 0), 0);  // no session yet
+  ASSERT_EQ(AMDeviceConnect(device), 0);
+  SimPhoneSetPaired(phone_, 0);
+  EXPECT_EQ(AMDeviceIsPaired(device), 0);
+  EXPECT_NE(AMDeviceStartSession(device), 0);
+  SimPhoneSetPaired(phone_, 1);
+  ASSERT_EQ(AMDeviceStartSession(device), 0);
+  EXPECT_NE(AMDeviceStartService(
+                device, CFStringCreateWithCString(nullptr, "com.other", kCFStringEncodingUTF8), &service, 0),
+            0);
+  EXPECT_EQ(service, nullptr);
+  ASSERT_EQ(AMDeviceStartService(device, afcName, &service, 0), 0);
+  EXPECT_EQ(SimPhoneOpenConnectionCount(phone_), 1);
+  // A service no connection took over ends with the device connection.
+  EXPECT_EQ(AMDeviceDisconnect(device), 0);
+  EXPECT_EQ(SimPhoneOpenConnectionCount(phone_), 0);
+  EXPECT_NE(AFCConnectionOpen(service, 0, &afc_), 0);  // stale: an error, not a crash
+  EXPECT_EQ(afc_, nullptr);
+  int foreign = 0;
+  EXPECT_NE(AMDeviceConnect(reinterpret_cast<AMDeviceRef>(&foreign)), 0);
+}
+
+TEST_F(SimulatedPhoneTest, FilesFoldersAndTheirCodes) {
+  Open();
+  AFCFileRef file = 0;
+  EXPECT_EQ(AFCFileRefOpen(afc_, "/missing", kAfcModeRead, 0, &file), kAfcObjectNotFound);
+  EXPECT_EQ(AFCRemovePath(afc_, "/missing"), kAfcObjectNotFound);
+  EXPECT_EQ(AFCFileRefOpen(afc_, "/f", 9, 0, &file), kAfcInvalidArgument);
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/f", kAfcModeWrite, 0, &file), 0);
+  EXPECT_EQ(SimPhoneOpenFileCount(phone_), 1);
+  ASSERT_EQ(AFCFileRefWrite(afc_, file, "hello", 5), 0);
+  ASSERT_EQ(AFCFileRefClose(afc_, file), 0);
+  EXPECT_NE(AFCFileRefClose(afc_, file), 0);  // closed already
+  EXPECT_EQ(ReadFile(root_ + "/f"), "hello");
+  std::string kind;
+  EXPECT_EQ(Size("/f", &kind), 5);
+  EXPECT_EQ(kind, "S_IFREG");
+
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/f", kAfcModeRead, 0, &file), 0);
+  char buffer[8];
+  std::uint32_t length = sizeof buffer;
+  ASSERT_EQ(AFCFileRefRead(afc_, file, buffer, &length), 0);
+  EXPECT_EQ(std::string(buffer, length), "hello");
+  length = sizeof buffer;
+  ASSERT_EQ(AFCFileRefRead(afc_, file, buffer, &length), 0);
+  EXPECT_EQ(length, 0u);  // the end
+  AFCFileRefClose(afc_, file);
+
+  ASSERT_EQ(AFCDirectoryCreate(afc_, "/d"), 0);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/d"), 0);  // already there
+  EXPECT_EQ(Size("/d", &kind) >= 0, true);
+  EXPECT_EQ(kind, "S_IFDIR");
+  ASSERT_EQ(AFCRenamePath(afc_, "/f", "/d/g"), 0);
+  AFCDirectory* listing = nullptr;
+  ASSERT_EQ(AFCDirectoryOpen(afc_, "/d", &listing), 0);
+  std::vector<std::string> names;
+  const char* name;
+  while (AFCDirectoryRead(afc_, listing, &name) == 0 && name) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "g"}));
+  EXPECT_EQ(AFCDirectoryClose(afc_, listing), 0);
+  EXPECT_NE(AFCDirectoryRead(afc_, listing, &name), 0);  // stale
+  EXPECT_NE(AFCRemovePath(afc_, "/d"), 0);               // not empty
+  EXPECT_EQ(AFCRemovePath(afc_, "/d/g"), 0);
+  EXPECT_EQ(AFCRemovePath(afc_, "/d"), 0);
+}
+
+TEST_F(SimulatedPhoneTest, PathsStayInsideThePartition) {
+  Open();
+  WriteFile(folder_.path() + "secret", "secret");
+  ASSERT_EQ(symlink(folder_.path().c_str(), (root_ + "/up").c_str()), 0);
+  AFCFileRef file = 0;
+  const char* outside[] = {"/../secret", "/a/../../secret", "/up/secret", "secret", ""};
+  for (const char* path : outside) {
+    EXPECT_NE(AFCFileRefOpen(afc_, path, kAfcModeRead, 0, &file), 0) << path;
+    EXPECT_NE(AFCFileRefOpen(afc_, path, kAfcModeWrite, 0, &file), 0) << path;
+    EXPECT_NE(AFCRemovePath(afc_, path), 0) << path;
+    EXPECT_NE(AFCRenamePath(afc_, "/x", path), 0) << path;
+  }
+  EXPECT_EQ(ReadFile(folder_.path() + "secret"), "secret");
+  EXPECT_NE(AFCRemovePath(afc_, "/"), 0);
+  EXPECT_NE(AFCRemovePath(afc_, "/up/.."), 0);  // ".." back to the top is the top itself
+  struct stat st {};
+  EXPECT_EQ(stat(root_.c_str(), &st), 0);
+}
+
+TEST_F(SimulatedPhoneTest, LockIsHeldByOneReferenceAndNotificationsAreLogged) {
+  Open();
+  AFCFileRef first = 0, second = 0;
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/lock", kAfcModeReadWrite, 0, &first), 0);
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/lock", kAfcModeReadWrite, 0, &second), 0);
+  EXPECT_EQ(AFCFileRefLock(afc_, first), 0);
+  EXPECT_NE(AFCFileRefLock(afc_, second), 0);
+  EXPECT_NE(AFCFileRefUnlock(afc_, second), 0);
+  AFCFileRefClose(afc_, first);  // closing gives the lock up
+  EXPECT_EQ(AFCFileRefLock(afc_, second), 0);
+  EXPECT_EQ(AFCFileRefUnlock(afc_, second), 0);
+  AFCFileRefClose(afc_, second);
+
+  SimPhoneSetFault(phone_, "AMDPostNotification", 1, 1, 77);
+  const void* start = CFStringCreateWithCString(nullptr, "start", kCFStringEncodingUTF8);
+  EXPECT_EQ(AMDPostNotification(proxy_, start, 0), 0);
+  EXPECT_EQ(AMDPostNotification(proxy_, start, 0), 77);
+  EXPECT_EQ(AMDPostNotification(proxy_, start, 0), 0);
+  char log[64];
+  EXPECT_EQ(SimPhoneNotificationLog(phone_, log, sizeof log), 13u);
+  EXPECT_STREQ(log, "start\nstart\n");
+  EXPECT_EQ(SimPhoneCallCount(phone_, "AMDPostNotification"), 3);
+  EXPECT_EQ(AMDShutdownNotificationProxy(proxy_), 0);
+  EXPECT_NE(AMDPostNotification(proxy_, start, 0), 0);
+}
+
+TEST_F(SimulatedPhoneTest, DetachedPhoneRefusesWorkButClosesItsReferences) {
+  Open();
+  AFCFileRef file = 0;
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/f", kAfcModeWrite, 0, &file), 0);
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  EXPECT_NE(AFCFileRefWrite(afc_, file, "x", 1), 0);
+  EXPECT_NE(AFCDirectoryCreate(afc_, "/d"), 0);
+  AFCFileRefClose(afc_, file);
+  EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
+  AMDShutdownNotificationProxy(proxy_);
+}
+
+}  // namespace

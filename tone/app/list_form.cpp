@@ -1,0 +1,215 @@
+#include "tone/app/list_form.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "courier/jobs/common_unit1.h"
+#include "platform/text.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
+#include "tone/app/iphone_listener_imp.h"
+#include "tone/app/mui_context.h"
+#include "tone/app/ringtone_list_rules.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+
+namespace {
+
+constexpr int kEntryRole = Qt::UserRole + 1;
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName("TListForm");
+  resize(492, 409);
+  const MuiContext* context = ToneEnvironment();
+  const QString skins = context ? Q(context->dataFolder) + "Skins/Forms/" : QString();
+
+  ssSkinForm1 = new TssSkinForm(this);
+  ssSkinForm1->setGeometry(0, 0, 492, 409);
+  ssSkinForm1->LoadGlyph(skins + "TListForm.bmp");
+
+  auto* title = new QLabel("Ringtone Name", this);
+  QFont bold("Arial");
+  bold.setPixelSize(16);
+  bold.setBold(true);
+  title->setFont(bold);
+  title->move(24, 300);
+  title->adjustSize();
+
+  ListView1 = new QTreeWidget(this);
+  ListView1->setObjectName("ListView1");
+  ListView1->setGeometry(24, 36, 444, 250);
+  ListView1->setColumnCount(1);
+  ListView1->setHeaderLabels({"Ringtone Name"});
+  ListView1->setColumnWidth(0, 430);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { ListView1SelectItem(); });
+
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  Edit1->setGeometry(170, 300, 298, 22);
+
+  auto button = [&](const char* name, const char* picture, int left, const QString& hint,
+                    std::function<void()> handler) {
+    auto* b = new TssSkinButton(this);
+    b->setObjectName(name);
+    b->SetName(name);
+    b->SetDivNum(3);
+    b->SetMask(true);
+    b->setGeometry(left, 350, 101, 27);
+    b->LoadSkin(skins + QString("TListForm.%1.bmp").arg(picture));
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    b->OnClick = [handler](QWidget*) { handler(); };
+    return b;
+  };
+  RemoveRingtone = button("RemoveRingtone", "ssSBDelete", 24, "Remove selected items from list",
+                          [this] { ActRemoveExecute(); });
+  RenameRingtone =
+      button("RenameRingtone", "ssSBOk", 138, "Rename focused item", [this] { ActRenameExecute(); });
+  ExportBtn =
+      button("ExportBtn", "ssSBExport", 252, "Export these items to iphone", [this] { AcExportExecute(); });
+  Close = button("Close", "ssSBClose", 367, QString(), [this] { ActCloseExecute(); });
+  ssSkinForm1->lower();
+  if (owner) move(owner->geometry().center() - rect().center());
+}
+
+TListForm::~TListForm() {
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
+}
+
+const RingtoneEntry* TListForm::EntryOf(const QTreeWidgetItem* item) {
+  return item ? static_cast<const RingtoneEntry*>(item->data(0, kEntryRole).value<void*>()) : nullptr;
+}
+
+void TListForm::FreeEntry(QTreeWidgetItem* item) {
+  delete EntryOf(item);
+  item->setData(0, kEntryRole, QVariant::fromValue<void*>(nullptr));
+}
+
+void TListForm::SetListener(IPhoneListenerImp* newListener) {
+  listener = newListener;
+  LoadList();
+}
+
+void TListForm::LoadList() {
+  ListView1->setUpdatesEnabled(false);
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
+  ListView1->clear();
+  const std::int32_t count = listener ? listener->GetRingtoneCount() : 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto* entry = new RingtoneEntry{};
+    if (!listener->GetRingtoneEntry(i, entry)) {
+      delete entry;
+      continue;
+    }
+    auto* item = new QTreeWidgetItem(ListView1, {Q(platform::ReadFixed(entry->name))});
+    item->setData(0, kEntryRole, QVariant::fromValue<void*>(entry));
+  }
+  ListView1->setUpdatesEnabled(true);
+}
+
+std::vector<QTreeWidgetItem*> TListForm::SelectedItems() const {
+  std::vector<QTreeWidgetItem*> items;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+    if (ListView1->topLevelItem(i)->isSelected()) items.push_back(ListView1->topLevelItem(i));
+  return items;
+}
+
+void TListForm::Message(const QString& text) { ui::MessageBox(text, QString(), ui::MB_OK, this); }
+
+void TListForm::ListView1SelectItem() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedItems();
+  if (!selected.empty()) Edit1->setText(selected.front()->text(0));
+}
+
+void TListForm::ActRemoveExecute() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedItems();
+  if (selected.empty()) {
+    Message("Please choose the ringtone.");
+    return;
+  }
+  std::vector<RingtoneEntry> entries;
+  for (QTreeWidgetItem* item : selected) entries.push_back(*EntryOf(item));
+  if (!listener || !listener->RemovePhoneRingtones(entries)) {
+    Message("Remove fail. Please try again.");
+    return;
+  }
+  int lastIndex = -1;
+  for (QTreeWidgetItem* item : selected) {
+    lastIndex = ListView1->indexOfTopLevelItem(item);
+    FreeEntry(item);
+    delete item;
+  }
+  const int count = ListView1->topLevelItemCount();
+  if (count == 0) {
+    Edit1->clear();
+  } else {
+    QTreeWidgetItem* target = ListView1->topLevelItem(lastIndex < count ? lastIndex : count - 1);
+    ListView1->setCurrentItem(target, 0, QItemSelectionModel::NoUpdate);
+  }
+  Message("Remove success.");
+  ListView1->viewport()->update();
+}
+
+void TListForm::ActRenameExecute() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedItems();
+  if (selected.empty()) {
+    Message("Please choose the ringtone.");
+    return;
+  }
+  QTreeWidgetItem* item = selected.front();
+  const QString name = Edit1->text();
+  if (name.isEmpty() || name == item->text(0)) {
+    Message("Please input the new name of ringtone.");
+    return;
+  }
+  if (HasForbiddenNameChar(name.toStdU16String())) {
+    Message(Q(ForbiddenNameMessage()));
+    Edit1->setText(item->text(0));
+    return;
+  }
+  if (listener &&
+      listener->RenamePhoneRingtone(name.toStdU16String(), platform::ReadFixed(EntryOf(item)->guid))) {
+    item->setText(0, name);
+    Message("Rename success.");
+  } else {
+    Message("Rename fail. Please try again.");
+  }
+}
+
+void TListForm::AcExportExecute() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedItems();
+  if (selected.empty()) {
+    Message("Please choose the ringtone.");
+    return;
+  }
+  std::u16string folder;
+  if (!ChooseFolder(this, u"Please Select the Folder to save ringtone", folder)) return;
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
+  for (QTreeWidgetItem* item : selected) {
+    const std::u16string target = ExportTarget(
+        folder, item->text(0).toStdU16String(),
+        [](const std::u16string& path) { return QFileInfo::exists(Q(path)); },
+        [](const std::u16string& name) {
+          return ui::MessageBox(Q(name) + " exists, replace it?", "Export",
+                                ui::MB_YESNO | ui::MB_ICONINFORMATION,
+                                ui::Application::MainForm()) == ui::IDYES;
+        });
+    if (!listener || !listener->ExportRingtone(platform::ReadFixed(EntryOf(item)->key), target)) {
+      Message("Export Ringtone fail. Please try again.");
+      return;
+    }
+  }
+  Message("Export Ringtone success.");
+}
+
+void TListForm::ActCloseExecute() { SetModalResult(ui::mrCancel); }

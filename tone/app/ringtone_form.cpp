@@ -1,0 +1,687 @@
+#include "tone/app/ringtone_form.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "courier/jobs/common_unit1.h"
+#include "courier/jobs/helpfunction.h"
+#include "platform/special_folders.h"
+#include "platform/text.h"
+#include "skin/skin_process.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
+#include "tone/app/about_form.h"
+#include "tone/app/input_filter.h"
+#include "tone/app/list_form.h"
+#include "tone/app/mui_context.h"
+#include "tone/medialist/helpfunctionunit.h"
+#include "ui/action.h"
+#include "ui/action_list.h"
+#include "ui/application.h"
+#include "ui/file_dialog.h"
+#include "ui/mask_edit.h"
+#include "ui/message_box.h"
+#include "ui/timer.h"
+#include "ui/virtual_tree_view.h"
+
+namespace {
+
+// The stored layout: bounds of the slider and of the left cut button.
+constexpr int kSliderLeft = 76;
+constexpr int kSliderTop = 354;
+constexpr int kSliderWidth = 506;
+constexpr int kSliderHeight = 12;
+constexpr int kCutLeftWidth = 23;
+constexpr int kTrimMaskChars = 8;
+constexpr char kTrimMask[] = "!90:00:00;1;_";
+constexpr int kNameColumn = 3;
+// The help page in the data folder (an HTML page stands for the compiled help file).
+constexpr char16_t kHelpFile[] = u"help.html";
+
+const MuiContext& Environment() {
+  static const MuiContext none;
+  const MuiContext* context = ToneEnvironment();
+  return context ? *context : none;
+}
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// A label that reports clicks, for the link-like labels of the window.
+class ClickLabel : public QLabel {
+ public:
+  ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+  std::function<void()> OnClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+      OnClick();
+    QLabel::mouseReleaseEvent(event);
+  }
+};
+
+}  // namespace
+
+TRingtoneForm1::TRingtoneForm1(QWidget* owner)
+    : ui::TForm(owner, Qt::Window | Qt::FramelessWindowHint),
+      marks(kSliderLeft, kSliderWidth, kCutLeftWidth) {
+  setObjectName("TRingtoneForm1");
+  resize(670, 708);
+  QFont font("Arial");
+  font.setPixelSize(12);
+  setFont(font);
+  CreateActions();
+  CreateControls();
+
+  listModel.Attach(&VstList->Tree(), kNameColumn);
+  listModel.onAcceptFile = [this](const std::u16string& path, const MediaProbeInfo& probe) {
+    return AcceptNewItem(path, probe);
+  };
+  VstList->Tree().OnFocusChanged = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, int) {
+    VstListFocusChanged(node);
+  };
+  VstList->Tree().OnGetPopupMenu = [this](ui::TVirtualStringTree*, ui::PVirtualNode, int, QPoint, bool&,
+                                          QMenu*& menu) { menu = VstListGetPopupMenu(); };
+  marks.currentItem = [this] {
+    currentItem = listModel.CurrentItem();
+    return currentItem;
+  };
+
+  medium = nullptr;
+  seekEnabled = true;
+  playState = 0;
+
+  ssSBCancel->hide();
+  btnRename->SetEnabled(false);
+  btnClearAll->SetEnabled(false);
+  ssSBPlayPause->hide();
+  ssSBPlayPause->SetEnabled(false);
+  ssSBLimitPlayPause->hide();
+  ssSBLimitPlayPause->SetEnabled(false);
+  ssSBMyStop->show();
+  ssSBMyStop->SetEnabled(false);
+  currentItem = nullptr;
+
+  InitControls();
+
+  ringtoneProfile.FormatExt = u".m4r";
+  ringtoneProfile.FormatName = u"ipod";
+  ringtoneProfile.AudioFormat = 1;
+  ringtoneProfile.AudioCodecName = u"libfaac";
+  ringtoneProfile.SampleRate = 44100;
+  ringtoneProfile.AudioBitRate = 64000;
+  ringtoneProfile.Channel = 2;
+
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+TRingtoneForm1::~TRingtoneForm1() { FormDestroy(); }
+
+QString TRingtoneForm1::SkinPath(const QString& name) const {
+  return Q(Environment().dataFolder) + "Skins/" + name;
+}
+
+TssSkinButton* TRingtoneForm1::MakeButton(const char* name, int left, int top, int width, int height,
+                                          const QString& hint, ui::TAction* action) {
+  auto* button = new TssSkinButton(this);
+  button->setObjectName(name);
+  button->SetName(name);
+  button->SetDivNum(3);
+  button->SetMaskColor(ui::clFuchsia);
+  button->SetMask(true);
+  button->setGeometry(left, top, width, height);
+  button->LoadSkin(SkinPath(QString("Forms/TRingtoneForm1.%1.bmp").arg(name)));
+  if (!hint.isEmpty()) button->setToolTip(hint);
+  if (action) button->OnClick = [action](QWidget*) { action->Execute(); };
+  return button;
+}
+
+QLabel* TRingtoneForm1::MakeLabel(const QString& text, int left, int top, bool link) {
+  auto* label = new ClickLabel(text, this);
+  label->setStyleSheet("color: white; background: transparent");  // over the dark skin
+  label->move(left, top);
+  label->adjustSize();
+  if (link) label->setCursor(Qt::PointingHandCursor);
+  return label;
+}
+
+void TRingtoneForm1::CreateActions() {
+  TntActionList1 = std::make_unique<ui::TActionList>(this);
+  auto add = [this](const char* name, std::function<void()> handler) {
+    ui::TAction* action = TntActionList1->Add(name);
+    action->OnExecute = [handler](ui::TAction*) { handler(); };
+  };
+  add("ActInput", [this] { ActInputExecute(); });
+  add("LoadDVDAct", [this] { LoadDVDActExecute(); });
+  add("LoadDVDFolderAct", [this] { LoadDVDFolderActExecute(); });
+  add("ActRename", [this] { ActRenameExecute(); });
+  add("ActClearAll", [this] { ActClearAllExecute(); });
+  add("ActRemove", [this] { ActRemoveExecute(); });
+  add("ActCheckAll", [this] { ActCheckAllExecute(); });
+  add("ActUnCheckAll", [this] { ActUnCheckAllExecute(); });
+  add("ActPlay", [this] { ActPlayExecute(); });
+  add("ActPlayPause", [this] { ActPlayPauseExecute(); });
+  add("ActLimitPlay", [this] { ActLimitPlayExecute(); });
+  add("ActLimitPlayPause", [this] { ActLimitPlayPauseExecute(); });
+  add("ActStop", [this] { ActStopExecute(); });
+  add("ActOutput", [this] { ActOutputExecute(); });
+  add("ActConvert", [this] { ActConvertExecute(); });
+  add("ActConvertCancel", [this] { ActConvertCancelExecute(); });
+  add("ActCheckList", [this] { ActCheckListExecute(); });
+  add("ActMenu", [this] { ActMenuExecute(); });
+  add("ActHelp", [this] { ActHelpExecute(); });
+  add("ActAbout", [this] { ActAboutExecute(); });
+  add("ActHome", [this] { ActHomeExecute(); });
+  add("ActSupport", [this] { ActSupportExecute(); });
+  add("ActMin", [this] { ActMinExecute(); });
+  add("ActClose", [this] { ActCloseExecute(); });
+  FindAction("ActStop")->SetVisible(false);
+}
+
+ui::TAction* TRingtoneForm1::FindAction(const QString& name) const { return TntActionList1->Find(name); }
+
+void TRingtoneForm1::CreateControls() {
+  ssSkinForm1 = new TssSkinForm(this);
+  ssSkinForm1->setGeometry(0, 0, 662, 681);
+  ssSkinForm1->LoadGlyph(SkinPath("Forms/TRingtoneForm1.bmp"));
+
+  lblTitle = new QLabel(this);
+  lblTitle->setObjectName("lblTitle");
+  lblTitle->move(160, 6);
+  QFont titleFont("Arial");
+  titleFont.setPixelSize(13);
+  titleFont.setBold(true);
+  lblTitle->setFont(titleFont);
+  lblTitle->setStyleSheet("color: white");
+
+  ssSBMenu = MakeButton("ssSBMenu", 569, 4, 25, 18, "Help", FindAction("ActMenu"));
+  ssSBMin = MakeButton("ssSBMin", 597, 3, 25, 18, QString(), FindAction("ActMin"));
+  ssSBClose = MakeButton("ssSBClose", 621, 4, 25, 18, QString(), FindAction("ActClose"));
+  ssSBInput = MakeButton("ssSBInput", 84, 158, 101, 27, "Add video and audio files", FindAction("ActInput"));
+  btnLoadCVD = MakeButton("btnLoadCVD", 212, 158, 101, 27, QString(), FindAction("LoadDVDAct"));
+  btnRename = MakeButton("btnRename", 341, 158, 101, 27, "Rename ringtone name of focused item",
+                         FindAction("ActRename"));
+  btnClearAll = MakeButton("btnClearAll", 470, 158, 101, 27, "Clear all items", FindAction("ActClearAll"));
+
+  VstList = new ui::VirtualTreeView(this);
+  VstList->setObjectName("VstList");
+  VstList->setGeometry(58, 184, 542, 128);
+  VstList->setFrameShape(QFrame::NoFrame);
+  VstList->SetNodeHeight(20);
+  VstList->SetHeaderHeight(23);
+  ui::TVirtualStringTree& tree = VstList->Tree();
+  tree.AddColumn("Source File", 138);
+  tree.AddColumn("Original Length", 134);
+  tree.AddColumn("Trimmed Length", 136);
+  tree.AddColumn("Destination File", 133);
+  tree.Options().showCheckBoxes = true;
+  tree.Options().editable = true;
+  tree.Options().fullRowSelect = true;
+  tree.Options().rightClickSelect = true;
+  tree.Options().acceptOutsideDrops = true;
+  tree.Options().showHint = true;
+
+  SPPlay = new TSkinProcess(this);
+  SPPlay->setObjectName("SPPlay");
+  SPPlay->setGeometry(kSliderLeft, kSliderTop, kSliderWidth, kSliderHeight);
+  SPPlay->OnProcessChange = [this](TSkinProcess*, int position) { SPPlayProcessChange(position); };
+
+  ssSBCutLeft = MakeButton("ssSBCutLeft", 55, 369, kCutLeftWidth, 22, "Set trim start", nullptr);
+  ssSBCutRight = MakeButton("ssSBCutRight", 580, 369, 22, 22, "Set trim end", nullptr);
+  ssSBCutLeft->SetEnabled(false);
+  ssSBCutRight->SetEnabled(false);
+  for (TssSkinButton* cut : {ssSBCutLeft, ssSBCutRight}) {
+    const bool left = cut == ssSBCutLeft;
+    cut->OnMouseDown = [this](QWidget*, ui::TMouseButton, ui::TShiftState, int x, int) {
+      marks.MouseDown(x);
+    };
+    cut->OnMouseUp = [this](QWidget*, ui::TMouseButton, ui::TShiftState, int, int) { marks.MouseUp(); };
+    cut->OnMouseMove = [this, left](QWidget*, ui::TShiftState, int x, int) {
+      if (!marks.Dragging()) return;
+      if (left)
+        marks.MoveCutLeft(x);
+      else
+        marks.MoveCutRight(x);
+      ApplyTrimTexts();
+      PlaceMarkButtons();
+      ShowMarkRange();
+      VstList->Tree().Repaint();
+    };
+  }
+
+  TntPanel1 = new QWidget(this);
+  TntPanel1->setObjectName("TntPanel1");
+  TntPanel1->setGeometry(241, 397, 127, 66);
+  TntImage1 = new QLabel(TntPanel1);
+  TntImage1->setGeometry(0, 0, 127, 66);
+
+  MakeLabel("Start Time", 75, 411, false);
+  MakeLabel("End Time", 77, 439, false);
+  edtTrimStart = new ui::TMaskEdit(this);
+  edtTrimEnd = new ui::TMaskEdit(this);
+  edtTrimStart->setObjectName("edtTrimStart");
+  edtTrimEnd->setObjectName("edtTrimEnd");
+  edtTrimStart->setGeometry(142, 408, 84, 21);
+  edtTrimEnd->setGeometry(142, 437, 84, 21);
+  for (ui::TMaskEdit* edit : {edtTrimStart, edtTrimEnd}) {
+    edit->SetEditMask(kTrimMask);
+    edit->setMaxLength(kTrimMaskChars);
+    edit->setEnabled(false);
+  }
+  edtTrimStart->OnExit = [this](ui::TMaskEdit*) { ApplyTrimStartText(); };
+  edtTrimEnd->OnExit = [this](ui::TMaskEdit*) { ApplyTrimEndText(); };
+  edtTrimStart->OnKeyDown = [this](ui::TMaskEdit*, int& key, ui::TShiftState) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) ApplyTrimStartText();
+  };
+  edtTrimEnd->OnKeyDown = [this](ui::TMaskEdit*, int& key, ui::TShiftState) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) ApplyTrimEndText();
+  };
+
+  ssSBPlay = MakeButton("ssSBPlay", 387, 406, 53, 52, "Play", FindAction("ActPlay"));
+  ssSBPlayPause = MakeButton("ssSBPlayPause", 387, 406, 53, 52, "Pause", FindAction("ActPlayPause"));
+  ssSBMyStop = MakeButton("ssSBMyStop", 450, 414, 41, 39, "Stop", FindAction("ActStop"));
+  ssSBLimitPlay = MakeButton("ssSBLimitPlay", 509, 406, 53, 52, "Play trimmed", FindAction("ActLimitPlay"));
+  ssSBLimitPlayPause =
+      MakeButton("ssSBLimitPlayPause", 509, 406, 53, 52, "Pause", FindAction("ActLimitPlayPause"));
+  ssSBPlay->SetEnabled(false);
+  ssSBLimitPlay->SetEnabled(false);
+
+  MakeLabel("Local Output Folder", 68, 513, false);
+  edtOutput = new QLineEdit(this);
+  edtOutput->setObjectName("edtOutput");
+  edtOutput->setGeometry(188, 508, 293, 22);
+  edtOutput->setReadOnly(true);
+  ssSBOutput = MakeButton("ssSBOutput", 494, 500, 106, 32, "Select local output folder for ringtone",
+                          FindAction("ActOutput"));
+  CheckList = MakeButton("CheckList", 232, 539, 185, 48, QString(), FindAction("ActCheckList"));
+  ssSBConvert = MakeButton("ssSBConvert", 418, 539, 185, 48, "Convert selected items to ringtone",
+                           FindAction("ActConvert"));
+  ssSBConvert->SetEnabled(false);
+  ssSBCancel = MakeButton("ssSBCancel", 418, 539, 185, 48, "Stop conversion", FindAction("ActConvertCancel"));
+
+  cbExport = new QCheckBox(this);
+  cbExport->setObjectName("cbExport");
+  cbExport->move(96, 562);
+  cbExport->setChecked(true);
+  auto* exportLabel = static_cast<ClickLabel*>(MakeLabel("Import to iPhone", 124, 561, false));
+  exportLabel->OnClick = [this] { lblExportClick(); };
+  lblExport = exportLabel;
+
+  auto* help = static_cast<ClickLabel*>(MakeLabel("Help", 168, 609, true));
+  auto* about = static_cast<ClickLabel*>(MakeLabel("About", 227, 609, true));
+  auto* home = static_cast<ClickLabel*>(MakeLabel("Homepage", 295, 609, true));
+  help->OnClick = [this] { FindAction("ActHelp")->Execute(); };
+  about->OnClick = [this] { FindAction("ActAbout")->Execute(); };
+  home->OnClick = [this] { FindAction("ActHome")->Execute(); };
+  lblHelp = help;
+  lblAbout = about;
+  lblHome = home;
+
+  SPConvert = new TSkinProcess(this);
+  SPConvert->setObjectName("SPConvert");
+  SPConvert->setGeometry(21, 657, 620, 10);
+
+  dummyPanel1 = new QWidget(this);
+  dummyPanel1->setObjectName("dummyPanel1");
+  dummyPanel1->setGeometry(64, 568, 33, 25);
+  dummyPanel1->hide();
+
+  ProgTimer1 = std::make_unique<ui::TTimer>();
+  ProgTimer1->SetInterval(1000);
+  ProgTimer1->OnTimer = [this](ui::TTimer*) { ProgTimer1Timer(); };
+  ProgTimer1->SetEnabled(true);
+  ConvertTimer1 = std::make_unique<ui::TTimer>();
+  ConvertTimer1->SetInterval(50);
+  ConvertTimer1->OnTimer = [this](ui::TTimer*) { ConvertTimer1Timer(); };
+  SpectrumTimer = std::make_unique<ui::TTimer>();
+  SpectrumTimer->SetInterval(100);
+  SpectrumTimer->OnTimer = [this](ui::TTimer*) { SpectrumTimerTimer(); };
+
+  Menu1 = new QMenu(this);
+  Menu1->addAction("Support", [this] { FindAction("ActSupport")->Execute(); });
+  Menu1->addAction("Help Content", [this] { FindAction("ActHelp")->Execute(); });
+  Menu1->addSeparator();
+  Menu1->addAction("Homepage", [this] { FindAction("ActHome")->Execute(); });
+  Menu1->addSeparator();
+  Menu1->addAction("About", [this] { FindAction("ActAbout")->Execute(); });
+  TntPopupMenu1 = new QMenu(this);
+  TntPopupMenu1->addAction("Remove", [this] { FindAction("ActRemove")->Execute(); });
+  TntPopupMenu1->addSeparator();
+  TntPopupMenu1->addAction("CheckAll", [this] { FindAction("ActCheckAll")->Execute(); });
+  TntPopupMenu1->addAction("Uncheck All", [this] { FindAction("ActUnCheckAll")->Execute(); });
+
+  ssSkinForm1->lower();
+}
+
+QWidget* TRingtoneForm1::Control(const QString& name) const { return findChild<QWidget*>(name); }
+
+ui::TVirtualStringTree& TRingtoneForm1::Tree() { return VstList->Tree(); }
+
+QString TRingtoneForm1::OutputFolder() const { return edtOutput->text(); }
+
+void TRingtoneForm1::InitControls() {
+  SPPlay->SetImage2(SkinPath("pprog.bmp"));
+  SPPlay->SetImage3(SkinPath("slide.bmp"));
+  SPPlay->SetBaseLine(7);
+  SPPlay->SetExtRange(0, SPPlay->width());
+  SPPlay->SetImage2Range(0, SPPlay->width());
+  SPPlay->SetFreeMode(true);
+  SPPlay->Setprocess(0);
+  SPConvert->SetImage2(SkinPath("cprog.bmp"));
+  SPConvert->SetBaseLine(6);
+  SPConvert->SetExtRange(0, SPConvert->width());
+  SPConvert->Setprocess(0);
+  PlaceMarkButtons();
+
+  const std::string documents = platform::DocumentsFolder();
+  if (!documents.empty()) {
+    const QString folder = QString::fromStdString(documents) + Q(Environment().companyName) + "/Ringtones/";
+    if (QDir().mkpath(folder)) edtOutput->setText(folder);
+  }
+}
+
+void TRingtoneForm1::AttachMedium(IIPhoneMedium* newMedium) {
+  medium = newMedium;
+  listener.BindExportBox(cbExport);
+  listener.BindListButton(CheckList);
+  listener.SetMedium(medium);
+}
+
+void TRingtoneForm1::keyPressEvent(QKeyEvent* event) {
+  // The main window is a form, not a dialog: Escape does not close the application.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  ui::TForm::keyPressEvent(event);
+}
+
+void TRingtoneForm1::FormDestroy() {
+  if (destroyed) return;
+  destroyed = true;
+  listener.SetMedium(nullptr);
+  ActStopExecute();
+  converter = nullptr;
+}
+
+void TRingtoneForm1::OnFrame(const std::uint8_t*, std::int32_t) {}
+
+void TRingtoneForm1::OnLog(const char* text) {
+  if (!text) return;
+  std::lock_guard lock(convertLogMutex);
+  convertLog += text;
+}
+
+// --- list -----------------------------------------------------------------------------------
+
+void TRingtoneForm1::ActInputExecute() {
+  ActStopExecute();
+  ui::FileDialogRequest request;
+  request.kind = ui::FileDialogKind::OpenMultiple;
+  request.owner = this;
+  request.title = "Select File";
+  request.filter = Q(BuildInputFilter());
+  const ui::FileDialogResult result = ui::RunFileDialog(request);
+  if (!result.accepted) return;
+  std::vector<std::u16string> paths;
+  for (const QString& file : result.files) paths.push_back(file.toStdU16String());
+  AddInputFiles(paths);
+}
+
+bool TRingtoneForm1::AddInputFiles(const std::vector<std::u16string>& paths) {
+  if (!listModel.AddFiles(paths, true, ringtoneProfile)) return false;
+  EnableAfterAdd();
+  return true;
+}
+
+bool TRingtoneForm1::AcceptNewItem(const std::u16string& path, const MediaProbeInfo& probe) {
+  if (probe.audioCount <= 0) return false;  // files without sound never become ringtones
+  if (listModel.HasSourcePath(path)) {
+    ui::MessageBox(Q(path) + " exists!", "Add Files", ui::MB_OK | ui::MB_ICONINFORMATION, this);
+    return false;
+  }
+  return true;
+}
+
+void TRingtoneForm1::LoadDVDActExecute() { FindAction("LoadDVDFolderAct")->Execute(); }
+
+void TRingtoneForm1::LoadDVDFolderActExecute() {
+  std::u16string folder;
+  if (!ChooseFolder(this, u"Please Select DVD Folder", folder)) return;
+  ActStopExecute();
+  if (LoadDvdFolder(folder)) {
+    EnableAfterDvdLoad();
+  } else if (VstList->Tree().RootNodeCount() == 0) {
+    ActClearAllExecute();
+  }
+}
+
+bool TRingtoneForm1::LoadDvdFolder(const std::u16string&) {
+  // The shared list model lists a disc's titles through its disc load worker and wait dialog;
+  // until that loading operation is there, a disc folder adds nothing.
+  return false;
+}
+
+void TRingtoneForm1::ActRemoveExecute() {
+  ui::TVirtualStringTree& tree = VstList->Tree();
+  ui::PVirtualNode focused = tree.FocusedNode();
+  if (!focused) return;
+  ui::PVirtualNode next = ui::TVirtualStringTree::GetNextSibling(focused);
+  if (!next) next = ui::TVirtualStringTree::GetPreviousSibling(focused);
+  if (tree.HasChildren(focused)) tree.DeleteChildren(focused);
+  if (!tree.Selected(focused)) tree.SetSelected(focused, true);
+  for (ui::PVirtualNode node : tree.GetSelectedNodes())
+    if (node != next) tree.DeleteNode(node);
+  if (next && tree.TotalCount() > 0) {
+    VstList->setFocus();
+    tree.ClearSelection();
+    tree.SetFocusedNode(next);
+    tree.SetSelected(next, true);
+  } else {
+    edtTrimStart->SetText(QString());
+    edtTrimEnd->SetText(QString());
+    ActClearAllExecute();
+    currentItem = nullptr;
+  }
+}
+
+void TRingtoneForm1::ActClearAllExecute() {
+  ActStopExecute();
+  marks.Reset();
+  VstList->Tree().Clear();
+  DisableEditing();
+  currentItem = nullptr;
+  edtTrimStart->SetText(QString());
+  edtTrimEnd->SetText(QString());
+  shownTextVersion = marks.TextVersion();
+}
+
+void TRingtoneForm1::ActRenameExecute() { listModel.EditName(); }
+
+void TRingtoneForm1::SetAllChecks(bool checked) {
+  ui::TVirtualStringTree& tree = VstList->Tree();
+  const ui::TCheckState state = checked ? ui::csCheckedNormal : ui::csUncheckedNormal;
+  for (ui::PVirtualNode root = tree.GetFirst(); root; root = ui::TVirtualStringTree::GetNextSibling(root)) {
+    root->checkState = state;
+    for (ui::PVirtualNode child = tree.GetFirstChild(root); child;
+         child = ui::TVirtualStringTree::GetNextSibling(child)) {
+      child->checkState = state;
+      for (ui::PVirtualNode grand = tree.GetFirstChild(child); grand;
+           grand = ui::TVirtualStringTree::GetNextSibling(grand))
+        grand->checkState = state;
+    }
+  }
+  tree.Repaint();
+}
+
+void TRingtoneForm1::VstListFocusChanged(ui::PVirtualNode node) {
+  ActStopExecute();
+  MuiItemInfo* item = listModel.ItemOfNode(node);
+  if (!item) return;
+  currentItem = item;
+  marks.LoadFromItem();
+  PlaceMarkButtons();
+  ShowMarkTimes();
+  ShowMarkRange();
+}
+
+QMenu* TRingtoneForm1::VstListGetPopupMenu() {
+  return VstList->Tree().RootNodeCount() > 0 ? TntPopupMenu1 : nullptr;
+}
+
+void TRingtoneForm1::WMDeviceChange(const DeviceChangeMessage& message) {
+  if (message.event != DBT_DEVICEREMOVECOMPLETE || message.deviceType != DBT_DEVTYP_VOLUME ||
+      (message.flags & DBTF_MEDIA) == 0)
+    return;
+  ActStopExecute();
+  listModel.RemoveDiscDrives(message.unitMask);
+  if (!VstList->Tree().FocusedNode()) ActClearAllExecute();
+}
+
+// --- trim marks -----------------------------------------------------------------------------
+
+void TRingtoneForm1::ApplyTrimTexts() {
+  if (marks.TextVersion() == shownTextVersion) return;
+  shownTextVersion = marks.TextVersion();
+  edtTrimStart->SetText(Q(marks.StartText()));
+  edtTrimEnd->SetText(Q(marks.EndText()));
+}
+
+void TRingtoneForm1::StoreMarksToItem() { marks.StoreMarksToItem(); }
+
+void TRingtoneForm1::ShowMarkTimes() {
+  marks.ShowMarkTimes();
+  ApplyTrimTexts();
+  VstList->Tree().Repaint();
+}
+
+void TRingtoneForm1::ShowMarkRange() { SPPlay->SetImage2Range(marks.RangeStart(), marks.RangeLength()); }
+
+void TRingtoneForm1::PlaceMarkButtons() {
+  marks.PlaceMarkButtons();
+  if (!currentItem) return;
+  ssSBCutLeft->move(marks.CutLeftLeft(), ssSBCutLeft->y());
+  ssSBCutRight->move(marks.CutRightLeft(), ssSBCutRight->y());
+}
+
+void TRingtoneForm1::ApplyTrimStartText() {
+  marks.ApplyTrimStartText(edtTrimStart->Text().toStdU16String(), edtTrimEnd->Text().toStdU16String());
+  ApplyTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
+  VstList->Tree().Repaint();
+}
+
+void TRingtoneForm1::ApplyTrimEndText() {
+  marks.ApplyTrimEndText(edtTrimStart->Text().toStdU16String(), edtTrimEnd->Text().toStdU16String());
+  ApplyTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
+  VstList->Tree().Repaint();
+}
+
+// --- control groups -------------------------------------------------------------------------
+
+void TRingtoneForm1::SetEditingControls(bool enabled) {
+  for (TssSkinButton* button :
+       {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert, btnRename, btnClearAll})
+    button->SetEnabled(enabled);
+  edtTrimStart->setEnabled(enabled);
+  edtTrimEnd->setEnabled(enabled);
+}
+
+void TRingtoneForm1::EnableAfterAdd() {
+  SetEditingControls(true);
+  PlaceMarkButtons();
+  StoreMarksToItem();
+  ShowMarkTimes();
+  ShowMarkRange();
+  SPPlay->Setprocess(0);
+  SPConvert->Setprocess(0);
+}
+
+void TRingtoneForm1::EnableAfterDvdLoad() {
+  SetEditingControls(true);
+  SPPlay->Setprocess(0);
+  SPConvert->Setprocess(0);
+}
+
+void TRingtoneForm1::DisableEditing() {
+  SetEditingControls(false);
+  SPPlay->Setprocess(0);
+  SPConvert->Setprocess(0);
+  PlaceMarkButtons();
+  ShowMarkTimes();
+  ShowMarkRange();
+}
+
+void TRingtoneForm1::BeginConverting() {
+  ConvertTimer1->SetEnabled(true);
+  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert, CheckList})
+    button->SetEnabled(false);
+  edtTrimStart->setEnabled(false);
+  edtTrimEnd->setEnabled(false);
+  ssSBCancel->show();
+}
+
+void TRingtoneForm1::EndConverting() {
+  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert})
+    button->SetEnabled(true);
+  edtTrimStart->setEnabled(true);
+  edtTrimEnd->setEnabled(true);
+  ConvertTimer1->SetEnabled(false);
+}
+
+// --- preview and conversion entry points ----------------------------------------------------
+
+void TRingtoneForm1::ActPlayExecute() {}
+void TRingtoneForm1::ActPlayPauseExecute() {}
+void TRingtoneForm1::ActLimitPlayExecute() {}
+void TRingtoneForm1::ActLimitPlayPauseExecute() {}
+void TRingtoneForm1::ActStopExecute() {
+  if (playState == 0) return;
+  playState = 0;
+}
+void TRingtoneForm1::ProgTimer1Timer() {}
+void TRingtoneForm1::SpectrumTimerTimer() {}
+void TRingtoneForm1::SPPlayProcessChange(int) {}
+void TRingtoneForm1::ActOutputExecute() {}
+void TRingtoneForm1::ActConvertExecute() {}
+void TRingtoneForm1::ActConvertCancelExecute() {}
+void TRingtoneForm1::ConvertTimer1Timer() {}
+
+void TRingtoneForm1::ActCheckListExecute() {
+  TListForm form(this);
+  form.SetListener(&listener);
+  form.ShowModal();
+}
+
+// --- small actions --------------------------------------------------------------------------
+
+void TRingtoneForm1::ActMenuExecute() {
+  Menu1->popup(mapToGlobal(QPoint(ssSBMenu->x(), ssSBMenu->y() + ssSBMenu->height())));
+}
+
+void TRingtoneForm1::ActHelpExecute() { tone::ShellOpen(Environment().dataFolder + kHelpFile); }
+
+void TRingtoneForm1::ActAboutExecute() {
+  TAboutForm about(this);
+  about.Open();
+}
+
+void TRingtoneForm1::ActHomeExecute() { tone::ShellOpen(Environment().homePage); }
+void TRingtoneForm1::ActSupportExecute() { tone::ShellOpen(Environment().supportPage); }
+void TRingtoneForm1::ActMinExecute() { ui::Application::Minimize(); }
+void TRingtoneForm1::ActCloseExecute() { close(); }
+
+void TRingtoneForm1::lblExportClick() {
+  if (cbExport->isEnabled()) cbExport->setChecked(!cbExport->isChecked());
+}

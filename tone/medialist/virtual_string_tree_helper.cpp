@@ -1,0 +1,11 @@
+#include "tone/medialist/virtual_string_tree_helper.h"
+
+namespace tone {
+
+void TVirtualStringTreeHelper::RemoveDiscDrives(std::uint32_t driveMask) {
+  RemoveDiscItems(true, driveMask, std::u16string());
+  const std::u16string& disc = DiscName();
+  if (!disc.empty() && DriveInMask(driveMask, disc[0])) ClearTitles(Titles());
+}
+
+}  // namespace tone

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "courier/jobs/virtual_string_tree_helper.h"
+
+namespace tone {
+
+// The ringtone maker's media list: the shared model without check-all, remove-selected and
+// apply-to-all, which its window does its own way, and with a duplicate test and removal
+// by drive.
+class TVirtualStringTreeHelper : public ::TVirtualStringTreeHelper {
+ public:
+  void SetChecks(ui::PVirtualNode node, bool checked) = delete;
+  void RemoveSelected() = delete;
+  void ApplyToAll() = delete;
+
+  // Whether a plain-file row has exactly this source path (case-sensitive); titles,
+  // chapters and disc headers never count.
+  bool HasSourcePath(const std::u16string& path) const { return HasPlainFileSource(path); }
+  // Drops the rows of discs in the given drives; the title items of the loaded disc go at
+  // once when its drive is among them.
+  void RemoveDiscDrives(std::uint32_t driveMask);
+};
+
+}  // namespace tone
