@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPixmap>
-#include <QPushButton>
 
 #include "courier/shell/mui_context.h"
 #include "platform/shell_open.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
 #include "ui/bitmap.h"
 #include "ui/modal_result.h"
 
@@ -30,16 +30,18 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width)
 TAbout::TAbout(QWidget* owner, const MuiContext& environment) : ui::TForm(owner, Qt::Dialog) {
   setObjectName("About");
   setWindowTitle(QString::fromStdU16String(environment.productTitle));
+  ssSkinForm1 = new TssSkinForm(this);
   ui::TBitmap picture;
   int width = kDefaultWidth, height = kDefaultHeight;
+  resize(width, height);
   if (picture.LoadFromFile(QString::fromStdU16String(environment.dataFolder + kAboutPicture))) {
     width = picture.Width();
     height = picture.Height();
-    auto* background = new QLabel(this);
-    background->setPixmap(QPixmap::fromImage(picture.ToImage()));
-    background->setGeometry(0, 0, width, height);
+    ssSkinForm1->SetPicture(picture);
+  } else {
+    // Without its picture the box keeps a frame, so it can still be closed.
+    setWindowFlag(Qt::FramelessWindowHint, false);
   }
-  setFixedSize(width, height);
 
   int top = height / 2;
   MakeLabel(this, QStringLiteral("Version"), 20, top, 80);
@@ -56,12 +58,17 @@ TAbout::TAbout(QWidget* owner, const MuiContext& environment) : ui::TForm(owner,
     link->installEventFilter(this);
   }
 
-  ssSkinButton1 = new QPushButton(QStringLiteral("Cancel"), this);
-  ssSkinButton2 = new QPushButton(QStringLiteral("OK"), this);
-  ssSkinButton1->setGeometry(width - 170, height - 34, 75, 24);
-  ssSkinButton2->setGeometry(width - 90, height - 34, 75, 24);
-  connect(ssSkinButton1, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
-  connect(ssSkinButton2, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  const QString forms = QString::fromStdU16String(environment.dataFolder) + QStringLiteral("Skins/Forms/");
+  ssSkinButton1 = new TssSkinButton(this);
+  ssSkinButton1->SetName(QStringLiteral("x"));
+  ssSkinButton1->setGeometry(width - 22, 6, 15, 13);
+  ssSkinButton1->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton1.bmp"));
+  ssSkinButton1->SetModalResult(ui::mrCancel);
+  ssSkinButton2 = new TssSkinButton(this);
+  ssSkinButton2->SetName(QStringLiteral("OK"));
+  ssSkinButton2->setGeometry(width - 96, height - 36, 80, 26);
+  ssSkinButton2->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton2.bmp"));
+  ssSkinButton2->SetModalResult(ui::mrOk);
 }
 
 bool TAbout::eventFilter(QObject* watched, QEvent* event) {

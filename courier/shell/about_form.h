@@ -3,7 +3,8 @@
 #include "ui/form.h"
 
 class QLabel;
-class QPushButton;
+class TssSkinButton;
+class TssSkinForm;
 
 struct MuiContext;
 
@@ -17,8 +18,9 @@ class TAbout : public ui::TForm {
   QLabel* lblHome;
   QLabel* lblSupport;
   QLabel* lblCopyright;
-  QPushButton* ssSkinButton1;  // Cancel
-  QPushButton* ssSkinButton2;  // OK
+  TssSkinForm* ssSkinForm1;
+  TssSkinButton* ssSkinButton1;  // Cancel
+  TssSkinButton* ssSkinButton2;  // OK
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

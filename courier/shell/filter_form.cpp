@@ -1,20 +1,31 @@
 #include "courier/shell/filter_form.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+#include "courier/shell/mui_context.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
 
 namespace {
 
 constexpr int kColumnWidth = 175;
+constexpr int kFormWidth = 560;
+constexpr int kFormHeight = 260;
 
-QListWidget* MakeList(QWidget* parent) {
+QListWidget* MakeList(QWidget* parent, const char* name, int x) {
   auto* list = new QListWidget(parent);
+  list->setObjectName(QString::fromLatin1(name));
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setFixedWidth(kColumnWidth + 4);
+  list->setGeometry(x, 30, kColumnWidth + 4, kFormHeight - 40);
   return list;
+}
+
+QString SkinFile(const char* name) {
+  const MuiContext* environment = AppEnvironment();
+  if (!environment) return {};
+  return QString::fromStdU16String(environment->dataFolder) + QStringLiteral("Skins/Forms/") +
+         QString::fromLatin1(name);
 }
 
 // Refills a list only when its rows differ, so that a list is never emptied from inside its own
@@ -35,26 +46,23 @@ void Fill(QListWidget* list, const std::vector<std::u16string>& rows, int select
 
 TFilterForm1::TFilterForm1(QWidget* owner) : ui::TForm(owner, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName("FilterForm1");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  ssSBClose = new QPushButton(QStringLiteral("x"), this);
-  ssSBClose->setFixedSize(18, 18);
-  auto* top = new QHBoxLayout;
-  top->addStretch();
-  top->addWidget(ssSBClose);
-  layout->addLayout(top);
-  lvGenre = MakeList(this);
-  lvArtist = MakeList(this);
-  lvAlbum = MakeList(this);
-  layout->addWidget(lvGenre);
-  layout->addWidget(lvArtist);
-  layout->addWidget(lvAlbum);
+  ssSkinForm1 = new TssSkinForm(this);
+  resize(kFormWidth, kFormHeight);
+  ssSkinForm1->LoadGlyph(SkinFile("TFilterForm1.bmp"));
+  ssSBClose = new TssSkinButton(this);
+  ssSBClose->setObjectName("ssSBClose");
+  ssSBClose->SetName(QStringLiteral("x"));
+  ssSBClose->setGeometry(kFormWidth - 22, 6, 15, 13);
+  ssSBClose->LoadSkin(SkinFile("TFilterForm1.ssSBClose.bmp"));
+  lvGenre = MakeList(this, "lvGenre", 10);
+  lvArtist = MakeList(this, "lvArtist", 10 + kColumnWidth + 8);
+  lvAlbum = MakeList(this, "lvAlbum", 10 + 2 * (kColumnWidth + 8));
 
   chain_.OnChanged = [this] { ShowChain(); };
   connect(lvGenre, &QListWidget::currentRowChanged, this, [this](int row) { lvGenreSelectItem(row); });
   connect(lvArtist, &QListWidget::currentRowChanged, this, [this](int row) { lvArtistSelectItem(row); });
   connect(lvAlbum, &QListWidget::currentRowChanged, this, [this](int row) { lvAlbumSelectItem(row); });
-  connect(ssSBClose, &QPushButton::clicked, this, [this] { ssSBCloseClick(); });
+  ssSBClose->OnClick = [this](QWidget*) { ssSBCloseClick(); };
 }
 
 void TFilterForm1::ShowChain() {

@@ -4,7 +4,8 @@
 #include "ui/form.h"
 
 class QListWidget;
-class QPushButton;
+class TssSkinButton;
+class TssSkinForm;
 
 // The filter form docked to the right of the main window: genres, artists and albums of the
 // selected track list. The choices live in a FilterChain; the form shows its lists.
@@ -19,7 +20,8 @@ class TFilterForm1 : public ui::TForm {
   QListWidget* lvGenre;
   QListWidget* lvArtist;
   QListWidget* lvAlbum;
-  QPushButton* ssSBClose;
+  TssSkinForm* ssSkinForm1;
+  TssSkinButton* ssSBClose;
 
  private:
   void ShowChain();

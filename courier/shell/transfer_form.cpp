@@ -1,11 +1,12 @@
 #include "courier/shell/transfer_form.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMoveEvent>
-#include <QPushButton>
+#include <QPalette>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "courier/shell/track_rows.h"
 #include "platform/shell_open.h"
 #include "platform/text.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
 #include "ui/application.h"
@@ -60,22 +63,17 @@ QLabel* MakeLabel(QWidget* parent, int x, int y, int width, int height = kRowHei
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const QString& text, int x, int y, int width, int height) {
-  auto* button = new QPushButton(text, parent);
+// A skinned button whose strip of states lies in the skins' folder of its form; without the
+// strip it shows its name.
+TssSkinButton* MakeButton(QWidget* parent, const QString& name, const QString& strip, const QString& caption,
+                          int x, int y, int width, int height) {
+  auto* button = new TssSkinButton(parent);
+  button->setObjectName(name);
+  button->SetName(caption);
   button->setGeometry(x, y, width, height);
-  button->setFocusPolicy(Qt::NoFocus);
+  button->SetMask(true);
+  button->LoadSkin(strip);
   return button;
-}
-
-// A button runs its action and follows its enabled state and hint.
-void BindButton(QPushButton* button, ui::TAction* action) {
-  QObject::connect(button, &QPushButton::clicked, action->Action(), [action] { action->Execute(); });
-  auto sync = [button, action] {
-    button->setEnabled(action->Enabled());
-    if (button->toolTip().isEmpty()) button->setToolTip(action->Hint());
-  };
-  QObject::connect(action->Action(), &QAction::changed, button, sync);
-  sync();
 }
 
 // A menu item of its own caption that runs an action and follows its state.
@@ -106,23 +104,35 @@ QPixmap LoadPicture(const QString& path) {
 
 TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   setObjectName("TransferForm1");
-  setFixedSize(kFormWidth, kFormHeight);
-  setAttribute(Qt::WA_DeleteOnClose, false);
+  ssSkinForm1 = new TssSkinForm(this);
+  resize(kFormWidth, kFormHeight);
+  ssSkinForm1->LoadGlyph(FormSkinPath(QString()));
+  // Labels stand on the dark face.
+  QPalette labels = palette();
+  labels.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  setPalette(labels);
 
   lblTitle = MakeLabel(this, 10, 6, 500);
-  ssSBMin = MakeButton(this, QStringLiteral("_"), kFormWidth - 40, 6, 15, 13);
-  ssSBClose = MakeButton(this, QStringLiteral("x"), kFormWidth - 22, 6, 15, 13);
+  auto button = [this](const char* name, const char* caption, int x, int y, int w, int h) {
+    return MakeButton(this, QString::fromLatin1(name), FormSkinPath(QString::fromLatin1(name)),
+                      QString::fromLatin1(caption), x, y, w, h);
+  };
+  ssSBMin = button("ssSBMin", "_", kFormWidth - 40, 6, 15, 13);
+  ssSBClose = button("ssSBClose", "x", kFormWidth - 22, 6, 15, 13);
   TntToolBar1 = new QToolBar(this);
-  TntToolBar1->setGeometry(10, 28, 5 * kToolButtonWidth + 10, kToolButtonHeight + 4);
+  TntToolBar1->setGeometry(10, 28, 5 * kToolButtonWidth + 40, kToolButtonHeight + 4);
   TntToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ssSBAdd = MakeButton(this, QStringLiteral("Import"), 10, 60, 80, 56);
-  ssSBtoPC = MakeButton(this, QStringLiteral("To PC"), 95, 60, 80, 56);
-  ssSBITunes = MakeButton(this, QStringLiteral("To Library"), 180, 60, 80, 56);
-  ssSBBrowse = MakeButton(this, QStringLiteral("Filter"), 265, 60, 80, 56);
-  ssSBAdd->setToolTip(QStringLiteral("Add an audio or video to device"));
-  ssSBtoPC->setToolTip(QStringLiteral("Import files from device to computer"));
-  ssSBITunes->setToolTip(QStringLiteral("Import files to iTunes"));
-  ssSBBrowse->setToolTip(QStringLiteral("Display information of catagories"));
+  TntToolBar1->setMovable(false);
+  // Flat black captions over the stretched menu background.
+  TntToolBar1->setStyleSheet(QStringLiteral(
+      "QToolBar { border: none; spacing: 0px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+      "stop:0 #f6f6f6, stop:1 #d4d4d4); }"
+      "QToolButton { color: black; }"
+      "QToolButton::menu-indicator { image: none; }"));
+  ssSBAdd = button("ssSBAdd", "Import", 10, 60, 80, 56);
+  ssSBtoPC = button("ssSBtoPC", "To PC", 95, 60, 80, 56);
+  ssSBITunes = button("ssSBITunes", "To Library", 180, 60, 80, 56);
+  ssSBBrowse = button("ssSBBrowse", "Filter", 265, 60, 80, 56);
 
   TntTreeDevice = new ui::VirtualTreeView(this);
   TntTreeDevice->setGeometry(10, 125, 220, 400);
@@ -132,9 +142,13 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   tree.Options().rightClickSelect = true;
   tree.Options().showTreeLines = true;
   tree.AddColumn(QString(), 216);
+  TntTreeDevice->SetHeaderHeight(0);
   InstallNodeDeletion(tree);
   InstallNodeText(tree);
-  tree.OnChange = [this](ui::TVirtualStringTree*, ui::PVirtualNode node) { TntTreeDeviceChange(node); };
+  // A change made inside an update (a click) arrives without its node: the selection tells it.
+  tree.OnChange = [this](ui::TVirtualStringTree* sender, ui::PVirtualNode node) {
+    TntTreeDeviceChange(node ? node : ::SelectedNode(*sender));
+  };
   tree.OnGetImageIndex = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, ui::TVTImageKind kind, int,
                                 bool&, int& index) {
     if (kind == ui::ikNormal || kind == ui::ikSelected) TntTreeDeviceGetImageIndex(node, index);
@@ -205,6 +219,14 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   DeviceLoadTimer2->SetInterval(kDeviceLoadInterval);
   DeviceLoadTimer2->OnTimer = [this](ui::TTimer*) { DeviceLoadTimer2Timer(); };
 
+  const std::pair<QWidget*, const char*> names[] = {
+      {lblTitle, "lblTitle"}, {lblStatus, "lblStatus"},     {TntTreeDevice, "TntTreeDevice"},
+      {ImgStart, "ImgStart"}, {PanelState, "PanelState"},   {TntListDetail, "TntListDetail"},
+      {EdtTree, "EdtTree"},   {TntToolBar1, "TntToolBar1"}, {ssSBAdd, "ssSBAdd"},
+      {ssSBtoPC, "ssSBtoPC"}, {ssSBITunes, "ssSBITunes"},   {ssSBBrowse, "ssSBBrowse"},
+      {ssSBMin, "ssSBMin"},   {ssSBClose, "ssSBClose"},     {ImgDevice, "ImgDevice"}};
+  for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
+
   CreateActions();
   CreateMenus();
 
@@ -235,15 +257,9 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   // Phone and tablet editions show their own pictures on the two transfer buttons.
   const QString title = Q(environment.productTitle);
   auto reskin = [this](const std::u16string& add, const std::u16string& toPC) {
-    for (auto [button, file] : {std::pair{ssSBAdd, add}, std::pair{ssSBtoPC, toPC}}) {
-      ui::TBitmap strip;
-      if (strip.LoadFromFile(SkinPath(file))) {
-        button->setIcon(QPixmap::fromImage(strip.ToImage().copy(0, 0, strip.Width(), strip.Height() / 3)));
-        button->setIconSize(QSize(strip.Width(), strip.Height() / 3));
-        button->setText(QString());
-      }
-      button->move(button->x(), button->y() + 2);
-    }
+    ssSBAdd->LoadSkin(SkinPath(add));
+    ssSBtoPC->LoadSkin(SkinPath(toPC));
+    for (TssSkinButton* b : {ssSBAdd, ssSBtoPC}) b->move(b->x(), b->y() + 2);
   };
   if (title.contains(QStringLiteral("iPhone"), Qt::CaseSensitive)) reskin(u"pc2iphone.bmp", u"iphone2pc.bmp");
   if (title.contains(QStringLiteral("iPad"), Qt::CaseSensitive)) reskin(u"pc2ipad.bmp", u"ipad2pc.bmp");
@@ -261,6 +277,12 @@ const MuiContext& TTransferForm1::Environment() const {
 
 QString TTransferForm1::SkinPath(const std::u16string& name) const {
   return Q(Environment().dataFolder + u"Skins/" + name);
+}
+
+QString TTransferForm1::FormSkinPath(const QString& component) const {
+  QString name =
+      QStringLiteral("Forms/TTransferForm1") + (component.isEmpty() ? QString() : "." + component) + ".bmp";
+  return SkinPath(name.toStdU16String());
 }
 
 ui::TAction* TTransferForm1::action(const char* name) const {
@@ -474,6 +496,14 @@ void TTransferForm1::moveEvent(QMoveEvent* event) {
   DockFilterForm();
 }
 
+void TTransferForm1::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  ui::TForm::keyPressEvent(event);
+}
+
 void TTransferForm1::DockFilterForm() {
   if (!filterForm_) return;
   QRect frame = frameGeometry();
@@ -581,12 +611,17 @@ void TTransferForm1::CreateActions() {
   add("ActMinimize", "Minimize")->OnExecute = [](ui::TAction*) { ui::Application::Minimize(); };
   add("ActClose", "Close")->OnExecute = [this](ui::TAction*) { close(); };
 
-  BindButton(ssSBAdd, action("ActAddFile"));
-  BindButton(ssSBtoPC, action("ActToPC"));
-  BindButton(ssSBITunes, action("ActITunes"));
-  BindButton(ssSBBrowse, action("ActShowFilter"));
-  BindButton(ssSBMin, action("ActMinimize"));
-  BindButton(ssSBClose, action("ActClose"));
+  ssSBAdd->SetAction(action("ActAddFile"));
+  ssSBtoPC->SetAction(action("ActToPC"));
+  ssSBITunes->SetAction(action("ActITunes"));
+  ssSBBrowse->SetAction(action("ActShowFilter"));
+  ssSBMin->SetAction(action("ActMinimize"));
+  ssSBClose->SetAction(action("ActClose"));
+  // The buttons' own hints, which differ from their actions'.
+  ssSBAdd->setToolTip(QStringLiteral("Add an audio or video to device"));
+  ssSBtoPC->setToolTip(QStringLiteral("Import files from device to computer"));
+  ssSBITunes->setToolTip(QStringLiteral("Import files to iTunes"));
+  ssSBBrowse->setToolTip(QStringLiteral("Display information of catagories"));
 }
 
 void TTransferForm1::CreateMenus() {

@@ -16,11 +16,12 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QToolBar;
 class QWidget;
 struct MuiContext;
 class TFilterForm1;
+class TssSkinButton;
+class TssSkinForm;
 
 namespace ui {
 class TAction;
@@ -99,20 +100,25 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   QToolBar* TntToolBar1;
   QMenu* TntPopupMenu1;
   QMenu* TntPopupMenu2;
-  QPushButton* ssSBAdd;
-  QPushButton* ssSBtoPC;
-  QPushButton* ssSBITunes;
-  QPushButton* ssSBBrowse;
-  QPushButton* ssSBMin;
-  QPushButton* ssSBClose;
+  TssSkinForm* ssSkinForm1;
+  TssSkinButton* ssSBAdd;
+  TssSkinButton* ssSBtoPC;
+  TssSkinButton* ssSBITunes;
+  TssSkinButton* ssSBBrowse;
+  TssSkinButton* ssSBMin;
+  TssSkinButton* ssSBClose;
   std::unique_ptr<ui::TTimer> DeviceLoadTimer2;
 
  protected:
   void moveEvent(QMoveEvent* event) override;
+  // Escape does not close the main window, as it would a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const MuiContext& Environment() const;
   QString SkinPath(const std::u16string& name) const;
+  // The face of the form (empty component) or one of its buttons' strips.
+  QString FormSkinPath(const QString& component) const;
   void CreateActions();
   void CreateMenus();
   void DockFilterForm();

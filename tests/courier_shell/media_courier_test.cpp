@@ -1,0 +1,183 @@
+#include "courier/shell/media_courier.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "courier/shell/device_node.h"
+#include "courier/shell/transfer_form.h"
+#include "platform/library_loader.h"
+#include "platform/program_folder.h"
+#include "tests/courier_shell/shell_fixture.h"
+#include "ui/action.h"
+#include "ui/application.h"
+#include "ui/main_thread.h"
+#include "ui/message_box.h"
+#include "ui/virtual_tree_view.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "Corvana ClipMorph";
+
+// What the running application showed, taken from inside its event loop.
+struct Seen {
+  bool shown = false;
+  std::vector<std::string> devices;
+  std::string status, version, dataFolder, appFolder, title;
+};
+
+// Looks at the main window once it is up, then closes it as a user would.
+void CloseWhenShown(Seen* seen) {
+  ui::PostToMainThread([seen] {
+    auto* form = dynamic_cast<TTransferForm1*>(ui::Application::MainForm());
+    if (!form || !form->isVisible()) return CloseWhenShown(seen);
+    seen->shown = true;
+    const ui::TVirtualStringTree& tree = form->TntTreeDevice->Tree();
+    for (ui::PVirtualNode n = tree.GetFirst(); n; n = ui::TVirtualStringTree::GetNextSibling(n))
+      seen->devices.push_back(U8(NodeData(n)->text));
+    seen->status = form->lblStatus->text().toStdString();
+    seen->title = ui::Application::Title().toStdString();
+    if (const MuiContext* environment = AppEnvironment()) {
+      seen->version = U8(environment->productVersion);
+      seen->dataFolder = U8(environment->dataFolder);
+      seen->appFolder = U8(environment->appFolder);
+    }
+    form->action("ActClose")->Execute();
+  });
+}
+
+class MediaCourierTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureTestApp(); }
+  void TearDown() override {
+    ui::SetMessageBoxHook({});
+    platform::OverrideProgramFolder("");
+  }
+  ShellFixture fixture;
+};
+
+TEST_F(MediaCourierTest, WithoutTrackVaultSaysSoOnceAndReturnsFalse) {
+  struct Case {
+    const char* name;
+    bool stub;  // a library of that name without the entry points
+  };
+  for (const Case& c : {Case{"missing", false}, Case{"incomplete", true}}) {
+    std::string folder = fixture.ipods().folder() + c.name + "/";
+    fs::create_directories(folder);
+    if (c.stub)
+      fs::copy_file(std::string(COURIER_PROBE_DIR) + "/trackvault_stub.so", folder + "TrackVault.so");
+    platform::OverrideProgramFolder(folder);
+    std::vector<ui::MessageBoxRequest> boxes;
+    ui::SetMessageBoxHook([&](const ui::MessageBoxRequest& request) {
+      boxes.push_back(request);
+      return ui::IDOK;
+    });
+    ui::SetApplicationTag(nullptr);
+    MediaCourier* module = static_cast<MediaCourier*>(CreateMediaCourier());
+    EXPECT_TRUE(module->SelfTest());
+    EXPECT_FALSE(module->Run(nullptr, kTitle)) << c.name;
+    module->Release();
+    ASSERT_EQ(boxes.size(), 1u) << c.name;
+    EXPECT_EQ(boxes[0].text, "Fail to load transfer library");
+    EXPECT_EQ(boxes[0].caption, kTitle);
+    EXPECT_EQ(boxes[0].flags, ui::MB_OK);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(ui::Application::MainForm(), nullptr) << "no window is left behind";
+    EXPECT_EQ(ui::Application::Tag(), nullptr);
+  }
+}
+
+TEST_F(MediaCourierTest, RunsTheWindowOverTheBundlesTrackVaultAndTearsDown) {
+  std::string pod = fixture.MakeIPodWithTracks("pod", "Run Pod", {{"One", "Ann", "First", "Rock"}}, "");
+  fixture.ipods().SetFolders({pod});
+  // The option store comes from the bundle, as the launcher would load it.
+  void* options = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/dll/optionxml.so");
+  ASSERT_NE(options, nullptr) << platform::LastLoadError();
+  platform::OverrideProgramFolder(std::string(SUITE_BUNDLE_DIR) + "/");
+  ui::SetApplicationTag(nullptr);
+
+  Seen seen;
+  CloseWhenShown(&seen);
+  auto* module = static_cast<I_MediaCourier*>(CreateMediaCourier());
+  EXPECT_TRUE(module->Run(nullptr, kTitle));
+  module->Release();
+  platform::FreeLibrary(options);
+
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.devices, (std::vector<std::string>{"Run Pod"}));
+  EXPECT_EQ(seen.status, "iPod/iPhone/iPad has been loaded: Files(1) Playlists(0)");
+  EXPECT_EQ(seen.title, kTitle);
+  EXPECT_EQ(seen.appFolder, std::string(SUITE_BUNDLE_DIR) + "/");
+  EXPECT_EQ(seen.dataFolder, std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
+  EXPECT_EQ(seen.version, "1.0.0") << "read from the bundle's config.xml";
+  EXPECT_EQ(ui::Application::Tag(), nullptr) << "the environment is gone with the run";
+  EXPECT_EQ(ui::Application::MainForm(), nullptr);
+}
+
+TEST_F(MediaCourierTest, WithoutTheOptionModuleTheVersionIsEmpty) {
+  fixture.ipods().SetFolders({});
+  platform::OverrideProgramFolder(std::string(SUITE_BUNDLE_DIR) + "/");
+  Seen seen;
+  CloseWhenShown(&seen);
+  auto* module = static_cast<I_MediaCourier*>(CreateMediaCourier());
+  EXPECT_TRUE(module->Run(nullptr, "Some Other Title"));
+  module->Release();
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.version, "");
+  EXPECT_EQ(seen.dataFolder, std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Some Other Title/");
+  EXPECT_EQ(seen.status, "Please connect to iPod/iPhone/iPad");
+}
+
+// The program a user starts: clipstart from a copy of the bundle, with a probe plug-in that
+// closes the transfer window once it shows.
+TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
+  std::string pod =
+      fixture.MakeIPodWithTracks("pod", "Launched Pod", {{"One", "Ann", "First", "Rock"}}, "Mix");
+  std::string bundle = fixture.ipods().folder() + "bundle";
+  fs::copy(SUITE_BUNDLE_DIR, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::copy_file(std::string(COURIER_PROBE_DIR) + "/close_probe.so", bundle + "/PlugDll/zz_close_probe.so");
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TRACKVAULT_FOLDERS=", 0) != 0) env.push_back(*e);
+  env.push_back("TRACKVAULT_FOLDERS=" + pod);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string program = bundle + "/clipstart";
+  std::string log = fixture.ipods().folder() + "clipstart.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::ifstream in(log);
+  std::stringstream output;
+  output << in.rdbuf();
+  ASSERT_TRUE(WIFEXITED(status)) << output.str();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
+  EXPECT_NE(
+      output.str().find("shown Corvana ClipMorph: iPod/iPhone/iPad has been loaded: Files(1) Playlists(1)\n"),
+      std::string::npos)
+      << output.str();
+}
+
+}  // namespace
