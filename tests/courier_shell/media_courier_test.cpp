@@ -150,10 +150,22 @@ TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
   fs::copy(SUITE_BUNDLE_DIR, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(std::string(COURIER_PROBE_DIR) + "/close_probe.so", bundle + "/PlugDll/zz_close_probe.so");
 
+  // Under the sanitizers the launcher's leak check stays off: it stops with a fault of its own
+  // while it walks the thread-local data of libraries the launcher has unloaded.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TRACKVAULT_FOLDERS=", 0) != 0) env.push_back(*e);
+  std::string asanOptions;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("TRACKVAULT_FOLDERS=", 0) == 0) continue;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asanOptions = entry.substr(13);
+      continue;
+    }
+    env.push_back(entry);
+  }
   env.push_back("TRACKVAULT_FOLDERS=" + pod);
+  env.push_back("ASAN_OPTIONS=" + (asanOptions.empty() ? std::string() : asanOptions + ":") +
+                "detect_leaks=0");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
