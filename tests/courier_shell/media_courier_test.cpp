@@ -141,6 +141,48 @@ TEST_F(MediaCourierTest, WithoutTheOptionModuleTheVersionIsEmpty) {
   EXPECT_EQ(seen.status, "Please connect to iPod/iPhone/iPad");
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// TrackVault is set up before the window and torn down after it, in reverse order, also when
+// the set-up throws half way.
+TEST_F(MediaCourierTest, BindsTrackVaultAndUnbindsInReverseOrder) {
+  struct Case {
+    const char* stub;
+    bool throws;
+  };
+  for (const Case& c : {Case{"trackvault_logging", false}, Case{"trackvault_throwing", true}}) {
+    std::string folder = fixture.ipods().folder() + c.stub + "/";
+    fs::create_directories(folder);
+    fs::copy_file(std::string(COURIER_PROBE_DIR) + "/" + c.stub + ".so", folder + "TrackVault.so");
+    std::string log = folder + "calls.log";
+    setenv("COURIER_STUB_LOG", log.c_str(), 1);
+    platform::OverrideProgramFolder(folder);
+    std::vector<std::string> boxes;
+    ui::SetMessageBoxHook([&](const ui::MessageBoxRequest& request) {
+      boxes.push_back(request.text.toStdString());
+      return ui::IDOK;
+    });
+    Seen seen;
+    if (!c.throws) CloseWhenShown(&seen);
+    auto* module = static_cast<I_MediaCourier*>(CreateMediaCourier());
+    EXPECT_TRUE(module->Run(nullptr, kTitle)) << c.stub;
+    module->Release();
+    unsetenv("COURIER_STUB_LOG");
+    EXPECT_EQ(ReadAll(log), "dispatcher set\ninitialize\nmedium\nuninitialize\ndispatcher removed\nunload\n")
+        << c.stub;
+    EXPECT_EQ(seen.shown, !c.throws) << c.stub;
+    EXPECT_EQ(boxes, c.throws ? std::vector<std::string>{"medium failed"} : std::vector<std::string>{})
+        << c.stub;
+    EXPECT_EQ(ui::Application::Tag(), nullptr) << c.stub;
+    EXPECT_EQ(ui::Application::MainForm(), nullptr) << c.stub;
+  }
+}
+
 // The program a user starts: clipstart from a copy of the bundle, with a probe plug-in that
 // closes the transfer window once it shows.
 TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
