@@ -40,7 +40,7 @@ struct ProbeAudioEntry {
 // One subtitle stream of a probe (14 bytes).
 struct ProbeSubtitleEntry {
   std::int32_t id;  // 0
-  char text[10];    // 4: language code, else the codec name
+  char text[10];    // 4: language code, else the decoder's short name ("dvdsub", "subrip")
 };
 #pragma pack(pop)
 

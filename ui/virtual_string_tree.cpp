@@ -250,6 +250,19 @@ void TVirtualStringTree::SetExpanded(PVirtualNode node, bool expanded) {
   Changed(true);
 }
 
+void TVirtualStringTree::FullExpand(PVirtualNode node) {
+  PVirtualNode top = node ? node : root_;
+  bool changed = false;
+  for (PVirtualNode n = top; n; n = GetNext(n)) {
+    if (n != top && !IsAncestor(top, n)) break;
+    if (n->firstChild && !n->expanded) {
+      n->expanded = true;
+      changed = true;
+    }
+  }
+  if (changed) Changed(true);
+}
+
 // --- Checks ---
 
 void TVirtualStringTree::SetCheckType(PVirtualNode node, TCheckType type) {

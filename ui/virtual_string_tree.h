@@ -148,6 +148,8 @@ class TVirtualStringTree {
   // Whether every parent up to the root is expanded, so the node shows as a row.
   bool IsVisible(PVirtualNode node) const;
   void SetExpanded(PVirtualNode node, bool expanded);
+  // Expands every node (under node, or the whole tree when null).
+  void FullExpand(PVirtualNode node = nullptr);
 
   // --- Checks ---
   void SetCheckType(PVirtualNode node, TCheckType type);

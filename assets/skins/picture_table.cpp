@@ -159,6 +159,15 @@ std::vector<PictureSpec> Build() {
                              "iPhone 4",       "iPad 1G",        "iPad 2 black",   "iPod Common"})
     t.push_back({kClipMorph, K::Device, QString("Skins/%1.png").arg(device), 120, 180, device});
 
+  // Image lists: the media lists' row icons (0 audio file, 1 video file, 2 disc, 3 title,
+  // 4 chapter), 23 pixels wide; the device tree's icons (6 the common device, 7 to 35 the
+  // models of the device model table; 0 to 5 the tree's own nodes).
+  t.push_back({kBoth, K::IconStrip, "Skins/Forms/LVImageList.png", 23, 18, "music,video,disc,title,chapter"});
+  {
+    QString glyphs = "folder,music,video,photo,playlist,ringtone";
+    for (int i = 6; i <= 35; ++i) glyphs += i == 6 ? ",device" : QString(",device%1").arg(i);
+    t.push_back({kClipMorph, K::IconStrip, "Skins/Forms/TTransferForm1.TreeImages.png", 16, 16, glyphs});
+  }
   t.push_back({0, K::Icon, "clipstart.png", 256, 256, "clip"});
   t.push_back({0, K::Icon, "tonestart.png", 256, 256, "tone"});
   return t;

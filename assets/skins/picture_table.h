@@ -15,6 +15,7 @@ enum class PictureKind {
   Device,       // a device picture (PNG with a clear background)
   Legend,       // a capacity bar legend square (PNG)
   Icon,         // a launcher's icon (PNG)
+  IconStrip,    // an image list: icons of width × height side by side (PNG), glyphs in label
 };
 
 enum Product : unsigned { kClipMorph = 1, kToneForge = 2, kBoth = 3 };

@@ -327,6 +327,61 @@ QImage DrawIcon(int size, const QString& which) {
   return image;
 }
 
+// Small row icons, drawn with antialiasing on a clear background.
+void DrawSmallIcon(QPainter& p, const QString& glyph, const QRectF& r) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QColor ink(60, 110, 180);
+  p.setPen(QPen(ink, 1.4));
+  p.setBrush(Qt::NoBrush);
+  const QRectF box = r.adjusted(2, 2, -2, -2);
+  if (glyph == "music" || glyph == "ringtone") {
+    DrawGlyph(p, "music", r, glyph == "music" ? ink : QColor(220, 120, 40));
+  } else if (glyph == "video") {
+    p.drawRect(box);
+    for (double y = box.top() + 2; y < box.bottom() - 1; y += 4) {
+      p.drawPoint(QPointF(box.left() + 2, y));
+      p.drawPoint(QPointF(box.right() - 2, y));
+    }
+    p.setBrush(ink);
+    QPointF m = box.center();
+    p.drawPolygon(QPolygonF{m + QPointF(-2, -3), m + QPointF(3, 0), m + QPointF(-2, 3)});
+  } else if (glyph == "disc") {
+    DrawGlyph(p, "disc", r, ink);
+  } else if (glyph == "title" || glyph == "chapter") {
+    p.drawRect(box);
+    p.setFont(UiFont(static_cast<int>(box.height() * 0.7), true));
+    p.drawText(box, Qt::AlignCenter, glyph == "title" ? "T" : "C");
+  } else if (glyph == "folder") {
+    p.setBrush(QColor(240, 200, 90));
+    p.drawRect(box.adjusted(0, 3, 0, 0));
+  } else if (glyph == "photo") {
+    p.drawRect(box);
+    p.drawLine(box.bottomLeft(), box.center());
+    p.drawLine(box.center(), box.bottomRight());
+  } else if (glyph == "playlist") {
+    for (int i = 0; i < 3; ++i)
+      p.drawLine(QPointF(box.left(), box.top() + 2 + i * 4), QPointF(box.right(), box.top() + 2 + i * 4));
+  } else {
+    // Devices: a rounded body with a screen; models are told apart by a small tint.
+    int n = glyph.mid(6).toInt();
+    p.setBrush(QColor(228, 230, 234));
+    QRectF body(box.center().x() - box.width() * 0.32, box.top(), box.width() * 0.64, box.height());
+    p.drawRoundedRect(body, 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv((n * 37) % 360, 120, 200));
+    p.drawRect(body.adjusted(2, 2, -2, -body.height() * 0.45));
+  }
+}
+
+QImage DrawIconStrip(int w, int h, const QString& glyphs) {
+  const QStringList list = glyphs.split(',');
+  QImage image(w * static_cast<int>(list.size()), h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  for (int i = 0; i < list.size(); ++i) DrawSmallIcon(p, list[i], QRectF(i * w, 0, w, h));
+  return image;
+}
+
 bool Save(const QImage& image, const QString& path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   const bool bmp = path.endsWith(".bmp", Qt::CaseInsensitive);
@@ -354,6 +409,8 @@ QImage Draw(const PictureSpec& s, Product product) {
       return DrawLegend(s.width, s.height, QColor(s.label));
     case PictureKind::Icon:
       return DrawIcon(s.width, s.label);
+    case PictureKind::IconStrip:
+      return DrawIconStrip(s.width, s.height, s.label);
   }
   return {};
 }

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kFolders = 100;  // each name occurs once per folder
-// The best of several runs counts; small lists get more runs, so that both sizes are
+// The median of several runs counts; small lists get more runs, so that both sizes are
 // timed over about the same number of added items.
 constexpr int kItemsPerSize = 50000;
 
@@ -59,6 +59,13 @@ class FakePreview : public PlugModule<I_FfPreview> {
   }
 };
 
+// The processor time of this thread: other work on a busy machine does not count.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 std::vector<std::u16string> MakeFiles(const std::string& root, int count) {
   std::vector<std::u16string> paths;
   const int perFolder = std::max(1, count / kFolders);
@@ -75,7 +82,7 @@ std::vector<std::u16string> MakeFiles(const std::string& root, int count) {
 }
 
 double SecondsToAdd(const std::vector<std::u16string>& paths) {
-  double best = 1e300;
+  std::vector<double> times;
   ProfileSetting profile;
   profile.FormatExt = u".m4a";
   const int rounds = std::max<int>(5, kItemsPerSize / std::max<std::size_t>(1, paths.size()));
@@ -86,16 +93,17 @@ double SecondsToAdd(const std::vector<std::u16string>& paths) {
     tree.AddColumn("Output Name", 100);
     auto model = std::make_unique<TVirtualStringTreeHelper>();
     model->Attach(&tree, 2);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     model->AddFiles(paths, false, profile);
-    const auto end = std::chrono::steady_clock::now();
+    const double end = ThreadSeconds();
     if (tree.RootNodeCount() != paths.size()) {
       std::fprintf(stderr, "only %u of %zu files were added\n", tree.RootNodeCount(), paths.size());
       std::exit(1);
     }
-    best = std::min(best, std::chrono::duration<double>(end - start).count());
+    times.push_back(end - start);
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace

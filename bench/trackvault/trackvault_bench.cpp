@@ -2,12 +2,13 @@
 // interfaces, against libgpod's own parse and walk of the same database; then times a batch
 // that adds tracks and commits, against libgpod adding and writing the same files itself.
 //
-//   trackvault_bench [--tracks 20000] [--playlists 20] [--adds 100] [--runs 5]
+//   trackvault_bench [--tracks 20000] [--playlists 20] [--adds 100] [--runs 11]
 
 #include <gpod/itdb.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,10 +36,15 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Best(int runs, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(work));
-  return best;
+// Processor time of this thread: on a machine shared with other work it tells the cost of the
+// work itself, where the wall clock tells mostly how busy the machine was.
+double CpuSeconds(const std::function<void()>& work) {
+  timespec start, end;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  work();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  return static_cast<double>(end.tv_sec - start.tv_sec) +
+         static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
 bool MakeIPod(const std::string& root) {
@@ -172,7 +178,7 @@ int main(int argc, char** argv) {
   const int tracks = Argument(argc, argv, "--tracks", 20000);
   const int playlists = Argument(argc, argv, "--playlists", 20);
   const int adds = Argument(argc, argv, "--adds", 100);
-  const int runs = std::max(1, Argument(argc, argv, "--runs", 5));
+  const int runs = std::max(1, Argument(argc, argv, "--runs", 11));
   platform::TempFolder temp("tvbench");
   const std::string root = temp.path() + "ipod/";
   if (!MakeIPod(root) || !FillDatabase(root, tracks, playlists)) {
@@ -181,14 +187,19 @@ int main(int argc, char** argv) {
   }
 
   std::uint64_t reference = 0, ours = 0;
-  double referenceSeconds = Best(runs, [&] { reference = ReferenceLoadAndWalk(root); });
-  double oursSeconds = Best(runs, [&] { ours = OursLoadAndWalk(root); });
+  // Taken in turns, so that a busy machine weighs on both sides alike; the best run counts.
+  double referenceSeconds = 1e30, oursSeconds = 1e30;
+  for (int run = 0; run < runs; ++run) {
+    referenceSeconds =
+        std::min(referenceSeconds, CpuSeconds([&] { reference = ReferenceLoadAndWalk(root); }));
+    oursSeconds = std::min(oursSeconds, CpuSeconds([&] { ours = OursLoadAndWalk(root); }));
+  }
   if (reference == 0 || ours == 0) {
     std::fprintf(stderr, "walk found nothing\n");
     return 1;
   }
-  std::printf("load_walk_%d reference: %.1f ms, ours: %.1f ms\n", tracks, referenceSeconds * 1000,
-              oursSeconds * 1000);
+  std::printf("load_walk_%d processor time, reference: %.1f ms, ours: %.1f ms\n", tracks,
+              referenceSeconds * 1000, oursSeconds * 1000);
   std::printf("load_walk_%d ratio: %.3f\n", tracks, oursSeconds / referenceSeconds);
 
   // A batch adding `adds` files, committed: ours through the interfaces, libgpod's own directly.

@@ -235,7 +235,8 @@ ConverterSettings* GetConverterSettings() {
   static std::unique_ptr<ConverterSettings> settings;
   if (!settings) {
     settings = std::make_unique<ConverterSettings>(g_dataFolder);
-    settings->Load();
+    // Without a data folder the store stays empty rather than read the working folder.
+    if (!g_dataFolder.empty()) settings->Load();
   }
   return settings.get();
 }

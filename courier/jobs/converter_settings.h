@@ -60,7 +60,7 @@ class ConverterSettings {
 // The data folder GetConverterSettings reads from; the application sets it from its
 // environment before the first window opens.
 void SetConverterSettingsFolder(const std::u16string& dataFolder);
-// The process's store, created and loaded on first use.
+// The process's store, created and loaded on first use; empty when no data folder was set.
 ConverterSettings* GetConverterSettings();
 
 // "Groups" text to ids: split at ",", pieces trimmed, empty and non-numeric pieces skipped.

@@ -14,6 +14,8 @@ class OutputNameIndex {
   bool Contains(const std::u16string& name) const { return Count(name) != 0; }
   std::size_t Count(const std::u16string& name) const;
   void Clear() { names_.clear(); }
+  // Room for this many names in all, so that a bulk add does not rehash as it goes.
+  void Reserve(std::size_t names) { names_.reserve(names); }
   // `name` when no row holds it; else the first of name-1, name-2, ... that none holds.
   std::u16string Unique(const std::u16string& name);
 

@@ -162,6 +162,8 @@ void TVirtualStringTreeHelper::FocusAndSelect(ui::PVirtualNode node, bool clearS
 bool TVirtualStringTreeHelper::AddFiles(const std::vector<std::u16string>& paths, bool report,
                                         const ProfileSetting& profile) {
   ui::TTempCursor cursor;
+  listed_.reserve(listed_.size() + paths.size());
+  names_.Reserve(listed_.size() + paths.size());
   bool added = false;
   for (const std::u16string& path : paths) {
     ui::Application::ProcessMessages();

@@ -255,6 +255,8 @@ void MediaPlayer::TakeVideo(AVFrame* frame) {
     base_ = std::max(t, trimStart_);
     baseSet_ = true;
   }
+  // Pictures far ahead of the sound must not stall it: the oldest goes.
+  if (frames_.size() >= kMaxFrames) frames_.pop_front();
   frames_.push_back({t, std::move(copy)});
 }
 
@@ -317,8 +319,7 @@ void MediaPlayer::Run() {
     DeliverDueFrames();
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      bool wantMore = !decodeEnded_ && !failed_ && frames_.size() < kMaxFrames &&
-                      (audio_ ? sound_.size() < capacity_ : frames_.size() < 4);
+      bool wantMore = !decodeEnded_ && !failed_ && (audio_ ? sound_.size() < capacity_ : frames_.size() < 4);
       if (!wantMore) {
         changed_.wait_for(lock, kIdleWait, [this] { return stop_ || seekRequest_.has_value(); });
         continue;

@@ -101,8 +101,10 @@ bool ProbeMedia(const std::string& address, MediaProbeInfo* info, std::string* l
           ProbeSubtitleEntry& entry = info->subtitles[info->subtitleCount++];
           entry.id = source->StreamId(stream);
           std::string language = Language(stream);
-          WriteDisplayText(entry.text,
-                           language.empty() ? avcodec_get_name(stream->codecpar->codec_id) : language);
+          // The decoder's short name fits the field where the codec's long one would not.
+          const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+          std::string name = decoder ? decoder->name : avcodec_get_name(stream->codecpar->codec_id);
+          WriteDisplayText(entry.text, language.empty() ? name : language);
         }
         break;
       default:

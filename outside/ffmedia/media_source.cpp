@@ -1,5 +1,7 @@
 #include "outside/ffmedia/media_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace ffmedia {
@@ -75,6 +77,13 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& address, const
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     input = av_find_input_format("mpeg");
   } else {
+    // Only regular files: a pipe or a device could block a reader for ever.
+    struct stat info;
+    if (stat(address.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      avformat_free_context(format);
+      *error = "not a readable file: " + address;
+      return nullptr;
+    }
     // The explicit protocol keeps a name with ":" from being read as another protocol.
     url = "file:" + address;
   }

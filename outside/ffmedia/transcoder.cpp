@@ -53,6 +53,7 @@ namespace {
 
 constexpr double kPreviewInterval = 0.2;  // seconds of source between preview frames
 constexpr double kForever = std::numeric_limits<double>::infinity();
+constexpr double kLateSound = 0.03;  // seconds of late sound start that are padded
 constexpr const char* kOutputProtocolAllowList = "file";
 
 // The encoder settings of a task: the format header with the extra parameters over it.
@@ -189,6 +190,9 @@ class Transcoder {
   bool ConvertAudio(Input* input, const std::uint8_t** data, int samples);
   bool EncodeAudioFromFifo(bool final);
   bool PushAudio(FramePtr chunk);
+  // Sound that starts after the range start is preceded by silence, so that it stays in step
+  // with the pictures (what "-async 1" asks for).
+  bool PadSilence(Input* input, double seconds);
   void AudioWork();
   bool FinishAudio(bool flush);
   bool Encode(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame);
@@ -594,6 +598,25 @@ bool Transcoder::ConvertAudio(Input* input, const std::uint8_t** data, int sampl
   return PushAudio(std::move(chunk));
 }
 
+bool Transcoder::PadSilence(Input* input, double seconds) {
+  AVCodecContext* encoder = audioEncoder_.get();
+  std::int64_t wanted = std::llround(seconds * encoder->sample_rate);
+  if (input->end < kForever)
+    wanted = std::min<std::int64_t>(wanted, std::llround((input->end - input->start) * encoder->sample_rate));
+  if (wanted <= 0) return true;
+  FramePtr chunk = MakeFrame();
+  if (!chunk) return Fail("out of memory");
+  chunk->format = encoder->sample_fmt;
+  chunk->sample_rate = encoder->sample_rate;
+  av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
+  chunk->nb_samples = static_cast<int>(wanted);
+  if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("out of memory");
+  av_samples_set_silence(chunk->extended_data, 0, chunk->nb_samples, encoder->ch_layout.nb_channels,
+                         encoder->sample_fmt);
+  input->audioSamplesIn += wanted;
+  return PushAudio(std::move(chunk));
+}
+
 bool Transcoder::PushAudio(FramePtr chunk) {
   constexpr std::size_t kMaxChunks = 64;
   std::unique_lock<std::mutex> lock(audioMutex_);
@@ -663,6 +686,8 @@ bool Transcoder::HandleAudio(Input* input, AVFrame* frame) {
     return true;
   }
   Progress(*input, t0);
+  if (input->audioSamplesIn == 0 && t0 > input->start + kLateSound && !PadSilence(input, t0 - input->start))
+    return false;
   int skip = t0 < input->start ? static_cast<int>(std::llround((input->start - t0) * rate)) : 0;
   skip = std::clamp(skip, 0, frame->nb_samples);
 

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
-#include <unordered_set>
 
 #include "outside/trackvault/atomic_file.h"
 #include "outside/trackvault/bmp_file.h"
@@ -359,6 +358,7 @@ bool VaultDevice::Load() {
     ReadDeviceFacts(device);
     itdb_device_free(device);
     parsed_ = false;
+    photosSupported_ = false;
     for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
     for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
     keyOfArtwork_.clear();
@@ -371,11 +371,15 @@ bool VaultDevice::Load() {
   ReadDeviceFacts(db->device);
   Bind(std::move(db));
   parsed_ = true;
+  photosSupported_ = !iosDevice_ && itdb_device_supports_photo(db_->device);
   PhotoDbPtr photos;
-  if (!iosDevice_ && itdb_device_supports_photo(db_->device)) {
+  // A device without a photo database gets one only when a photo is added.
+  GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
+  if (photoDatabase) {
     photos.reset(itdb_photodb_parse(root_.c_str(), &error));
     ClearError(error);
-    if (!photos) photos.reset(itdb_photodb_create(root_.c_str()));
+    // A photo database that does not parse is left alone, never replaced by a new one.
+    if (!photos) photosSupported_ = false;
   }
   BindPhotos(std::move(photos));
   RebuildLists();
@@ -383,10 +387,8 @@ bool VaultDevice::Load() {
 }
 
 std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
-  slots_.emplace_back();
-  std::uint32_t key = static_cast<std::uint32_t>(slots_.size());
-  slots_.back().object = std::make_unique<VaultTrack>(*this, key);
-  slots_.back().kind = kind;
+  std::uint32_t key = static_cast<std::uint32_t>(slots_.size() + 1);
+  slots_.emplace_back(*this, key, kind);
   return key;
 }
 
@@ -396,16 +398,22 @@ VaultDevice::TrackSlot* VaultDevice::Slot(std::uint32_t key) {
 }
 
 void VaultDevice::Bind(ItdbPtr db) {
+  // Keys by database id, from every track this device has shown, gone ones included: a track
+  // removed in a batch that was rolled back comes back under its key. Empty on the first load.
+  std::unordered_map<std::uint64_t, std::uint32_t> keyOfDbid;
+  keyOfDbid.reserve(slots_.size());
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].dbid != 0) keyOfDbid[slots_[i].dbid] = static_cast<std::uint32_t>(i + 1);
   for (TrackSlot& slot : slots_) slot.track = nullptr;
-  std::unordered_set<std::uint64_t> seen;
   for (GList* item = db->tracks; item != nullptr; item = item->next) {
     auto* track = static_cast<Itdb_Track*>(item->data);
     std::uint32_t kind = KindOfTrack(track);
     std::uint32_t key = 0;
-    // The database id is what survives a write and a re-read; a repeated one gets a new key.
-    if (track->dbid != 0 && seen.insert(track->dbid).second) {
-      auto found = keyOfDbid_.find(track->dbid);
-      if (found != keyOfDbid_.end() && slots_[found->second - 1].track == nullptr &&
+    // The database id is what survives a write and a re-read; a repeated one finds its key
+    // taken already and gets a new one.
+    if (track->dbid != 0) {
+      auto found = keyOfDbid.find(track->dbid);
+      if (found != keyOfDbid.end() && slots_[found->second - 1].track == nullptr &&
           !slots_[found->second - 1].photo)
         key = found->second;
     }
@@ -413,7 +421,7 @@ void VaultDevice::Bind(ItdbPtr db) {
     slots_[key - 1].track = track;
     slots_[key - 1].kind = kind;
     SetKeyOfTrack(track, key);
-    if (track->dbid != 0) keyOfDbid_[track->dbid] = key;
+    slots_[key - 1].dbid = track->dbid;
   }
   for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
   for (GList* item = db->playlists; item != nullptr; item = item->next) {
@@ -469,7 +477,7 @@ void VaultDevice::RebuildLists() {
   };
   list(kIPodKindMusic);
   if (playsVideo_ || present[kIPodKindVideo]) list(kIPodKindVideo);
-  if (photos_) list(kIPodKindPhoto);
+  if (photosSupported_) list(kIPodKindPhoto);
   if (iosDevice_ || present[kIPodKindRingtone]) list(kIPodKindRingtone);
   if (present[kIPodKindEPub]) list(kIPodKindEPub);
   if (present[kIPodKindPdf]) list(kIPodKindPdf);
@@ -597,7 +605,7 @@ IPodTrack* VaultDevice::Track(std::uint32_t key) {
   std::lock_guard lock(mutex_);
   TrackSlot* slot = Slot(key);
   if (slot == nullptr || (slot->track == nullptr && slot->photo == nullptr)) return nullptr;
-  return slot->object.get();
+  return &slot->object;
 }
 
 void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,
@@ -917,7 +925,7 @@ bool VaultDevice::FileFits(std::uint32_t listKind, const std::string& path) cons
     return HasExtension(FilesOf(kIPodKindMusic), ext) ||
            (playsVideo_ && HasExtension(FilesOf(kIPodKindVideo), ext));
   if (listKind == kIPodKindVideo && !playsVideo_) return false;
-  if (listKind == kIPodKindPhoto && !photos_) return false;
+  if (listKind == kIPodKindPhoto && !photosSupported_) return false;
   return HasExtension(FilesOf(listKind), ext);
 }
 
@@ -991,6 +999,8 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
 
   GError* error = nullptr;
   if (kind == kIPodKindPhoto) {
+    if (!photos_) photos_.reset(itdb_photodb_create(root_.c_str()));
+    if (!photos_) return kIPodFileError;
     Itdb_Artwork* artwork = itdb_photodb_add_photo(photos_.get(), path.c_str(), -1, 0, &error);
     ClearError(error);
     if (artwork == nullptr) return kIPodFileError;
@@ -1019,7 +1029,7 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   track->track_nr = tags.trackNumber;
   track->year = tags.year;
   track->time_added = track->time_modified = std::time(nullptr);
-  while (track->dbid == 0 || keyOfDbid_.count(track->dbid) != 0) track->dbid = RandomId();
+  while (track->dbid == 0) track->dbid = RandomId();
   itdb_track_add(db_.get(), track, -1);
   Itdb_Playlist* master = itdb_playlist_mpl(db_.get());
   if (master != nullptr) itdb_playlist_add_track(master, track, -1);
@@ -1040,7 +1050,7 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   std::uint32_t key = NewKey(kind);
   slots_[key - 1].track = track;
   SetKeyOfTrack(track, key);
-  keyOfDbid_[track->dbid] = key;
+  slots_[key - 1].dbid = track->dbid;
   ++generation_;
   RebuildLists();
   return kIPodOk;
@@ -1234,7 +1244,7 @@ std::uint32_t VaultDevice::GetVideoSize() { return ToKb(SizeOfKinds({kIPodKindVi
 
 std::uint32_t VaultDevice::GetPhotoSize() try {
   std::lock_guard lock(mutex_);
-  if (detached_ || !photos_) return 0;
+  if (detached_ || !photosSupported_) return 0;
   GCharPtr folder(itdb_get_photos_dir(root_.c_str()));
   return folder ? ToKb(FolderBytes(folder.get(), 0)) : 0;
 } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -127,10 +128,12 @@ class VaultDevice final : public IPodDevice {
 
  private:
   struct TrackSlot {
-    std::unique_ptr<VaultTrack> object;
+    TrackSlot(VaultDevice& device, std::uint32_t key, std::uint32_t kind) : object(device, key), kind(kind) {}
+    VaultTrack object;
     Itdb_Track* track = nullptr;    // null once gone
     Itdb_Artwork* photo = nullptr;  // set for photos instead of track
     std::uint32_t kind = 0;
+    std::uint64_t dbid = 0;  // the track's database id, kept after it has gone
   };
   struct PlaylistSlot {
     std::unique_ptr<VaultListEntry> entry;
@@ -167,8 +170,8 @@ class VaultDevice final : public IPodDevice {
   bool FileFits(std::uint32_t listKind, const std::string& path) const;
   std::uint64_t SizeOfKinds(std::initializer_list<std::uint32_t> kinds);
 
-  mutable std::recursive_mutex mutex_;  // guards everything below
-  const std::string root_;              // with a trailing "/"
+  mutable std::mutex mutex_;  // guards everything below; never held while calling out
+  const std::string root_;    // with a trailing "/"
   const std::string fsType_;
   ListenerSet listeners_;
   VaultDeviceInfo info_{*this};
@@ -177,8 +180,9 @@ class VaultDevice final : public IPodDevice {
   bool parsed_ = false;
   bool detached_ = false;
   std::uint64_t generation_ = 1;  // bumped by every change to the lists
-  std::vector<TrackSlot> slots_;  // key k lives at k - 1; keys are never reused
-  std::unordered_map<std::uint64_t, std::uint32_t> keyOfDbid_;
+  // Key k lives at k - 1; keys are never reused. A deque never moves what it holds, so the
+  // track objects handed out stay where they are.
+  std::deque<TrackSlot> slots_;
   std::unordered_map<std::uint32_t, std::uint32_t> keyOfPhotoId_;
   std::unordered_map<Itdb_Artwork*, std::uint32_t> keyOfArtwork_;
   // What the device said about itself, kept after it went away.
@@ -186,6 +190,7 @@ class VaultDevice final : public IPodDevice {
   std::int8_t modelCode_ = 0;
   double capacityGb_ = 0;
   bool playsVideo_ = false;
+  bool photosSupported_ = false;
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;

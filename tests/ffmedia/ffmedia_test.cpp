@@ -195,10 +195,13 @@ TEST(FfPreviewProbe, DescribesEachKindOfSource) {
       {"audio and video", m.clip4Mp4, true, 4.0, 1, 1, "aac", 320},
       {"video only", m.videoOnlyMp4, true, 2.0, 1, 0, "", 160},
       {"corrupt", m.corruptMp3, false, 0, 0, 0, "", 0},
+      {"truncated", m.truncatedMp4, false, 0, 0, 0, "", 0},
       {"0.9 s", m.short09Wav, true, 0.9, 0, 1, "pcm_s16le", 0},
       {"1.0 s", m.exact1Wav, true, 1.0, 0, 1, "pcm_s16le", 0},
       {"missing", m.folder + "missing.mp3", false, 0, 0, 0, "", 0},
       {"not a local file", "http://127.0.0.1:9/a.mp3", false, 0, 0, 0, "", 0},
+      {"a device", "/dev/zero", false, 0, 0, 0, "", 0},
+      {"a folder", m.folder, false, 0, 0, 0, "", 0},
   };
   for (const Case& c : cases) {
     PlugPtr<I_FfPreview> preview;
@@ -388,6 +391,33 @@ TEST(FfConverterProtocol, TrimmedVideoRangeLastsTheRangeWithinOneFrame) {
   EXPECT_FALSE(events.offThread);
 }
 
+TEST(FfConverterProtocol, CropsToThePictureRectangle) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-crop");
+  MediaProbeInfo probe = ProbeOrFail(m.halvesMp4);
+  CIInput input = fixtures::MakeInput(m.halvesMp4, probe, 0, 1);
+  // The white top half, in the coordinates of the 176x144 output.
+  input.picture = {1, 0, 0, 176, 72};
+  TaskOutput output = fixtures::MakeOutput(out.path() + "crop.mp4", "mp4", 0, "mpeg4", 176, 144, 25, 400,
+                                           "libfaac", 44100, 2, 96000);
+  PlugPtr<I_FfConverter> converter;
+  ASSERT_TRUE(converter.Create("FfConverter"));
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.preview = 1;
+  setup.previewWidth = 160;
+  setup.previewHeight = 120;
+  setup.events = &events;
+  converter->SetUp(&setup);
+  converter->AddTask(&output, &input);
+  ASSERT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), 1);
+  ASSERT_EQ(run.end, kConvertFinished) << events.log;
+  ASSERT_FALSE(events.frames.empty());
+  EXPECT_GT(events.frames.back()[160 * 3 * 115 + 30], 200) << "the bottom rows are white too";
+  EXPECT_EQ(ReadOutput(out.path() + "crop.mp4").height, 144);
+}
+
 TEST(FfConverterProtocol, RefusesParametersOutsideTheAllowList) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-extra");
@@ -498,6 +528,7 @@ TEST(FfDvdInfo, ListsTitlesChaptersAndStreamsMatchingTheProbe) {
     ASSERT_EQ(probe.subtitleCount, c.subtitles) << address;
     if (c.subtitles) {
       EXPECT_EQ(probe.subtitles[0].id, subtitle.streamId);
+      EXPECT_STREQ(probe.subtitles[0].text, "dvdsub") << "a disc stream has no language of its own";
     }
 
     MediaProbeInfo chapter = ProbeOrFail(address + ":2");
@@ -732,6 +763,25 @@ TEST(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
   EXPECT_EQ(releasedEvents.afterClose, 0);
 }
 
+TEST(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
+  const auto& m = GetMedia();
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  PreviewEvents events;
+  PreviewOpenRecord record = MakeOpenRecord(&events, "dvd:" + m.dvd + "/2", 1.0, 1.0);
+  record.mark = 1;
+  record.displayWidth = 96;
+  record.displayHeight = 72;
+  ASSERT_TRUE(preview->Open(&record)) << events.log;
+  EXPECT_EQ(events.sampleRate, 48000);
+  preview->Play();
+  std::int32_t result = 0;
+  ASSERT_TRUE(WaitFor([&] { return Position(preview.get(), &result), result != 0; }, 10));
+  EXPECT_NEAR(Position(preview.get()), 2.0, 0.05);
+  std::lock_guard<std::mutex> lock(events.mutex);
+  EXPECT_EQ(events.mark.size(), 96u * 72 * 3);
+}
+
 TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
   const auto& m = GetMedia();
   PlugPtr<I_FfPreview> preview;
@@ -821,6 +871,19 @@ TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
     ++entries;
   }
   EXPECT_EQ(entries, 1) << "only the old file is left";
+}
+
+TEST(FfConverterProtocol, LateSoundStaysInStepWithThePictures) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-late");
+  std::string path = out.path() + "late.m4a";
+  MediaProbeInfo probe = ProbeOrFail(m.lateSoundMp4);
+  CIInput input = fixtures::MakeInput(m.lateSoundMp4, probe, 0, 2);
+  TaskOutput output = fixtures::MakeRingtoneOutput(path);
+  std::string log;
+  RunResult run = Convert([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, &log);
+  ASSERT_EQ(run.end, kConvertFinished) << log;
+  EXPECT_NEAR(ReadOutput(path).duration, 2.0, 0.05) << "the half second before the sound is silence";
 }
 
 TEST(FfConverterProtocol, MultiTaskJoinsItsInputsInOrder) {

@@ -80,11 +80,21 @@ struct MediaHolder {
     MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg4",
                       media.videoOnlyMp4}),
               media.videoOnlyMp4);
+    media.lateSoundMp4 = f + "late_sound.mp4";
+    MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-itsoffset", "0.5",
+                      "-f", "lavfi", "-i", "sine=sample_rate=44100:duration=2.5", "-c:v", "mpeg4", "-c:a",
+                      "aac", media.lateSoundMp4}),
+              media.lateSoundMp4);
     media.short09Wav = f + "short09.wav";
     MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.9", media.short09Wav}),
               "short");
     media.exact1Wav = f + "exact1.wav";
     MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=1", media.exact1Wav}), "exact");
+    media.truncatedMp4 = f + "truncated.mp4";
+    {
+      std::string whole = ReadFile(media.clip4Mp4);
+      std::ofstream(media.truncatedMp4, std::ios::binary) << whole.substr(0, 20000);
+    }
     media.corruptMp3 = f + "corrupt.mp3";
     {
       std::ofstream out(media.corruptMp3, std::ios::binary);

@@ -19,7 +19,7 @@ namespace {
 
 using ui::PVirtualNode;
 
-struct TitleSpec {
+struct TitleShape {
   double seconds;
   int chapters;  // 0: a single-chapter title, listed without chapters
 };
@@ -56,20 +56,20 @@ class ListModel : public ::testing::Test {
   }
   // Loads a disc the way the DVD loader does: title and chapter items into the title list,
   // then a header and the titles under it.
-  PVirtualNode AddDisc(const std::u16string& disc, const std::vector<TitleSpec>& specs) {
+  PVirtualNode AddDisc(const std::u16string& disc, const std::vector<TitleShape>& shapes) {
     std::vector<TitleData>& titles = model_->Titles();
     int number = 0;
-    for (const TitleSpec& spec : specs) {
+    for (const TitleShape& shape : shapes) {
       TitleData title;
       title.titleNumber = ++number;
       const std::u16string titleName = u"Title " + U16(std::to_string(number));
       title.titleItem = model_->BuildItem(titleName, u"dvd:/disc/VIDEO_TS/" + U16(std::to_string(number)),
-                                          VideoProbe(spec.seconds), kSourceDvdTitle, profile_, false);
+                                          VideoProbe(shape.seconds), kSourceDvdTitle, profile_, false);
       title.titleItem->discName = disc;
-      for (int c = 1; c <= spec.chapters; ++c) {
+      for (int c = 1; c <= shape.chapters; ++c) {
         MuiItemInfo* chapter =
             model_->BuildItem(titleName + u" Chapter " + U16(std::to_string(c)), u"dvd:chapter",
-                              VideoProbe(spec.seconds / spec.chapters), kSourceDvdChapter, profile_, false);
+                              VideoProbe(shape.seconds / shape.chapters), kSourceDvdChapter, profile_, false);
         chapter->discName = disc;
         title.chapters.push_back(chapter);
       }

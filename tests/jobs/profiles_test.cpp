@@ -228,3 +228,18 @@ TEST_F(Profiles, UnreadableUserFileIsNeverOverwritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process's store: loaded once from the folder the application named.
+TEST(ProcessStore, LoadedOnFirstUseOnly) {
+  SetConverterSettingsFolder(U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/"));
+  ConverterSettings* store = GetConverterSettings();
+  ASSERT_NE(store, nullptr);
+  EXPECT_GT(store->GetProfileCount(), 0);
+  SetConverterSettingsFolder(u"/nonexistent/");
+  EXPECT_EQ(GetConverterSettings(), store);
+  EXPECT_GT(GetConverterSettings()->GetProfileCount(), 0) << "no second load";
+}
+
+}  // namespace

@@ -213,6 +213,9 @@ TEST(VirtualStringTree, InsertPlacesAndScrollingExpandsParents) {
   EXPECT_FALSE(t.IsVisible(c));
   t.ScrollIntoView(c, false);
   EXPECT_TRUE(t.IsVisible(c));
+  t.SetExpanded(b, false);
+  t.FullExpand();
+  EXPECT_TRUE(t.IsVisible(c));
   EXPECT_FALSE(t.IsAncestor(c, b));
   EXPECT_TRUE(t.IsAncestor(b, c));
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::int64_t kRingtoneCodeCount = 25 * 25 * 25 * 25;
 
+// The working files live in the data folder; without an environment there is none, and the
+// operations refuse rather than write beside whatever the current folder is.
 std::u16string DataFolder() {
   const MuiContext* context = ToneEnvironment();
   return context ? context->dataFolder : std::u16string();
@@ -182,8 +184,8 @@ std::u16string IPhoneListenerImp::PickRingtoneName(const std::u16string& title) 
 bool IPhoneListenerImp::WriteRingtones(const std::vector<OutputInfo>& outputs,
                                        const std::vector<std::int32_t>& results) {
   PhoneUse phone(*this);
-  if (!phone) return false;
   const std::u16string dataFolder = DataFolder();
+  if (!phone || dataFolder.empty()) return false;
   if (!BeginPhoneSync()) return false;
   PlugPtr<I_RingtoneOption> list;
   if (!list.Create(kRingtoneOptionName)) {
@@ -216,10 +218,10 @@ bool IPhoneListenerImp::WriteRingtones(const std::vector<OutputInfo>& outputs,
 
 std::int32_t IPhoneListenerImp::GetRingtoneCount() {
   PhoneUse phone(*this);
-  if (!phone) return 0;
+  const std::u16string dataFolder = DataFolder();
+  if (!phone || dataFolder.empty()) return 0;
   PlugPtr<I_RingtoneOption> list;
   if (!list.Create(kRingtoneOptionName)) return 0;
-  const std::u16string dataFolder = DataFolder();
   const std::u16string localList = dataFolder + kLocalRingtoneList;
   LoadRingtoneList(list.get(), phone.get(), localList, dataFolder + kDefaultRingtoneList);
   const std::int32_t count = list->GetCount();
@@ -230,10 +232,10 @@ std::int32_t IPhoneListenerImp::GetRingtoneCount() {
 
 bool IPhoneListenerImp::GetRingtoneEntry(std::int32_t index, RingtoneEntry* entry) {
   PhoneUse phone(*this);
-  if (!phone || !entry) return false;
+  const std::u16string dataFolder = DataFolder();
+  if (!phone || !entry || dataFolder.empty()) return false;
   PlugPtr<I_RingtoneOption> list;
   if (!list.Create(kRingtoneOptionName)) return false;
-  const std::u16string dataFolder = DataFolder();
   const std::u16string localList = dataFolder + kLocalRingtoneList;
   LoadRingtoneList(list.get(), phone.get(), localList, dataFolder + kDefaultRingtoneList);
   const bool found = list->GetEntry(entry, index);
@@ -244,8 +246,8 @@ bool IPhoneListenerImp::GetRingtoneEntry(std::int32_t index, RingtoneEntry* entr
 
 bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& items) {
   PhoneUse phone(*this);
-  if (!phone || !BeginPhoneSync()) return false;
   const std::u16string dataFolder = DataFolder();
+  if (!phone || dataFolder.empty() || !BeginPhoneSync()) return false;
   const std::u16string localList = dataFolder + kLocalRingtoneList;
   bool ok = !items.empty();
   for (const RingtoneEntry& item : items) {
@@ -269,12 +271,12 @@ bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& i
 
 bool IPhoneListenerImp::RenamePhoneRingtone(const std::u16string& name, const std::u16string& guid) {
   PhoneUse phone(*this);
-  if (!phone) return false;
+  const std::u16string dataFolder = DataFolder();
+  if (!phone || dataFolder.empty()) return false;
   bool renamed = false;
   if (BeginPhoneSync()) {
     PlugPtr<I_RingtoneOption> list;
     if (list.Create(kRingtoneOptionName)) {
-      const std::u16string dataFolder = DataFolder();
       const std::u16string localList = dataFolder + kLocalRingtoneList;
       LoadRingtoneList(list.get(), phone.get(), localList, dataFolder + kDefaultRingtoneList);
       renamed = list->Rename(name.c_str(), guid.c_str()) && list->Save(localList.c_str()) &&

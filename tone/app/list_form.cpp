@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include "courier/jobs/common_unit1.h"
 #include "platform/text.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
@@ -13,7 +14,6 @@
 #include "tone/app/mui_context.h"
 #include "tone/app/ringtone_list_rules.h"
 #include "ui/application.h"
-#include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -192,9 +192,9 @@ void TListForm::AcExportExecute() {
     Message("Please choose the ringtone.");
     return;
   }
-  const QString chosen = ui::SelectFolder(this, "Please Select the Folder to save ringtone");
-  if (chosen.isEmpty()) return;
-  const std::u16string folder = (chosen.endsWith('/') ? chosen : chosen + "/").toStdU16String();
+  std::u16string folder;
+  if (!ChooseFolder(this, u"Please Select the Folder to save ringtone", folder)) return;
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
   for (QTreeWidgetItem* item : selected) {
     const std::u16string target = ExportTarget(
         folder, item->text(0).toStdU16String(),

@@ -1,13 +1,16 @@
 #include "tone/app/ringtone_form.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 
+#include "courier/jobs/common_unit1.h"
 #include "courier/jobs/helpfunction.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
@@ -115,6 +118,9 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
   ringtoneProfile.SampleRate = 44100;
   ringtoneProfile.AudioBitRate = 64000;
   ringtoneProfile.Channel = 2;
+
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 TRingtoneForm1::~TRingtoneForm1() { FormDestroy(); }
@@ -140,6 +146,7 @@ TssSkinButton* TRingtoneForm1::MakeButton(const char* name, int left, int top, i
 
 QLabel* TRingtoneForm1::MakeLabel(const QString& text, int left, int top, bool link) {
   auto* label = new ClickLabel(text, this);
+  label->setStyleSheet("color: white; background: transparent");  // over the dark skin
   label->move(left, top);
   label->adjustSize();
   if (link) label->setCursor(Qt::PointingHandCursor);
@@ -388,7 +395,14 @@ void TRingtoneForm1::AttachMedium(IIPhoneMedium* newMedium) {
   listener.SetMedium(medium);
 }
 
-void TRingtoneForm1::closeEvent(QCloseEvent* event) { ui::TForm::closeEvent(event); }
+void TRingtoneForm1::keyPressEvent(QKeyEvent* event) {
+  // The main window is a form, not a dialog: Escape does not close the application.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  ui::TForm::keyPressEvent(event);
+}
 
 void TRingtoneForm1::FormDestroy() {
   if (destroyed) return;
@@ -440,17 +454,20 @@ bool TRingtoneForm1::AcceptNewItem(const std::u16string& path, const MediaProbeI
 void TRingtoneForm1::LoadDVDActExecute() { FindAction("LoadDVDFolderAct")->Execute(); }
 
 void TRingtoneForm1::LoadDVDFolderActExecute() {
-  const QString folder = ui::SelectFolder(this, "Please Select DVD Folder");
-  if (folder.isEmpty()) return;
+  std::u16string folder;
+  if (!ChooseFolder(this, u"Please Select DVD Folder", folder)) return;
   ActStopExecute();
-  // The disc loader of the shared list model lists the titles; until it is there a disc
-  // folder adds nothing.
-  const bool loaded = false;
-  if (loaded) {
+  if (LoadDvdFolder(folder)) {
     EnableAfterDvdLoad();
   } else if (VstList->Tree().RootNodeCount() == 0) {
     ActClearAllExecute();
   }
+}
+
+bool TRingtoneForm1::LoadDvdFolder(const std::u16string&) {
+  // The shared list model lists a disc's titles through its disc load worker and wait dialog;
+  // until that loading operation is there, a disc folder adds nothing.
+  return false;
 }
 
 void TRingtoneForm1::ActRemoveExecute() {

@@ -58,6 +58,9 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void ActInputExecute();
   void LoadDVDActExecute();
   void LoadDVDFolderActExecute();
+  // Lists the titles of a DVD folder with the ringtone profile; true on success. The hook where
+  // the shared model's disc loading goes in.
+  bool LoadDvdFolder(const std::u16string& folder);
   void ActRemoveExecute();
   void ActClearAllExecute();
   void ActRenameExecute();
@@ -133,7 +136,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   QCheckBox* ExportBox() const { return cbExport; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnFrame(const std::uint8_t* pixels, std::int32_t bytes) override;

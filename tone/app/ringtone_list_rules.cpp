@@ -15,9 +15,20 @@ std::u16string ForbiddenNameMessage() {
   return u"The file name can not contain the following characters:\n" + list;
 }
 
-std::u16string ExportTarget(const std::u16string& folder, const std::u16string& caption,
+std::u16string SafeFileCaption(const std::u16string& caption) {
+  std::u16string safe = caption.substr(0, kMaxCaptionUnits);
+  // A cut between the halves of a surrogate pair would leave half a character.
+  if (!safe.empty() && safe.back() >= 0xD800 && safe.back() <= 0xDBFF) safe.pop_back();
+  for (char16_t& c : safe)
+    if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) c = u'_';
+  if (safe.empty() || safe == u"." || safe == u"..") safe = u"_";
+  return safe;
+}
+
+std::u16string ExportTarget(const std::u16string& folder, const std::u16string& rawCaption,
                             const std::function<bool(const std::u16string& path)>& exists,
                             const std::function<bool(const std::u16string& name)>& askReplace) {
+  const std::u16string caption = SafeFileCaption(rawCaption);
   const std::u16string name = caption + u".m4r";
   std::u16string target = folder + name;
   if (!exists(target) || askReplace(name)) return target;

@@ -1,0 +1,130 @@
+// The phone's ringtone list window over the simulated phone.
+#include "tone/app/list_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "platform/temp_folder.h"
+#include "platform/text.h"
+#include "tone/app/iphone_listener_imp.h"
+#include "tone_fixture.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+using namespace tonetest;
+
+namespace {
+
+class ListFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
+    RecordBoxes(ui::IDNO);
+    listener_.SetMedium(Medium());
+    ASSERT_TRUE(phone_.Attach());
+  }
+  void TearDown() override {
+    ui::SetMessageBoxHook({});
+    ui::SetFileDialogHook({});
+    listener_.SetMedium(nullptr);
+    phone_.Detach();
+  }
+  // Puts ringtones with these titles on the phone.
+  void Put(const std::vector<std::string>& titles) {
+    std::vector<OutputInfo> outputs;
+    std::vector<std::int32_t> results;
+    for (const std::string& title : titles) {
+      WriteFile(out_.path() + title + ".m4r", "sound of " + title);
+      outputs.push_back({U(out_.path() + title + ".m4r"), 1});
+      results.push_back(1);
+    }
+    ASSERT_TRUE(listener_.WriteRingtones(outputs, results));
+  }
+  QTreeWidgetItem* Row(TListForm& form, int index) { return form.ListView()->topLevelItem(index); }
+  void AnswerFolder(const std::string& folder) {
+    ui::SetFileDialogHook([folder](const ui::FileDialogRequest&) {
+      ui::FileDialogResult result;
+      result.accepted = true;
+      result.files = {QString::fromStdString(folder)};
+      return result;
+    });
+  }
+
+  platform::TempFolder data_{"toneapp-listdata"};
+  platform::TempFolder out_{"toneapp-listout"};
+  ScopedEnvironment environment_{data_.path()};
+  SimulatedPhone phone_;
+  IPhoneListenerImp listener_;
+};
+
+TEST_F(ListFormTest, AnEmptyListAsksForARingtoneInEveryAction) {
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  EXPECT_EQ(form.ListView()->topLevelItemCount(), 0);
+  form.ActRemoveExecute();
+  form.ActRenameExecute();
+  form.AcExportExecute();
+  EXPECT_EQ(TakeBoxes(),
+            std::vector<std::string>(3, "Corvana iPhone Tone Forge: Please choose the ringtone."));
+}
+
+TEST_F(ListFormTest, RenameChecksTheNameFirst) {
+  Put({"Ring", "Bell"});
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  ASSERT_EQ(form.ListView()->topLevelItemCount(), 2);
+  Row(form, 0)->setSelected(true);
+  EXPECT_EQ(form.NameEdit()->text().toStdString(), "Ring");
+
+  form.ActRenameExecute();  // unchanged
+  form.NameEdit()->setText("Why?");
+  form.ActRenameExecute();
+  EXPECT_EQ(form.NameEdit()->text().toStdString(), "Ring");
+  form.NameEdit()->setText("Alarm");
+  form.ActRenameExecute();
+  EXPECT_EQ(Row(form, 0)->text(0).toStdString(), "Alarm");
+  const std::vector<std::string> boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].find("Please input the new name of ringtone."), std::string::npos);
+  EXPECT_NE(boxes[1].find("The file name can not contain the following characters:\n\\ / : * ? \" < > |"),
+            std::string::npos);
+  EXPECT_NE(boxes[2].find("Rename success."), std::string::npos);
+  EXPECT_EQ(ReadRingtoneList(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"))[0].name, "Alarm");
+}
+
+TEST_F(ListFormTest, ExportNumbersExistingFilesWhenNotReplaced) {
+  Put({"Ring"});
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  platform::TempFolder target("toneapp-export");
+  WriteFile(target.path() + "Ring.m4r", "old");
+  WriteFile(target.path() + "Ring_0.m4r", "old");
+  AnswerFolder(target.path().substr(0, target.path().size() - 1));  // the dialog gives no trailing "/"
+  Row(form, 0)->setSelected(true);
+  form.AcExportExecute();
+  EXPECT_EQ(ReadFile(target.path() + "Ring_1.m4r"), "sound of Ring");
+  EXPECT_EQ(ReadFile(target.path() + "Ring.m4r"), "old");
+  const std::vector<std::string> boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Export: Ring.m4r exists, replace it?");
+  EXPECT_NE(boxes[1].find("Export Ringtone success."), std::string::npos);
+}
+
+TEST_F(ListFormTest, RemovingTheLastItemClearsTheName) {
+  Put({"Ring", "Bell"});
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  Row(form, 0)->setSelected(true);
+  Row(form, 1)->setSelected(true);
+  form.ActRemoveExecute();
+  EXPECT_EQ(form.ListView()->topLevelItemCount(), 0);
+  EXPECT_TRUE(form.NameEdit()->text().isEmpty());
+  EXPECT_TRUE(Listing(phone_.Device("/iTunes_Control/Ringtones")).empty());
+  const std::vector<std::string> boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Remove success."), std::string::npos);
+}
+
+}  // namespace

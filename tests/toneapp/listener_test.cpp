@@ -1,0 +1,256 @@
+// The handset listener against the simulated phone and the real ringtone list module.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <thread>
+
+#include "outside/mobiledevice/simulated_phone_control.h"
+#include "platform/temp_folder.h"
+#include "platform/text.h"
+#include "tone/app/iphone_listener_imp.h"
+#include "tone_fixture.h"
+#include "ui/application.h"
+#include "ui/main_thread.h"
+
+using namespace tonetest;
+
+namespace {
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(data_.path().empty());
+    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
+    ASSERT_NE(phone_.id(), 0);
+  }
+  void TearDown() override {
+    listener_.SetMedium(nullptr);
+    phone_.Detach();
+  }
+
+  // Registers with the medium and attaches the phone.
+  void Connect() {
+    listener_.SetMedium(Medium());
+    ASSERT_TRUE(phone_.Attach());
+    ASSERT_TRUE(listener_.HasPhone());
+  }
+  // A made ringtone in the local output folder.
+  std::u16string Made(const std::string& name, const std::string& bytes) {
+    WriteFile(out_.path() + name, bytes);
+    return U(out_.path() + name);
+  }
+  std::vector<ListedRingtone> PhoneList() {
+    return ReadRingtoneList(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"));
+  }
+
+  platform::TempFolder data_{"toneapp-data"};
+  platform::TempFolder out_{"toneapp-out"};
+  ScopedEnvironment environment_{data_.path()};
+  SimulatedPhone phone_;
+  IPhoneListenerImp listener_;
+};
+
+TEST_F(ListenerTest, ControlsFollowThePhoneAcrossThreads) {
+  QCheckBox box;
+  QPushButton button;
+  listener_.BindExportBox(&box);
+  listener_.BindListButton(&button);
+  listener_.SetMedium(Medium());
+  EXPECT_FALSE(box.isEnabled());
+  EXPECT_FALSE(button.isEnabled());
+
+  // Arrival and removal come on the notification thread; the change reaches the widgets through
+  // the main thread's queue.
+  ASSERT_TRUE(phone_.Attach());
+  EXPECT_TRUE(listener_.HasPhone());
+  ui::Application::ProcessMessages();
+  EXPECT_TRUE(box.isEnabled());
+  EXPECT_TRUE(button.isEnabled());
+  phone_.Detach();
+  EXPECT_FALSE(listener_.HasPhone());
+  ui::Application::ProcessMessages();
+  EXPECT_FALSE(box.isEnabled());
+  EXPECT_FALSE(button.isEnabled());
+
+  // A phone already connected is taken when the medium is set; binding sets the state at once.
+  ASSERT_TRUE(phone_.Attach());
+  IPhoneListenerImp late;
+  late.SetMedium(Medium());
+  EXPECT_TRUE(late.HasPhone());
+  QCheckBox lateBox;
+  late.BindExportBox(&lateBox);
+  EXPECT_TRUE(lateBox.isEnabled());
+  late.SetMedium(nullptr);
+  EXPECT_FALSE(late.HasPhone());
+}
+
+TEST_F(ListenerTest, PhoneEventsKeepTheFirstPhoneAndIgnoreOthers) {
+  int a = 0, b = 0;
+  auto* first = reinterpret_cast<IIPhone*>(&a);
+  auto* second = reinterpret_cast<IIPhone*>(&b);
+  listener_.OnPhoneEvent(PhoneAdded, reinterpret_cast<std::intptr_t>(first), 0);
+  listener_.OnPhoneEvent(PhoneAdded, reinterpret_cast<std::intptr_t>(second), 0);
+  listener_.OnPhoneEvent(PhoneRemoving, reinterpret_cast<std::intptr_t>(second), 0);
+  EXPECT_TRUE(listener_.HasPhone());
+  listener_.OnPhoneEvent(PhoneAdding, 0, 0);
+  listener_.OnPhoneEvent(PhoneRemoved, 0, 0);
+  EXPECT_TRUE(listener_.HasPhone());
+  listener_.OnPhoneEvent(PhoneRemoving, reinterpret_cast<std::intptr_t>(first), 0);
+  EXPECT_FALSE(listener_.HasPhone());
+}
+
+TEST_F(ListenerTest, WithoutAPhoneEveryOperationFails) {
+  listener_.SetMedium(Medium());
+  EXPECT_FALSE(listener_.WriteRingtones({{Made("a.m4r", "x"), 3}}, {1}));
+  EXPECT_EQ(listener_.GetRingtoneCount(), 0);
+  RingtoneEntry entry{};
+  EXPECT_FALSE(listener_.GetRingtoneEntry(0, &entry));
+  EXPECT_FALSE(listener_.RemovePhoneRingtones({entry}));
+  EXPECT_FALSE(listener_.RenamePhoneRingtone(u"x", u"0000000000000001"));
+  EXPECT_FALSE(listener_.ExportRingtone(u"AAAA.m4r", U(out_.path() + "x.m4r")));
+  EXPECT_TRUE(listener_.PickRingtoneName(u"abc").empty());
+  EXPECT_FALSE(listener_.BeginPhoneSync());
+}
+
+TEST_F(ListenerTest, WritesMadeRingtonesUnderFreeCodesAndListsThem) {
+  Connect();
+  // "ab" and "ba" have the same sum of code units: consecutive codes; a code already on the
+  // phone is skipped.
+  const std::vector<OutputInfo> outputs = {
+      {Made("ab.m4r", "first"), 5}, {Made("skipped.m4r", "no"), 5}, {Made("ba.m4r", "second"), 7}};
+  EXPECT_TRUE(listener_.WriteRingtones(outputs, {1, 0, 1}));
+  EXPECT_EQ(ReadFile(phone_.Device("/iTunes_Control/Ringtones/AAHU.m4r")), "first");
+  EXPECT_EQ(ReadFile(phone_.Device("/iTunes_Control/Ringtones/AAHV.m4r")), "second");
+  EXPECT_EQ(Listing(phone_.Device("/iTunes_Control/Ringtones")),
+            (std::vector<std::string>{"AAHU.m4r", "AAHV.m4r"}));
+  EXPECT_EQ(PhoneList(), (std::vector<ListedRingtone>{{"AAHU.m4r", "ab"}, {"AAHV.m4r", "ba"}}));
+  EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
+
+  // The next write adds to the phone's list and skips the codes taken.
+  EXPECT_EQ(N(listener_.PickRingtoneName(u"ab")), "/iTunes_Control/Ringtones/AAHW.m4r");
+  EXPECT_TRUE(listener_.WriteRingtones({{Made("ab.m4r", "third"), 1}}, {1}));
+  EXPECT_EQ(ReadFile(phone_.Device("/iTunes_Control/Ringtones/AAHW.m4r")), "third");
+  EXPECT_EQ(PhoneList().size(), 3u);
+  EXPECT_EQ(listener_.GetRingtoneCount(), 3);
+  RingtoneEntry entry{};
+  ASSERT_TRUE(listener_.GetRingtoneEntry(2, &entry));
+  EXPECT_EQ(N(platform::ReadFixed(entry.key)), "AAHW.m4r");
+  EXPECT_FALSE(listener_.GetRingtoneEntry(3, &entry));
+  EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
+}
+
+TEST_F(ListenerTest, WithoutADataFolderNothingIsWritten) {
+  Connect();
+  void* published = ui::Application::Tag();
+  ui::SetApplicationTag(nullptr);
+  EXPECT_FALSE(listener_.WriteRingtones({{Made("a.m4r", "x"), 1}}, {1}));
+  EXPECT_EQ(listener_.GetRingtoneCount(), 0);
+  EXPECT_FALSE(listener_.RenamePhoneRingtone(u"x", u"0000000000000001"));
+  ui::SetApplicationTag(published);
+  EXPECT_FALSE(Exists("rt.plist"));
+  EXPECT_FALSE(Exists(phone_.Device("/iTunes_Control/Ringtones")));
+}
+
+TEST_F(ListenerTest, NothingMadeStillWritesTheList) {
+  Connect();
+  for (const std::vector<std::int32_t>& results :
+       {std::vector<std::int32_t>{0, 0}, std::vector<std::int32_t>{}}) {
+    EXPECT_TRUE(listener_.WriteRingtones({{Made("a.m4r", "x"), 1}, {Made("b.m4r", "y"), 1}}, results));
+    EXPECT_TRUE(Listing(phone_.Device("/iTunes_Control/Ringtones")).empty());
+    EXPECT_TRUE(Exists(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist")));
+    EXPECT_TRUE(PhoneList().empty());
+  }
+  EXPECT_TRUE(listener_.WriteRingtones({}, {}));
+}
+
+TEST_F(ListenerTest, AFailedCopyEndsTheLoopButKeepsTheEntriesBeforeIt) {
+  Connect();
+  // The second ringtone's copy fails at its final rename.
+  SimPhoneSetFault(phone_.id(), "AFCRenamePath", 1, 1, 16);
+  const std::vector<OutputInfo> outputs = {
+      {Made("one.m4r", "1"), 1}, {Made("two.m4r", "2"), 1}, {Made("three.m4r", "3"), 1}};
+  EXPECT_TRUE(listener_.WriteRingtones(outputs, {1, 1, 1}));
+  const std::vector<ListedRingtone> listed = PhoneList();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "one");
+  EXPECT_EQ(Listing(phone_.Device("/iTunes_Control/Ringtones")), (std::vector<std::string>{listed[0].key}));
+  SimPhoneClearFaults(phone_.id());
+}
+
+TEST_F(ListenerTest, AFailedListCopyIsAFailure) {
+  Connect();
+  // The ringtone's own copy is the first rename; the list's is the second.
+  SimPhoneSetFault(phone_.id(), "AFCRenamePath", 1, -1, 16);
+  EXPECT_FALSE(listener_.WriteRingtones({{Made("one.m4r", "1"), 1}}, {1}));
+  EXPECT_EQ(Listing(phone_.Device("/iTunes_Control/Ringtones")).size(), 1u);
+  EXPECT_FALSE(Exists(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist")));
+  EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
+  SimPhoneClearFaults(phone_.id());
+}
+
+TEST_F(ListenerTest, AnUnreadablePhoneListIsReplacedFromTheDefault) {
+  Connect();
+  WriteFile(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"), "not a list");
+  EXPECT_TRUE(listener_.WriteRingtones({{Made("abc.m4r", "x"), 1}}, {1}));
+  EXPECT_EQ(PhoneList(), (std::vector<ListedRingtone>{{"AALT.m4r", "abc"}}));
+}
+
+TEST_F(ListenerTest, RenamesRemovesAndExportsListedRingtones) {
+  Connect();
+  ASSERT_TRUE(listener_.WriteRingtones(
+      {{Made("a.m4r", "A"), 1}, {Made("b.m4r", "B"), 1}, {Made("c.m4r", "C"), 1}}, {1, 1, 1}));
+  std::vector<RingtoneEntry> entries(3);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(listener_.GetRingtoneEntry(i, &entries[static_cast<std::size_t>(i)]));
+
+  EXPECT_TRUE(listener_.RenamePhoneRingtone(u"Alarm", platform::ReadFixed(entries[0].guid)));
+  EXPECT_EQ(PhoneList()[0].name, "Alarm");
+  EXPECT_FALSE(listener_.RenamePhoneRingtone(u"Other", u"9999999999999999"));
+
+  // Export: a missing key fails without touching the target.
+  const std::string target = out_.path() + "export.m4r";
+  EXPECT_TRUE(listener_.ExportRingtone(platform::ReadFixed(entries[1].key), U(target)));
+  EXPECT_EQ(ReadFile(target), "B");
+  WriteFile(target, "kept");
+  EXPECT_FALSE(listener_.ExportRingtone(u"ZZZZ.m4r", U(target)));
+  EXPECT_EQ(ReadFile(target), "kept");
+  // Keys come from the phone's own list: none reaches outside the ringtone folder.
+  WriteFile(phone_.Device("/iTunes_Control/iTunes/secret"), "s");
+  EXPECT_FALSE(listener_.ExportRingtone(u"../iTunes/secret", U(target)));
+  EXPECT_EQ(ReadFile(target), "kept");
+
+  // Removing three where the second fails: the first goes, the third stays.
+  SimPhoneSetFault(phone_.id(), "AFCRemovePath", 1, 1, 16);
+  EXPECT_FALSE(listener_.RemovePhoneRingtones(entries));
+  SimPhoneClearFaults(phone_.id());
+  EXPECT_EQ(PhoneList().size(), 2u);
+  EXPECT_FALSE(Exists(phone_.Device("/iTunes_Control/Ringtones/" + N(platform::ReadFixed(entries[0].key)))));
+  EXPECT_TRUE(Exists(phone_.Device("/iTunes_Control/Ringtones/" + N(platform::ReadFixed(entries[2].key)))));
+
+  EXPECT_TRUE(listener_.RemovePhoneRingtones({entries[2]}));
+  EXPECT_FALSE(listener_.RemovePhoneRingtones({}));
+  RingtoneEntry unsafe{};
+  platform::WriteFixed(unsafe.key, u"../iTunes/secret");
+  EXPECT_FALSE(listener_.RemovePhoneRingtones({unsafe}));
+  EXPECT_TRUE(Exists(phone_.Device("/iTunes_Control/iTunes/secret")));
+  EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
+}
+
+TEST_F(ListenerTest, ARemovalWaitsUntilTheMainThreadLetsGoOfThePhone) {
+  Connect();
+  // A detach during a write: the write finishes with the phone still valid, then the phone goes.
+  std::thread detacher;
+  bool started = false;
+  ui::PostToMainThread([&] {
+    started = true;
+    detacher = std::thread([&] { phone_.Detach(); });
+  });
+  // Whether the copies still succeed depends on when the phone goes; the phone object must not.
+  listener_.WriteRingtones({{Made("a.m4r", "A"), 1}}, {1});
+  EXPECT_TRUE(started);
+  detacher.join();
+  EXPECT_FALSE(listener_.HasPhone());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "tone_fixture.h"
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "outside/mobiledevice/simulated_phone_control.h"
+#include "platform/temp_folder.h"
+#include "platform/text.h"
+#include "plug/plug_auto_ptr.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+
+extern char** environ;
+
+namespace tonetest {
+
+const std::string kBundle = SUITE_BUNDLE_DIR;
+
+std::string BundleDataFolder() { return kBundle + "/sys/soft/Corvana iPhone Tone Forge/"; }
+
+bool Run(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..")) names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::u16string U(const std::string& text) { return platform::Utf8ToUtf16(text); }
+std::string N(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+
+const Media& GetMedia() {
+  static platform::TempFolder folder("toneapp-media");
+  static const Media media = [] {
+    Media m;
+    m.tone30Wav = folder.path() + "tone30.wav";
+    m.tone3Wav = folder.path() + "tone3.wav";
+    m.videoOnlyMp4 = folder.path() + "picture.mp4";
+    const std::string ffmpeg = "ffmpeg";
+    Run({ffmpeg, "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30", "-ac",
+         "2", m.tone30Wav});
+    Run({ffmpeg, "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=660:duration=3",
+         m.tone3Wav});
+    Run({ffmpeg, "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2",
+         "-an", "-c:v", "mpeg4", m.videoOnlyMp4});
+    return m;
+  }();
+  return media;
+}
+
+namespace {
+std::mutex boxesMutex;  // guards boxes
+std::vector<std::string> boxes;
+}  // namespace
+
+void RecordBoxes(int answer) {
+  ui::SetMessageBoxHook([answer](const ui::MessageBoxRequest& request) {
+    std::lock_guard lock(boxesMutex);
+    boxes.push_back((request.caption + ": " + request.text).toStdString());
+    return answer;
+  });
+}
+
+std::vector<std::string> TakeBoxes() {
+  std::lock_guard lock(boxesMutex);
+  std::vector<std::string> taken;
+  taken.swap(boxes);
+  return taken;
+}
+
+ScopedEnvironment::ScopedEnvironment(const std::string& dataFolder) : previous_(ui::Application::Tag()) {
+  context_.appFolder = U(kBundle + "/");
+  context_.dataFolder = U(dataFolder);
+  context_.companyName = u"Corvana Studio";
+  context_.productTitle = u"Corvana iPhone Tone Forge";
+  ui::SetApplicationTag(&context_);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { ui::SetApplicationTag(previous_); }
+
+std::vector<ListedRingtone> ReadRingtoneList(const std::string& path) {
+  std::vector<ListedRingtone> listed;
+  PlugPtr<I_RingtoneOption> list;
+  if (!list.Create(kRingtoneOptionName) || !list->Load(U(path).c_str())) return listed;
+  for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+    RingtoneEntry entry{};
+    if (list->GetEntry(&entry, i))
+      listed.push_back({N(platform::ReadFixed(entry.key)), N(platform::ReadFixed(entry.name))});
+  }
+  return listed;
+}
+
+SimulatedPhone::SimulatedPhone() : folder_(platform::MakePrivateTempFolder("toneapp-phone")) {
+  root_ = folder_ + "phone";
+  mkdir(root_.c_str(), 0755);
+  mkdir((root_ + "/iTunes_Control").c_str(), 0755);
+  mkdir((root_ + "/iTunes_Control/iTunes").c_str(), 0755);
+  id_ = SimPhoneCreate(root_.c_str());
+}
+
+SimulatedPhone::~SimulatedPhone() {
+  SimPhoneDestroy(id_);
+  platform::RemoveTree(folder_);
+}
+
+bool SimulatedPhone::Attach() { return SimPhoneAttach(id_) == 0; }
+void SimulatedPhone::Detach() { SimPhoneDetach(id_); }
+
+}  // namespace tonetest

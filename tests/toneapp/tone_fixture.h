@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "handset/i_iphone_medium.h"
+#include "plug/i_ringtone_option.h"
+#include "tone/app/mui_context.h"
+
+namespace tonetest {
+
+extern const std::string kBundle;
+// The ringtone maker's data folder in the bundle (skins, rt.default).
+std::string BundleDataFolder();
+
+// Runs a program with an argument list (no shell); true when it exits with 0.
+bool Run(const std::vector<std::string>& arguments);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+std::vector<std::string> Listing(const std::string& folder);
+std::u16string U(const std::string& text);
+std::string N(const std::u16string& text);
+
+// Media made once per program with the ffmpeg command.
+struct Media {
+  std::string tone30Wav;     // 30 s of sound
+  std::string tone3Wav;      // 3 s of sound
+  std::string videoOnlyMp4;  // 2 s of picture, no sound
+};
+const Media& GetMedia();
+
+// Message boxes answered by the test: every box is recorded as "caption: text" and answered
+// with `answer`.
+void RecordBoxes(int answer);
+std::vector<std::string> TakeBoxes();
+
+// Publishes an environment whose data folder is `dataFolder` while it lives.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::string& dataFolder);
+  ~ScopedEnvironment();
+  MuiContext& context() { return context_; }
+
+ private:
+  MuiContext context_;
+  void* previous_;
+};
+
+// The names of a ringtone list file, read through the real "RingtoneOption".
+struct ListedRingtone {
+  std::string key;
+  std::string name;
+  bool operator==(const ListedRingtone&) const = default;
+};
+std::vector<ListedRingtone> ReadRingtoneList(const std::string& path);
+
+// A simulated phone over a private folder, with the phone's iTunes folders made.
+class SimulatedPhone {
+ public:
+  SimulatedPhone();
+  ~SimulatedPhone();
+  std::int32_t id() const { return id_; }
+  std::string Device(const std::string& path) const { return root_ + path; }
+  bool Attach();
+  void Detach();
+
+ private:
+  std::string folder_;
+  std::string root_;
+  std::int32_t id_ = 0;
+};
+
+// handset_core's medium, for the listener.
+IIPhoneMedium* Medium();
+
+}  // namespace tonetest
