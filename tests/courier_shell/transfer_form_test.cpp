@@ -379,9 +379,15 @@ TEST_F(TransferFormTest, SkinnedFromTheBundlesPictures) {
   EXPECT_TRUE(window.ssSBClose->HasPicture());
   EXPECT_FALSE(window.ImgDevice->pixmap().isNull()) << "the model's picture";
   EXPECT_GT(window.ImgAvailable->width(), 0);
+  EXPECT_EQ(
+      window.TntTreeDevice->Tree().GetImageIndex(window.TntTreeDevice->Tree().GetFirst(), 0, ui::ikNormal),
+      19);
   QImage shot = SnapshotWindow(&window);
   EXPECT_EQ(shot.size(), QSize(800, 560));
-  if (const char* dump = std::getenv("COURIER_SNAPSHOT")) shot.save(dump);
+  ui::TVirtualStringTree& tree = window.TntTreeDevice->Tree();
+  Click(ChildNamed(tree, tree.GetFirst(), "Music"));
+  EXPECT_EQ(SnapshotWindow(&window).size(), QSize(800, 560));
+  EXPECT_FALSE(window.TntTreeDevice->isHidden());
   window.action("ActShowFilter")->Execute();
   EXPECT_EQ(window.filterForm()->size(), QSize(560, 260));
   EXPECT_TRUE(window.filterForm()->ssSBClose->HasPicture());
