@@ -183,6 +183,26 @@ TEST_F(MediaCourierTest, BindsTrackVaultAndUnbindsInReverseOrder) {
   }
 }
 
+TEST_F(MediaCourierTest, ProductVersionFromTheOptionFile) {
+  std::string folder = fixture.ipods().folder();
+  std::ofstream(folder + "with.xml")
+      << "<?xml version=\"1.0\"?>\n<product><version>2.5.1</version></product>\n";
+  std::ofstream(folder + "without.xml") << "<?xml version=\"1.0\"?>\n<product><name>x</name></product>\n";
+  EXPECT_EQ(ReadProductVersion(U16(folder + "with.xml")), u"") << "no option module loaded";
+  void* options = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/dll/optionxml.so");
+  ASSERT_NE(options, nullptr) << platform::LastLoadError();
+  EXPECT_EQ(ReadProductVersion(U16(folder + "with.xml")), u"2.5.1");
+  EXPECT_EQ(ReadProductVersion(U16(folder + "without.xml")), u"");
+  EXPECT_EQ(ReadProductVersion(U16(folder + "missing.xml")), u"");
+  platform::FreeLibrary(options);
+
+  MuiContext context = MakeMuiContext(u"/opt/bundle/", u"Corvana ClipMorph");
+  EXPECT_EQ(context.dataFolder, u"/opt/bundle/sys/soft/Corvana ClipMorph/");
+  EXPECT_EQ(context.companyName, u"Corvana Studio");
+  EXPECT_TRUE(context.productVersion.empty());
+  EXPECT_FALSE(context.homePage.empty());
+}
+
 // The program a user starts: clipstart from a copy of the bundle, with a probe plug-in that
 // closes the transfer window once it shows.
 TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
