@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "courier/shell/transfer_form.h"
 #include "platform/library_loader.h"
 #include "platform/program_folder.h"
+#include "plug/track_vault.h"
 #include "tests/courier_shell/shell_fixture.h"
 #include "ui/action.h"
 #include "ui/application.h"
@@ -125,6 +127,51 @@ TEST_F(MediaCourierTest, RunsTheWindowOverTheBundlesTrackVaultAndTearsDown) {
   EXPECT_EQ(seen.version, "1.0.0") << "read from the bundle's config.xml";
   EXPECT_EQ(ui::Application::Tag(), nullptr) << "the environment is gone with the run";
   EXPECT_EQ(ui::Application::MainForm(), nullptr);
+}
+
+// Devices that come and go while the application runs reach the window through its event
+// loop: TrackVault's events are posted to the main thread, never handled where they are raised.
+TEST_F(MediaCourierTest, DevicesArrivingWhileRunningShowInTheTree) {
+  std::string first = fixture.MakeIPodWithTracks("first", "First Pod", {}, "");
+  std::string second = fixture.MakeIPodWithTracks("second", "Second Pod", {}, "");
+  fixture.ipods().SetFolders({first});
+  platform::OverrideProgramFolder(std::string(SUITE_BUNDLE_DIR) + "/");
+  void* library = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/TrackVault.so");
+  ASSERT_NE(library, nullptr);
+  auto rescan = reinterpret_cast<RescanDevicesTrackVaultFn>(
+      platform::GetProcAddress(library, "RescanDevices_TrackVault"));
+  ASSERT_NE(rescan, nullptr);
+
+  std::vector<std::string> before, during, after;
+  auto roots = [] {
+    std::vector<std::string> texts;
+    auto* form = dynamic_cast<TTransferForm1*>(ui::Application::MainForm());
+    const ui::TVirtualStringTree& tree = form->TntTreeDevice->Tree();
+    for (ui::PVirtualNode n = tree.GetFirst(); n; n = ui::TVirtualStringTree::GetNextSibling(n))
+      texts.push_back(U8(NodeData(n)->text));
+    return texts;
+  };
+  std::function<void()> start = [&] {
+    auto* form = dynamic_cast<TTransferForm1*>(ui::Application::MainForm());
+    if (!form || !form->isVisible()) return ui::PostToMainThread(start);
+    before = roots();
+    fixture.ipods().SetFolders({first, second});
+    rescan();
+    during = roots();
+    // Runs after the deliveries the rescan posted.
+    ui::PostToMainThread([&] {
+      after = roots();
+      dynamic_cast<TTransferForm1*>(ui::Application::MainForm())->action("ActClose")->Execute();
+    });
+  };
+  ui::PostToMainThread(start);
+  auto* module = static_cast<I_MediaCourier*>(CreateMediaCourier());
+  EXPECT_TRUE(module->Run(nullptr, kTitle));
+  module->Release();
+  platform::FreeLibrary(library);
+  EXPECT_EQ(before, (std::vector<std::string>{"First Pod"}));
+  EXPECT_EQ(during, before) << "nothing is handled inside the rescan";
+  EXPECT_EQ(after, (std::vector<std::string>{"First Pod", "Second Pod"}));
 }
 
 TEST_F(MediaCourierTest, WithoutTheOptionModuleTheVersionIsEmpty) {
