@@ -458,3 +458,31 @@ TEST_F(TransferFormTest, EscapeLeavesTheMainWindowOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransferFormTest, AutoBackupMarkFollowsTheSelectedDevice) {
+  std::string a = fixture.MakeIPodWithTracks("a", "Pod A", {}, "");
+  std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
+  TTransferForm1& window = Open({a, b});
+  fixture.medium()->GetDevice(0)->SetAutoBackup(1);
+  fixture.medium()->GetDevice(1)->SetAutoBackup(0);
+  ui::TVirtualStringTree& tree = window.TntTreeDevice->Tree();
+  ui::TAction* autoBackup = window.action("ActSetAutoBackup");
+  struct Step {
+    ui::PVirtualNode node;
+    bool checked;
+  };
+  const Step steps[] = {{tree.GetLastChild(tree.GetNextSibling(tree.GetFirst())), false},
+                        {tree.GetFirst(), true},
+                        {tree.GetFirstChild(tree.GetFirst()), true},
+                        {tree.GetNextSibling(tree.GetFirst()), false}};
+  for (const Step& step : steps) {
+    Click(step.node);
+    window.UpdateActions();
+    EXPECT_TRUE(autoBackup->Enabled());
+    EXPECT_EQ(autoBackup->Checked(), step.checked) << U8(NodeData(step.node)->text);
+  }
+}
+
+}  // namespace
