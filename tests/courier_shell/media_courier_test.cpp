@@ -259,22 +259,17 @@ TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
   fs::copy(SUITE_BUNDLE_DIR, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(std::string(COURIER_PROBE_DIR) + "/close_probe.so", bundle + "/PlugDll/zz_close_probe.so");
 
-  // Under the sanitizers the launcher's leak check stays off: it stops with a fault of its own
-  // while it walks the thread-local data of libraries the launcher has unloaded.
   std::vector<std::string> env;
-  std::string asanOptions;
   for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("TRACKVAULT_FOLDERS=", 0) == 0) continue;
-    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
-      asanOptions = entry.substr(13);
-      continue;
-    }
-    env.push_back(entry);
+    std::string entry(*e);
+    if (entry.rfind("TRACKVAULT_FOLDERS=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
+      env.push_back(entry);
   }
   env.push_back("TRACKVAULT_FOLDERS=" + pod);
-  env.push_back("ASAN_OPTIONS=" + (asanOptions.empty() ? std::string() : asanOptions + ":") +
-                "detect_leaks=0");
+  // The launcher unloads every plug-in with the libraries they brought in; the leak checker
+  // trips over the thread-local blocks of those unloaded libraries, so it is off for the
+  // child only (address checks stay on).
+  env.push_back("LSAN_OPTIONS=detect_leaks=0");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -1,0 +1,64 @@
+#include "courier/jobs/form_parts.h"
+
+#include <QFont>
+
+#include "courier/jobs/click_label.h"
+#include "courier/jobs/job_environment.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
+#include "ui/action.h"
+
+QString SkinPath(const QString& name) {
+  return QString::fromStdU16String(GetJobEnvironment().dataFolder) + "Skins/" + name;
+}
+
+TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int height) {
+  form->resize(width, height);
+  QFont font("Arial");
+  font.setPixelSize(12);
+  form->setFont(font);
+  auto* skin = new TssSkinForm(form);
+  skin->setObjectName("ssSkinForm1");
+  skin->SetColor(ui::clFuchsia);
+  skin->setGeometry(0, 0, width, height);
+  skin->LoadGlyph(SkinPath(QString("Forms/%1.bmp").arg(formClass)));
+  skin->lower();
+  return skin;
+}
+
+TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,
+                              int width, int height, const QString& hint, ui::TAction* action) {
+  auto* button = new TssSkinButton(form);
+  button->setObjectName(name);
+  button->SetName(name);
+  button->SetDivNum(3);
+  button->SetMaskColor(ui::clFuchsia);
+  button->SetMask(true);
+  button->setGeometry(left, top, width, height);
+  button->LoadSkin(SkinPath(QString("Forms/%1.%2.bmp").arg(formClass, name)));
+  if (action) button->SetAction(action);
+  if (!hint.isEmpty()) button->setToolTip(hint);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* form, const char* name, const QString& text, int left, int top, bool bold) {
+  auto* label = new QLabel(text, form);
+  label->setObjectName(name);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+ClickLabel* MakeClickLabel(QWidget* form, const char* name, const QString& text, int left, int top) {
+  auto* label = new ClickLabel(text, form);
+  label->setObjectName(name);
+  label->move(left, top);
+  label->adjustSize();
+  label->setCursor(Qt::PointingHandCursor);
+  return label;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class ClickLabel;
+class QLabel;
+class QWidget;
+class TssSkinButton;
+class TssSkinForm;
+namespace ui {
+class TAction;
+}
+
+// Building blocks of the skinned dialogs of the conversion jobs. Pictures come from the data
+// folder's "Skins/"; a missing picture leaves the control drawn without it.
+
+// dataFolder + "Skins/" + name.
+QString SkinPath(const QString& name);
+// The form's skin "Skins/Forms/<formClass>.bmp" at (0, 0), transparent colour fuchsia; the
+// form takes the picture's size, or `width` x `height` without a picture.
+TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int height);
+// A button with the strip "Skins/Forms/<formClass>.<name>.bmp". With an action, a click
+// executes it and the button follows its state.
+TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,
+                              int width, int height, const QString& hint = QString(),
+                              ui::TAction* action = nullptr);
+QLabel* MakeLabel(QWidget* form, const char* name, const QString& text, int left, int top, bool bold = false);
+ClickLabel* MakeClickLabel(QWidget* form, const char* name, const QString& text, int left, int top);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// What the conversion and ringtone dialogs need of the running application's environment.
+// The application fills it once, before the first of these windows opens (the transfer
+// application from its run operation); folders end with "/".
+struct JobEnvironment {
+  std::u16string appFolder;
+  std::u16string dataFolder;
+  std::u16string companyName;
+  std::u16string productTitle;
+};
+
+void SetJobEnvironment(const JobEnvironment& environment);
+// The environment set last; its productTitle falls back to the application's title.
+JobEnvironment GetJobEnvironment();
+
+// Replaces dataFolder + "logs.log" by `text`; nothing happens when the file cannot be made.
+void WriteConversionLog(const std::string& text);

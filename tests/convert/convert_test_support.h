@@ -1,0 +1,73 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "courier/jobs/job_environment.h"
+#include "platform/temp_folder.h"
+#include "platform/text.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+inline std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
+inline std::string U8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+
+inline std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A private data folder published as the job environment, and scripted answers to message
+// boxes and file dialogs; everything is undone at the end.
+class DialogSandbox {
+ public:
+  DialogSandbox() {
+    folder = platform::MakePrivateTempFolder("convert-test");
+    JobEnvironment environment;
+    environment.appFolder = U16(folder + "/");
+    environment.dataFolder = U16(folder + "/");
+    environment.companyName = u"Corvana";
+    environment.productTitle = u"Corvana ClipMorph";
+    SetJobEnvironment(environment);
+    ui::SetMessageBoxHook([this](const ui::MessageBoxRequest& request) {
+      boxes.push_back(request);
+      if (answers.empty()) return ui::IDOK;
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+    ui::SetFileDialogHook([this](const ui::FileDialogRequest& request) {
+      dialogs.push_back(request);
+      ui::FileDialogResult result;
+      if (!dialogAnswers.empty()) {
+        result.files = dialogAnswers.front();
+        dialogAnswers.pop_front();
+        result.accepted = !result.files.isEmpty();
+      }
+      return result;
+    });
+  }
+  ~DialogSandbox() {
+    ui::SetMessageBoxHook({});
+    ui::SetFileDialogHook({});
+    SetJobEnvironment(JobEnvironment());
+    if (!folder.empty()) platform::RemoveTree(folder);
+  }
+  DialogSandbox(const DialogSandbox&) = delete;
+  DialogSandbox& operator=(const DialogSandbox&) = delete;
+
+  std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+  std::string folder;
+  std::deque<int> answers;
+  std::vector<ui::MessageBoxRequest> boxes;
+  std::deque<QStringList> dialogAnswers;
+  std::vector<ui::FileDialogRequest> dialogs;
+};
