@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "courier/jobs/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/device_info_view.h"
 #include "courier/shell/device_models.h"
@@ -292,6 +293,10 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   if (title.contains(QStringLiteral("iPhone"), Qt::CaseSensitive)) reskin(u"pc2iphone.bmp", u"iphone2pc.bmp");
   if (title.contains(QStringLiteral("iPad"), Qt::CaseSensitive)) reskin(u"pc2ipad.bmp", u"ipad2pc.bmp");
 
+  ShowDeviceLoadWait = [](QWidget* owner, const std::int32_t* busyCount) {
+    TDeviceLoadForm1 wait(owner, busyCount);
+    wait.ShowModal();
+  };
   DeviceLoadTimer2->SetEnabled(true);
 }
 

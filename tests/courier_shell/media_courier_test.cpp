@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "courier/jobs/job_environment.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/transfer_form.h"
 #include "platform/library_loader.h"
@@ -38,7 +39,7 @@ constexpr const char* kTitle = "Corvana ClipMorph";
 struct Seen {
   bool shown = false;
   std::vector<std::string> devices;
-  std::string status, version, dataFolder, appFolder, title;
+  std::string status, version, dataFolder, appFolder, title, jobDataFolder;
 };
 
 // Looks at the main window once it is up, then closes it as a user would.
@@ -52,6 +53,7 @@ void CloseWhenShown(Seen* seen) {
       seen->devices.push_back(U8(NodeData(n)->text));
     seen->status = form->lblStatus->text().toStdString();
     seen->title = ui::Application::Title().toStdString();
+    seen->jobDataFolder = U8(GetJobEnvironment().dataFolder);
     if (const MuiContext* environment = AppEnvironment()) {
       seen->version = U8(environment->productVersion);
       seen->dataFolder = U8(environment->dataFolder);
@@ -125,6 +127,7 @@ TEST_F(MediaCourierTest, RunsTheWindowOverTheBundlesTrackVaultAndTearsDown) {
   EXPECT_EQ(seen.appFolder, std::string(SUITE_BUNDLE_DIR) + "/");
   EXPECT_EQ(seen.dataFolder, std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
   EXPECT_EQ(seen.version, "1.0.0") << "read from the bundle's config.xml";
+  EXPECT_EQ(seen.jobDataFolder, seen.dataFolder) << "the dialogs of the jobs layer see the same folders";
   EXPECT_EQ(ui::Application::Tag(), nullptr) << "the environment is gone with the run";
   EXPECT_EQ(ui::Application::MainForm(), nullptr);
 }

@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "courier/jobs/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/filter_form.h"
@@ -483,6 +485,33 @@ TEST_F(TransferFormTest, AutoBackupMarkFollowsTheSelectedDevice) {
     EXPECT_TRUE(autoBackup->Enabled());
     EXPECT_EQ(autoBackup->Checked(), step.checked) << U8(NodeData(step.node)->text);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The real wait dialog: shown while a device loads, it closes once the load has ended.
+TEST_F(TransferFormTest, LoadWaitDialogStaysUntilTheDeviceHasLoaded) {
+  TTransferForm1& window = Open({});
+  window.OnDeviceEvent(kIPodEventAdding, nullptr);
+  bool sawDialog = false;
+  std::function<void()> finish = [&] {
+    TDeviceLoadForm1* wait = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = dynamic_cast<TDeviceLoadForm1*>(w); dialog && dialog->isVisible()) wait = dialog;
+    if (!wait) return ui::PostToMainThread(finish);
+    sawDialog = true;
+    EXPECT_FALSE(wait->FormCloseQuery()) << "cannot close while loading";
+    window.OnDeviceEvent(kIPodEventAdded, nullptr);
+    wait->Timer1Timer();
+  };
+  ui::PostToMainThread(finish);
+  window.DeviceLoadTimer2->OnTimer(window.DeviceLoadTimer2.get());
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(window.busyCount(), 0);
+  EXPECT_TRUE(window.DeviceLoadTimer2->Enabled());
+  EXPECT_EQ(Status(), "Please connect to iPod/iPhone/iPad") << "the load's end rebuilt the tree";
 }
 
 }  // namespace
