@@ -19,6 +19,7 @@
 #include "courier/shell/transfer_form.h"
 #include "platform/library_loader.h"
 #include "platform/program_folder.h"
+#include "platform/shell_open.h"
 #include "plug/track_vault.h"
 #include "tests/courier_shell/shell_fixture.h"
 #include "ui/action.h"
@@ -40,6 +41,7 @@ struct Seen {
   bool shown = false;
   std::vector<std::string> devices;
   std::string status, version, dataFolder, appFolder, title, jobDataFolder;
+  std::vector<std::string> opened;  // what the Help action handed to the desktop's opener
 };
 
 // Looks at the main window once it is up, then closes it as a user would.
@@ -59,6 +61,12 @@ void CloseWhenShown(Seen* seen) {
       seen->dataFolder = U8(environment->dataFolder);
       seen->appFolder = U8(environment->appFolder);
     }
+    platform::SetShellOpener([seen](const std::vector<std::string>& argv) {
+      seen->opened.push_back(argv.back());
+      return true;
+    });
+    form->action("ActHelp")->Execute();
+    platform::SetShellOpener({});
     form->action("ActClose")->Execute();
   });
 }
@@ -128,6 +136,7 @@ TEST_F(MediaCourierTest, RunsTheWindowOverTheBundlesTrackVaultAndTearsDown) {
   EXPECT_EQ(seen.dataFolder, std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
   EXPECT_EQ(seen.version, "1.0.0") << "read from the bundle's config.xml";
   EXPECT_EQ(seen.jobDataFolder, seen.dataFolder) << "the dialogs of the jobs layer see the same folders";
+  EXPECT_EQ(seen.opened, std::vector<std::string>{seen.dataFolder + "help.html"}) << "the bundle's help page";
   EXPECT_EQ(ui::Application::Tag(), nullptr) << "the environment is gone with the run";
   EXPECT_EQ(ui::Application::MainForm(), nullptr);
 }
