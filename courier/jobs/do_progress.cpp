@@ -28,8 +28,6 @@ DoProgress::DoProgress()
 
 DoProgress::~DoProgress() { WaitFor(); }
 
-std::int32_t DoProgress::ItemCount() const { return tasks_ ? static_cast<std::int32_t>(tasks_->size()) : 0; }
-
 bool DoProgress::Resume() {
   if (started_) return true;
   try {
@@ -53,6 +51,7 @@ std::int32_t DoProgress::Start(std::uint8_t task, IPodDevice* device, IPodContai
   container_ = container;
   folder_ = folder;
   tasks_ = &items;
+  itemCount_ = static_cast<std::int32_t>(items.size());
   doneCount_ = 0;
   progress_->RunModal();
   return doneCount_.load();

@@ -67,7 +67,8 @@ class DoProgress {
                               const ProgressTaskList& items);
 
   std::uint8_t TaskKind() const { return task_; }
-  std::int32_t ItemCount() const;
+  // The number of items of the job, kept after the starter returned.
+  std::int32_t ItemCount() const { return itemCount_; }
   // The item being worked, for OnItem; null before the first.
   const ProgressTask* Current() const { return current_; }
   std::int32_t DoneCount() const { return doneCount_.load(); }
@@ -106,6 +107,7 @@ class DoProgress {
   IPodContainer* container_ = nullptr;
   std::u16string folder_;
   const ProgressTaskList* tasks_ = nullptr;
+  std::int32_t itemCount_ = 0;
   IPodMedium* medium_ = nullptr;
   IPodDevice* sourceDevice_ = nullptr;
   const ProgressTask* current_ = nullptr;
