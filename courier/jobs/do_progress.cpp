@@ -104,15 +104,19 @@ void DoProgress::Execute() {
   passFolder_.reset();
   platform::CoUninitialize();
   finished_ = true;
+  // Wakes a main thread that waits for the end in its own event loop.
+  ui::PostToMainThread([] {});
 }
 
 void DoProgress::RunJob() {
+  static const ProgressTaskList kNoItems;
+  const ProgressTaskList& tasks = tasks_ ? *tasks_ : kNoItems;
   Notify(&IProgress::OnBegin);
   const bool ok = Open();
   if (ok) {
     bool error = false;
     try {
-      for (const ProgressTask& task : *tasks_) {
+      for (const ProgressTask& task : tasks) {
         while (progress_->IsPaused()) pauseWait_();
         if (progress_->IsStopped()) break;
         if (!WorkItem(task)) {
@@ -211,6 +215,9 @@ std::uint8_t DoProgress::WorkCode(const ProgressTask& task) {
 }
 
 std::uint8_t DoProgress::AddOneFile(const std::u16string& path) {
+  // Only a regular file is opened: opening a named pipe or a device would hang the job.
+  struct stat info {};
+  if (stat(platform::Utf16ToUtf8(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kEmptyFile;
   if (FileSizeOf(path) == 0) return kEmptyFile;
   if (container_ == nullptr) return kIPodBadArgument;
   if (!container_->IsSupportedFile(path.c_str())) return kUnsupportedFile;

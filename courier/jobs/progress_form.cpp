@@ -1,6 +1,7 @@
 #include "courier/jobs/progress_form.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMovie>
 #include <QTimer>
@@ -113,7 +114,10 @@ TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
 }
 
 TProgressForm1::~TProgressForm1() {
-  // FormDestroy: the worker goes first, waiting for its thread.
+  // FormDestroy: the worker goes first, waiting for its thread. A modal loop ended early (the
+  // application quitting) leaves a job running whose notifications still need this thread.
+  if (worker && worker->Started())
+    while (!worker->Finished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   worker.reset();
 }
 

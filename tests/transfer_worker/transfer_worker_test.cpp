@@ -209,6 +209,8 @@ TEST_F(WorkerTest, AddFilesCountsEachRefusalAndCommitsTheRest) {
   WriteFile(empty, "");
   const std::string text = ipods.folder() + "notes.txt";
   WriteFile(text, "not a song");
+  const std::string pipe = ipods.folder() + "pipe.mp3";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const std::string good1 = ipods.MakeAudio("new1.mp3", "New One");
   const std::string good2 = ipods.MakeAudio("new2.mp3", "New Two");
   struct Case {
@@ -220,6 +222,7 @@ TEST_F(WorkerTest, AddFilesCountsEachRefusalAndCommitsTheRest) {
       {empty, "empty file: code 8"},
       {ipods.folder() + "missing.mp3", "missing file: code 8"},
       {ipods.folder(), "a folder: code 8"},
+      {pipe, "a named pipe: code 8, never opened"},
       {text, "not accepted by the list: code 7"},
       {good2, "a song after the refusals"},
   };
@@ -231,7 +234,7 @@ TEST_F(WorkerTest, AddFilesCountsEachRefusalAndCommitsTheRest) {
   EXPECT_EQ(worker.AddFiles(device, music, items), 2);
   EXPECT_EQ(worker.TaskKind(), DoProgress::kAddFiles);
   EXPECT_EQ(progress.succeeded, 2);
-  EXPECT_EQ(progress.failed, 4);
+  EXPECT_EQ(progress.failed, 5);
   EXPECT_EQ(progress.Cancelled(), 0);
   std::vector<std::string> expected = {"begin"};
   for (const Case& c : cases) expected.push_back("item " + c.path);
@@ -585,6 +588,20 @@ TEST_F(WindowTest, TheItemLineNamesFilesByTheirOwnNameAndTracksByTitle) {
       worker->CopyToPC(device, music, U16(out), items);
     EXPECT_EQ(shown, c.expected) << c.name;
   }
+}
+
+TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
+  ProgressTaskList items = TrackItems(music, 4);
+  {
+    TProgressForm1 form(nullptr, DataFolder());
+    DoProgress* worker = form.CreateWorker();
+    // Ends the modal loop past the window's refusal, as the application's end would.
+    Observe(worker, [&](int count) {
+      if (count == 2) form.QDialog::done(0);
+    });
+    worker->DeleteTracks(device, music, items);
+  }
+  EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(5, 10)) << "the batch was still written";
 }
 
 TEST_F(WindowTest, AWindowWithoutWorkerClosesAtOnce) {
