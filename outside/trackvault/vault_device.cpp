@@ -405,6 +405,7 @@ void VaultDevice::Bind(ItdbPtr db) {
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (slots_[i].dbid != 0) keyOfDbid[slots_[i].dbid] = static_cast<std::uint32_t>(i + 1);
   for (TrackSlot& slot : slots_) slot.track = nullptr;
+  trackOrder_.clear();
   for (GList* item = db->tracks; item != nullptr; item = item->next) {
     auto* track = static_cast<Itdb_Track*>(item->data);
     std::uint32_t kind = KindOfTrack(track);
@@ -422,6 +423,7 @@ void VaultDevice::Bind(ItdbPtr db) {
     slots_[key - 1].kind = kind;
     SetKeyOfTrack(track, key);
     slots_[key - 1].dbid = track->dbid;
+    trackOrder_.push_back(key);
   }
   for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
   for (GList* item = db->playlists; item != nullptr; item = item->next) {
@@ -513,10 +515,9 @@ void VaultDevice::Rebuild(VaultContainer& container) {
         }
       }
     } else {
-      for (GList* item = db_->tracks; item != nullptr; item = item->next) {
-        auto* track = static_cast<Itdb_Track*>(item->data);
-        std::uint32_t key = KeyOfTrack(track);
-        if (Slot(key) != nullptr && slots_[key - 1].kind == container.kind()) container.keys.push_back(key);
+      for (std::uint32_t key : trackOrder_) {
+        const TrackSlot& slot = slots_[key - 1];
+        if (slot.track != nullptr && slot.kind == container.kind()) container.keys.push_back(key);
       }
     }
   }
@@ -1051,6 +1052,7 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   slots_[key - 1].track = track;
   SetKeyOfTrack(track, key);
   slots_[key - 1].dbid = track->dbid;
+  trackOrder_.push_back(key);
   ++generation_;
   RebuildLists();
   return kIPodOk;

@@ -183,6 +183,7 @@ class VaultDevice final : public IPodDevice {
   // Key k lives at k - 1; keys are never reused. A deque never moves what it holds, so the
   // track objects handed out stay where they are.
   std::deque<TrackSlot> slots_;
+  std::vector<std::uint32_t> trackOrder_;  // keys in the database's order; gone ones are skipped
   std::unordered_map<std::uint32_t, std::uint32_t> keyOfPhotoId_;
   std::unordered_map<Itdb_Artwork*, std::uint32_t> keyOfArtwork_;
   // What the device said about itself, kept after it went away.

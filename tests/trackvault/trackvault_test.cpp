@@ -428,6 +428,24 @@ TEST_F(TrackVaultTest, ADatabaseNamingFilesOutsideTheDeviceIsNotFollowed) {
   EXPECT_EQ(ReadFile(outside), "not the device's") << "only files in the device's music folders are deleted";
 }
 
+TEST_F(TrackVaultTest, APhotoDatabaseThatDoesNotParseIsLeftAlone) {
+  std::string root = fixture.MakeIPod("photos");
+  fixture.AddPhotosWithLibgpod(root, {fixture.MakePicture("p.png")});
+  gchar* photoDatabase = itdb_get_photodb_path(root.c_str());
+  ASSERT_NE(photoDatabase, nullptr);
+  const std::string path = photoDatabase;
+  g_free(photoDatabase);
+  WriteFile(path, "broken photo database");
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodDevice* device = medium.GetDevice(0);
+  EXPECT_EQ(Category(device, kIPodKindPhoto), nullptr);
+  EXPECT_NE(Category(device, kIPodKindMusic), nullptr);
+  ASSERT_EQ(device->CreatePlaylist(u"Still works", nullptr, 0), kIPodOk);
+  EXPECT_EQ(ReadFile(path), "broken photo database");
+}
+
 TEST_F(TrackVaultTest, FoldersFromTheEnvironment) {
   std::string root = fixture.MakeIPod("env", "From Env");
   fixture.SetFolders({});
