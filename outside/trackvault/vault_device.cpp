@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <random>
 
 #include "outside/trackvault/atomic_file.h"
@@ -249,6 +251,15 @@ std::uint64_t FolderBytes(const std::string& folder, int depth) {
   return total;
 }
 
+// The first four bytes of a photo database.
+constexpr char kPhotoDatabaseMagic[] = "mhfd";
+
+bool StartsWith(const char* path, const char* magic) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  return in.read(head, sizeof head) && std::memcmp(head, magic, sizeof head) == 0;
+}
+
 std::uint32_t ToKb(std::uint64_t bytes) {
   std::uint64_t kb = bytes / 1024;
   return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
@@ -376,9 +387,11 @@ bool VaultDevice::Load() {
   // A device without a photo database gets one only when a photo is added.
   GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
   if (photoDatabase) {
-    photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+    // A photo database that does not parse is left alone, never replaced by a new one. libgpod
+    // answers an empty database for a damaged file, so its header is looked at first.
+    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic))
+      photos.reset(itdb_photodb_parse(root_.c_str(), &error));
     ClearError(error);
-    // A photo database that does not parse is left alone, never replaced by a new one.
     if (!photos) photosSupported_ = false;
   }
   BindPhotos(std::move(photos));
