@@ -243,8 +243,9 @@ class IPodTrack {
   ~IPodTrack() = default;
 };
 
-// Events reach the listeners on the Qt application's main thread: raised on another thread,
-// they are posted to it (and dropped by `Uninitialize_TrackVault` when still pending). A host
+// Events reach the listeners on the Qt application's main thread: they are posted to it, so
+// none arrives from inside a call into the library, and `Uninitialize_TrackVault` drops those
+// still pending. A host
 // may install its own dispatcher instead, which must run `run(arg)` exactly once on its main
 // thread and may return before it has run (it posts; it must not wait, or shutting the
 // library down could wait for itself); such a host runs its pending posts before it unloads

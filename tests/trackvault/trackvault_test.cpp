@@ -257,7 +257,9 @@ TEST(ListenerSet, EventsFromOtherThreadsReachTheApplicationsMainThread) {
   QCoreApplication::processEvents();
   EXPECT_EQ(listener.events, std::vector<int>({1}));
   EXPECT_EQ(deliveredOn, std::this_thread::get_id());
-  set.Raise(kIPodEventRemoved);  // raised on the main thread: delivered at once
+  set.Raise(kIPodEventRemoved);  // also from the main thread: never inside the raising call
+  EXPECT_EQ(listener.events, std::vector<int>({1}));
+  QCoreApplication::processEvents();
   EXPECT_EQ(listener.events, std::vector<int>({1, 3}));
   // Shutting down drops what is still queued.
   std::thread([&] { set.Raise(kIPodEventRemoving); }).join();
