@@ -245,11 +245,11 @@ class IPodTrack {
 
 // Events reach the listeners on the Qt application's main thread: they are posted to it, so
 // none arrives from inside a call into the library, and `Uninitialize_TrackVault` drops those
-// still pending. A host
-// may install its own dispatcher instead, which must run `run(arg)` exactly once on its main
-// thread and may return before it has run (it posts; it must not wait, or shutting the
-// library down could wait for itself); such a host runs its pending posts before it unloads
-// the library. Without an application and a dispatcher, events arrive on the raising thread.
+// still pending. A host may install its own dispatcher instead, which must run `run(arg)`
+// exactly once on its main thread and may return before it has run (it posts; it must not
+// wait, or shutting the library down could wait for itself); such a host runs its pending
+// posts before it unloads the library. Without an application and a dispatcher, events arrive
+// on the raising thread.
 using TrackVaultRunFn = void (*)(void* arg);
 using TrackVaultDispatchFn = void (*)(void* context, TrackVaultRunFn run, void* arg);
 
