@@ -122,7 +122,8 @@ class IPodDevice {
   // refuses a file that does not parse as a database, and raises kIPodEventRemoved after.
   virtual bool BackupDatabase(const char16_t* path) = 0;
   virtual bool RestoreDatabase(const char16_t* path) = 0;
-  // The folder under which automatic backups are kept ("backup/" inside it).
+  // The folder under which automatic backups are kept ("backup/" inside it): before each
+  // commit the old database is copied there. The switch is kept there per device, on by default.
   virtual void SetWorkFolder(const char16_t* path) = 0;
   virtual std::uint8_t GetAutoBackup() = 0;
   virtual void SetAutoBackup(std::uint8_t on) = 0;

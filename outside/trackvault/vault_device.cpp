@@ -251,6 +251,12 @@ std::uint64_t FolderBytes(const std::string& folder, int depth) {
   return total;
 }
 
+// Automatic backups: workFolder/backup/<device>.itunesdb, and <device>.noautobackup while the
+// switch is off.
+constexpr const char* kBackupFolder = "backup";
+constexpr const char* kBackupSuffix = ".itunesdb";
+constexpr const char* kAutoBackupOffSuffix = ".noautobackup";
+
 // The first four bytes of a photo database.
 constexpr char kPhotoDatabaseMagic[] = "mhfd";
 
@@ -791,16 +797,19 @@ std::string VaultDevice::DatabasePath() const {
   return path ? std::string(path.get()) : std::string();
 }
 
+std::string VaultDevice::BackupName() const {
+  std::string name = SafeFileName(serial_.empty() ? name_ : serial_);
+  return name.empty() ? std::string("device") : name;
+}
+
 void VaultDevice::AutoBackup() {
   if (!autoBackup_ || workFolder_.empty()) return;
   std::string database = DatabasePath();
   if (database.empty()) return;
-  std::string folder = EnterSubFolder(workFolder_, "backup");
+  std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
   if (folder.empty()) return;
-  std::string name = SafeFileName(serial_.empty() ? name_ : serial_);
-  if (name.empty()) name = "device";
   // A failed backup does not stop the commit; the database itself is still replaced safely.
-  CopyFileReplacing(database, folder + name + ".itunesdb");
+  CopyFileReplacing(database, folder + BackupName() + kBackupSuffix);
 }
 
 // ---- changes ----
@@ -1230,6 +1239,12 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
 void VaultDevice::SetWorkFolder(const char16_t* path) try {
   std::lock_guard lock(mutex_);
   workFolder_ = platform::Utf16ToUtf8(path);
+  if (workFolder_.empty()) return;
+  if (workFolder_.back() != '/') workFolder_ += '/';
+  // The switch is kept per device as a marker beside its backups.
+  struct stat info;
+  autoBackup_ =
+      lstat((workFolder_ + kBackupFolder + "/" + BackupName() + kAutoBackupOffSuffix).c_str(), &info) != 0;
 } catch (...) {
 }
 
@@ -1238,9 +1253,20 @@ std::uint8_t VaultDevice::GetAutoBackup() {
   return autoBackup_;
 }
 
-void VaultDevice::SetAutoBackup(std::uint8_t on) {
+void VaultDevice::SetAutoBackup(std::uint8_t on) try {
   std::lock_guard lock(mutex_);
   autoBackup_ = on != 0;
+  if (workFolder_.empty()) return;
+  std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
+  if (folder.empty()) return;
+  std::string marker = folder + BackupName() + kAutoBackupOffSuffix;
+  if (autoBackup_) {
+    unlink(marker.c_str());
+  } else {
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
+} catch (...) {
 }
 
 // ---- sizes and facts ----

@@ -162,6 +162,7 @@ class VaultDevice final : public IPodDevice {
   void ReadDeviceFacts(const Itdb_Device* device);
   bool WriteDatabase();
   void AutoBackup();
+  std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;
   bool IsOurDeviceFile(const std::string& path) const;

@@ -875,9 +875,19 @@ TEST_F(TrackVaultTest, AutoBackupKeepsTheOldDatabaseInTheWorkFolder) {
   EXPECT_EQ(ReadFile(work + "backup/" + backups[0]), before);
   device->SetAutoBackup(false);
   EXPECT_FALSE(device->GetAutoBackup());
-  platform::RemoveTree(work + "backup");
+  const std::string kept = ReadFile(work + "backup/" + backups[0]);
   ASSERT_EQ(device->CreatePlaylist(u"Q", nullptr, 0), kIPodOk);
-  EXPECT_TRUE(FilesIn(work + "backup").empty());
+  EXPECT_EQ(ReadFile(work + "backup/" + backups[0]), kept) << "no backup while switched off";
+
+  // The switch is kept per device: the same iPod seen again starts with it off.
+  VaultDevice again(root, "");
+  EXPECT_TRUE(again.GetAutoBackup());
+  again.SetWorkFolder(U16(work).c_str());
+  EXPECT_FALSE(again.GetAutoBackup());
+  again.SetAutoBackup(true);
+  VaultDevice third(root, "");
+  third.SetWorkFolder(U16(work).c_str());
+  EXPECT_TRUE(third.GetAutoBackup());
 }
 
 // ---- threads ----
