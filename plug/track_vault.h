@@ -208,7 +208,7 @@ class IPodContainer {
   virtual std::uint8_t IsMaster() = 0;
   virtual std::uint32_t GetKind() = 0;
   virtual void Reserved7() = 0;
-  // Null for a key that names no track or photo of the device, or one that has gone.
+  // Null for a key the device never gave; a track that has gone answers empty texts.
   virtual IPodTrack* GetTrack(std::uint32_t trackKey) = 0;
   // From a category the track leaves the device (its file at commit); from a playlist only the list.
   virtual std::uint8_t RemoveTrack(std::uint32_t trackKey) = 0;

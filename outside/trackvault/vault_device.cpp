@@ -623,9 +623,10 @@ void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
 
 IPodTrack* VaultDevice::Track(std::uint32_t key) {
   std::lock_guard lock(mutex_);
+  // A track that has gone keeps its object, which answers empty texts and zero sizes, so a
+  // list row holding an old key never meets a null.
   TrackSlot* slot = Slot(key);
-  if (slot == nullptr || (slot->track == nullptr && slot->photo == nullptr)) return nullptr;
-  return &slot->object;
+  return slot != nullptr ? &slot->object : nullptr;
 }
 
 void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,

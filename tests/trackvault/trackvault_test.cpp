@@ -582,7 +582,9 @@ TEST_F(BatchTest, RollbackDeletesCopiedFilesAndRestoresRemovedTracks) {
   ASSERT_EQ(music->AddFile(U16(newFile).c_str()), kIPodOk);
   ASSERT_EQ(music->RemoveTrack(oldKey), kIPodOk);
   EXPECT_EQ(music->GetTrackCount(), 2u);
-  EXPECT_EQ(music->GetTrack(oldKey), nullptr);
+  ASSERT_EQ(music->GetTrack(oldKey), oldTrack) << "a removed track keeps its object";
+  EXPECT_EQ(Text(oldTrack, &IPodTrack::GetTitle), "");
+  EXPECT_EQ(oldTrack->GetSize(), 0u);
   EXPECT_EQ(IPodFixture::MusicFiles(root).size(), 3u) << "the removed file stays until the commit";
   RecordingListener listener;
   device->AddListener(&listener);
