@@ -362,6 +362,9 @@ void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
   version_ = SysInfo(device, "visibleBuildID");
   if (version_.empty()) version_ = SysInfo(device, "BuildID");
   playsVideo_ = itdb_device_supports_video(device);
+  // A file system mounted read-only (journaled HFS+ on Linux) can be read but not changed.
+  struct statvfs space;
+  readOnly_ = statvfs(root_.c_str(), &space) == 0 && (space.f_flag & ST_RDONLY) != 0;
 }
 
 bool VaultDevice::Load() {
@@ -543,7 +546,7 @@ void VaultDevice::Rebuild(VaultContainer& container) {
   container.builtGeneration = generation_;
 }
 
-bool VaultDevice::Writable() const { return parsed_ && !detached_ && db_ && !iosDevice_; }
+bool VaultDevice::Writable() const { return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_; }
 
 // ---- lists ----
 
@@ -1221,7 +1224,7 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
   bool loaded;
   {
     std::lock_guard lock(mutex_);
-    if (detached_ || inBatch_ || iosDevice_) return false;
+    if (detached_ || inBatch_ || iosDevice_ || readOnly_) return false;
     std::string database = DatabasePath();
     if (database.empty()) {
       GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));

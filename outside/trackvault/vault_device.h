@@ -193,6 +193,7 @@ class VaultDevice final : public IPodDevice {
   double capacityGb_ = 0;
   bool playsVideo_ = false;
   bool photosSupported_ = false;
+  bool readOnly_ = false;   // mounted read-only
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
