@@ -923,6 +923,54 @@ TEST_F(TrackVaultTest, WorkerAndMainThreadCallInAtOnce) {
   ExpectNoOrphans(root, "after the worker");
 }
 
+// ---- slot numbers ----
+
+// Calls slot `index` of an object's table the way a caller built elsewhere does.
+template <class Result, class Object, class... Args>
+Result CallSlot(Object* object, int index, Args... args) {
+  void** table = *reinterpret_cast<void***>(object);
+  return reinterpret_cast<Result (*)(Object*, Args...)>(table[index])(object, args...);
+}
+
+TEST_F(TrackVaultTest, SlotsSitWhereTheCallersLookForThem) {
+  std::string root = fixture.MakeIPod("slots", "Slot iPod");
+  fixture.AddTracksWithLibgpod(root, {fixture.MakeAudio("S.mp3", "s")}, "List");
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodMedium* asMedium = &medium;
+  EXPECT_EQ(CallSlot<std::uint32_t>(asMedium, 8), 1u);
+  IPodDevice* device = CallSlot<IPodDevice*>(asMedium, 10, std::uint32_t{0});
+  ASSERT_EQ(device, medium.GetDevice(0));
+
+  char16_t name[kIPodTextCapacity] = {};
+  CallSlot<void>(device, 22, name, kIPodTextCapacity);
+  EXPECT_EQ(platform::Utf16ToUtf8(name), "Slot iPod");
+  EXPECT_EQ(CallSlot<std::uint32_t>(device, 10), device->GetCategoryCount());
+  EXPECT_EQ(CallSlot<std::uint32_t>(device, 12), 1u);
+  IPodListEntry* entry = CallSlot<IPodListEntry*>(device, 13, std::uint32_t{0});
+  EXPECT_EQ(CallSlot<std::uint64_t>(entry, 2), entry->GetId());
+  IPodContainer* list = CallSlot<IPodContainer*>(device, 14, entry->GetId(), std::uint8_t{0});
+  ASSERT_EQ(list, PlaylistContainer(device, 0));
+  EXPECT_EQ(CallSlot<std::uint32_t>(list, 4), 1u);
+  EXPECT_EQ(CallSlot<std::uint8_t>(list, 5), 0);
+  EXPECT_EQ(CallSlot<std::uint32_t>(list, 6), 5u);
+  std::uint32_t key = CallSlot<std::uint32_t>(list, 3, std::uint32_t{0});
+  IPodTrack* track = CallSlot<IPodTrack*>(list, 8, key);
+  EXPECT_EQ(CallSlot<std::uint32_t>(track, 1), key);
+  EXPECT_EQ(CallSlot<std::uint32_t>(track, 8), track->GetDuration());
+  IPodDeviceInfo* info = CallSlot<IPodDeviceInfo*>(device, 23);
+  EXPECT_EQ(CallSlot<std::int8_t>(info, 6), 16);
+  EXPECT_EQ(CallSlot<std::uint8_t>(info, 31), 1);
+  EXPECT_DOUBLE_EQ(CallSlot<double>(info, 8), 30.0);
+  EXPECT_EQ(CallSlot<std::uint8_t>(device, 37), 1) << "BeginUpdate";
+  EXPECT_EQ(CallSlot<std::uint8_t>(device, 38), 1) << "CommitUpdate";
+  EXPECT_EQ(CallSlot<std::uint8_t>(device, 41), 1) << "BeginITunesExport";
+  CallSlot<void>(device, 43);
+  std::uint32_t unused = 0;
+  EXPECT_EQ(CallSlot<std::uint32_t>(device, 17, &unused), 1u) << "GetFileCount";
+}
+
 // ---- the library as the application loads it ----
 
 TEST_F(TrackVaultTest, BundleLibraryExportsItsEntryPoints) {
