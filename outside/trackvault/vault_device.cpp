@@ -510,7 +510,7 @@ void VaultDevice::RebuildLists() {
     if (itdb_playlist_is_mpl(playlist)) continue;
     auto found = playlistSlots_.find(playlist->id);
     if (found != playlistSlots_.end() && found->second.playlist == playlist)
-      playlists_.push_back(playlist->id);
+      playlists_.push_back(found->second.entry.get());
   }
 }
 
@@ -567,7 +567,7 @@ std::uint32_t VaultDevice::GetPlaylistCount() {
 
 IPodListEntry* VaultDevice::GetPlaylist(std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  return index < playlists_.size() ? playlistSlots_[playlists_[index]].entry.get() : nullptr;
+  return index < playlists_.size() ? playlists_[index] : nullptr;
 }
 
 IPodContainer* VaultDevice::GetContainer(std::uint64_t listId, std::uint8_t isCategory) {

@@ -199,7 +199,7 @@ class VaultDevice final : public IPodDevice {
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
   std::vector<std::uint32_t> categories_;  // kinds listed now, in order
   std::map<std::uint64_t, PlaylistSlot> playlistSlots_;
-  std::vector<std::uint64_t> playlists_;  // ids listed now, in database order
+  std::vector<VaultListEntry*> playlists_;  // listed now, in database order
   // The batch.
   bool inBatch_ = false;
   bool photosChanged_ = false;
