@@ -211,10 +211,12 @@ TEST_F(TransferFormTest, DeviceEventsCountLoadsAndRebuild) {
   std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
   fixture.ipods().SetFolders({a, b});
   fixture.medium()->Rescan();
+  QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
   EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Pod A", "Pod B"}));
   EXPECT_EQ(window.busyCount(), 2) << "one start and one end";
   fixture.ipods().SetFolders({});
   fixture.medium()->Rescan();
+  QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
   EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Please connect to iPod/iPhone/iPad"}));
   EXPECT_EQ(window.viewMode(), kViewNoDevice);
   window.DeviceLoadTimer2->OnTimer(window.DeviceLoadTimer2.get());
@@ -233,6 +235,7 @@ TEST_F(TransferFormTest, ClosingUnregistersFromMediumAndDevices) {
   std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
   fixture.ipods().SetFolders({b});
   fixture.medium()->Rescan();
+  QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
   SUCCEED();
 }
 
