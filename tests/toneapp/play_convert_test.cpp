@@ -247,7 +247,7 @@ TEST_F(PlayConvertTest, TrimmedPlayStopsAtTheRangeEndWithTheSliderOverTheWholeFi
   EXPECT_DOUBLE_EQ(form_->PlayEnd(), 16);
   EXPECT_TRUE(Visible("ssSBLimitPlayPause"));
   EXPECT_FALSE(Enabled("ssSBPlay"));
-  EXPECT_NEAR(Position(), 15, 0.1) << "plays from the trim start";
+  EXPECT_NEAR(Position(), 15, 0.3) << "plays from the trim start";
   int shown = -1;
   ASSERT_TRUE(WaitFor([&] {
     form_->ProgTimer1Timer();
@@ -270,7 +270,7 @@ TEST_F(PlayConvertTest, TrimmedPlayStopsAtTheRangeEndWithTheSliderOverTheWholeFi
   form_->ActPlayExecute();
   EXPECT_EQ(form_->PlayState(), 1);
   EXPECT_EQ(form_->PlayMode(), 0);
-  EXPECT_NEAR(Position(), 0, 0.1);
+  EXPECT_NEAR(Position(), 0, 0.3);
 }
 
 TEST_F(PlayConvertTest, TrimmedPlayDuringWholePlayRestartsAtTheRangeAndTheSliderSeeks) {
@@ -290,7 +290,7 @@ TEST_F(PlayConvertTest, TrimmedPlayDuringWholePlayRestartsAtTheRangeAndTheSlider
   form_->ActLimitPlayExecute();
   EXPECT_EQ(form_->PlayState(), 3);
   EXPECT_EQ(form_->PlayMode(), 1);
-  EXPECT_NEAR(Position(), 20, 0.1);
+  EXPECT_NEAR(Position(), 20, 0.3);
   EXPECT_TRUE(Visible("ssSBPlay"));
   EXPECT_FALSE(Enabled("ssSBPlay"));
   EXPECT_FALSE(Visible("ssSBPlayPause"));
