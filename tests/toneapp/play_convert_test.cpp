@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -632,6 +633,42 @@ TEST_F(PlayConvertTest, CancelledWithNoDropsTheBarAtOnceAndTheCancelButtonAtTheN
   form_->ConvertTimer1Timer();
   EXPECT_FALSE(Converting());
   form_->ActConvertCancelExecute();  // not converting: nothing
+  form_.reset();
+}
+
+TEST_F(PlayConvertTest, AConversionAskedForWhileThePhoneIsWrittenStartsNothing) {
+  ConnectPhone();
+  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav)}));
+  form_->ActConvertExecute();
+  ASSERT_TRUE(Converting());
+  I_FfConverter* converter = form_->Converter();
+  ASSERT_NE(converter, nullptr);
+  // The run ends without the main loop turning, so the window's next tick is the one that
+  // sees it.
+  double seconds = 0;
+  std::int32_t task = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (converter->Poll(&seconds, &task) == kConvertRunning && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(converter->Poll(&seconds, &task), kConvertFinished);
+  // The press arrives while the phone write lets the window's messages through.
+  bool pressed = false;
+  QTimer::singleShot(0, form_.get(), [&] {
+    pressed = true;
+    form_->ActConvertExecute();
+  });
+  form_->ConvertTimer1Timer();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(form_->Converter(), converter);
+  EXPECT_FALSE(Converting());
+  EXPECT_FALSE(Visible("ssSBCancel"));
+  EXPECT_TRUE(Enabled("ssSBConvert"));
+  EXPECT_EQ(boxes_, (std::vector<Box>{{kTitle, "Generate Done.", ui::MB_OK}}));
+  EXPECT_EQ(PhoneList().size(), 1u);
+  // Afterwards a conversion starts again.
+  form_->ActConvertExecute();
+  EXPECT_TRUE(Converting());
+  form_->ActConvertCancelExecute();
   form_.reset();
 }
 
