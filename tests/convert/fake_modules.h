@@ -33,6 +33,7 @@ struct ConverterScript {
   std::vector<std::string> taskPaths;
   std::vector<std::string> taskExtras;
   std::vector<CIInput> inputs;
+  std::vector<TaskFormatHeader> formats;
   FfConvertEvent* events = nullptr;
   std::function<void(FfConvertEvent*)> duringPoll;
   bool stopped = false;
@@ -61,6 +62,7 @@ class FakeConverter : public PlugModule<I_FfConverter> {
     Script().taskExtras.push_back(
         std::string(output->format.extraParam, strnlen(output->format.extraParam, 512)));
     Script().inputs.push_back(*input);
+    Script().formats.push_back(output->format);
   }
   void AddMultiTask(const TaskOutput*, std::int32_t, const CIInput*) override {}
   bool Start() override {
