@@ -18,6 +18,7 @@ class ConvertEnvironment : public ::testing::Environment {
   void SetUp() override {
     home_ = platform::MakePrivateTempFolder("convert-home");
     ASSERT_FALSE(home_.empty());
+    while (home_.size() > 1 && home_.back() == '/') home_.pop_back();
     setenv("HOME", home_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
     const std::string data = home_ + "/data/";
