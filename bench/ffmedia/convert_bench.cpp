@@ -69,6 +69,7 @@ struct Job {
   double start = 0, length = 0;
   TaskOutput output{};
   std::vector<std::string> reference;  // the ffmpeg command, output path last
+  int repeats = 1;                     // short jobs run more often: noise weighs more on them
 };
 
 // In the child: load the plug-in as the applications do, run one task to its end.
@@ -115,7 +116,6 @@ bool Make(std::vector<std::string> arguments) {
 
 int main(int argc, char** argv) {
   bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  const int repeats = quick ? 1 : 3;
   const int audioSeconds = quick ? 20 : 240, cutStart = quick ? 5 : 60, cutLength = quick ? 5 : 30;
   const int videoSeconds = quick ? 3 : 60;
 
@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
   {
     Job ring;
     ring.name = "ringtone";
+    ring.repeats = quick ? 1 : 9;
     ring.source = mp3;
     ring.start = cutStart;
     ring.length = cutLength;
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
   {
     Job ipod;
     ipod.name = "ipod_video";
+    ipod.repeats = quick ? 1 : 5;
     ipod.source = video;
     ipod.length = videoSeconds;
     Put(ipod.output.format.formatName, "ipod");
@@ -200,12 +202,19 @@ int main(int argc, char** argv) {
   for (const Job& job : jobs) {
     std::vector<double> ours, theirs;
     long oursPeak = 0, theirsPeak = 0;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = 0; r < job.repeats; ++r) {
       std::string ourPath = f + job.name + "_ours.m4v", theirPath = f + job.name + "_ffmpeg.m4v";
-      Measure a = MeasureOurs(job, ourPath);
       std::vector<std::string> command = job.reference;
       command.push_back(theirPath);
-      Measure b = RunCommand(command);
+      // Alternating the order spreads the machine's other load over both sides.
+      Measure a, b;
+      if (r % 2 == 0) {
+        a = MeasureOurs(job, ourPath);
+        b = RunCommand(command);
+      } else {
+        b = RunCommand(command);
+        a = MeasureOurs(job, ourPath);
+      }
       if (!a.ok || !b.ok) {
         std::fprintf(stderr, "%s: a run failed (ours %d, ffmpeg %d)\n", job.name.c_str(), a.ok, b.ok);
         allOk = false;

@@ -1,6 +1,9 @@
 #include "outside/ffmedia/media_log.h"
 
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include "outside/ffmedia/av_handles.h"
 
@@ -11,18 +14,44 @@ extern "C" {
 namespace ffmedia {
 namespace {
 
-thread_local LogSink* currentSink = nullptr;
-thread_local int printPrefix = 1;
+// Each thread's sink, kept in a table rather than in thread-local storage: the plug-in is
+// unloaded at run time, and thread-local blocks of unloaded libraries trip leak checkers.
+struct ThreadLog {
+  LogSink* sink = nullptr;
+  int printPrefix = 1;
+};
+std::mutex logMutex;  // guards threadLogs
+std::unordered_map<std::thread::id, ThreadLog> threadLogs;
+
+LogSink* SwapSink(LogSink* sink) {
+  std::lock_guard lock(logMutex);
+  auto found = threadLogs.find(std::this_thread::get_id());
+  LogSink* previous = found == threadLogs.end() ? nullptr : found->second.sink;
+  if (sink) {
+    threadLogs[std::this_thread::get_id()].sink = sink;
+  } else if (found != threadLogs.end()) {
+    threadLogs.erase(found);
+  }
+  return previous;
+}
 
 void OnAvLog(void* object, int level, const char* format, va_list args) {
   if (level > AV_LOG_WARNING) return;
-  if (!currentSink) {
+  char line[1024];
+  LogSink* sink = nullptr;
+  {
+    std::lock_guard lock(logMutex);
+    auto found = threadLogs.find(std::this_thread::get_id());
+    if (found != threadLogs.end()) {
+      sink = found->second.sink;
+      av_log_format_line2(object, level, format, args, line, sizeof(line), &found->second.printPrefix);
+    }
+  }
+  if (!sink) {
     if (level <= AV_LOG_ERROR) av_log_default_callback(object, level, format, args);
     return;
   }
-  char line[1024];
-  av_log_format_line2(object, level, format, args, line, sizeof(line), &printPrefix);
-  (*currentSink)(line);
+  (*sink)(line);
 }
 
 // Installed while the plug-in is loaded; the default comes back when it unloads.
@@ -34,8 +63,8 @@ AvLogInstaller installer;
 
 }  // namespace
 
-LogScope::LogScope(LogSink sink) : previous_(currentSink), sink_(std::move(sink)) { currentSink = &sink_; }
-LogScope::~LogScope() { currentSink = previous_; }
+LogScope::LogScope(LogSink sink) : sink_(std::move(sink)) { previous_ = SwapSink(&sink_); }
+LogScope::~LogScope() { SwapSink(previous_); }
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <random>
 
 #include "outside/trackvault/atomic_file.h"
@@ -291,8 +292,12 @@ std::uint8_t Guarded(Change& change) {
   }
 }
 
+// Not thread-local: TrackVault is unloaded at run time, and thread-local blocks of unloaded
+// libraries trip leak checkers.
 std::uint64_t RandomId() {
-  thread_local std::mt19937_64 generator{std::random_device{}()};
+  static std::mutex generatorMutex;  // guards generator
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::lock_guard lock(generatorMutex);
   return generator();
 }
 

@@ -151,9 +151,16 @@ TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
   fs::copy_file(std::string(COURIER_PROBE_DIR) + "/close_probe.so", bundle + "/PlugDll/zz_close_probe.so");
 
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TRACKVAULT_FOLDERS=", 0) != 0) env.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("TRACKVAULT_FOLDERS=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
+      env.push_back(entry);
+  }
   env.push_back("TRACKVAULT_FOLDERS=" + pod);
+  // The launcher unloads every plug-in with the libraries they brought in; the leak checker
+  // trips over the thread-local blocks of those unloaded libraries, so it is off for the
+  // child only (address checks stay on).
+  env.push_back("LSAN_OPTIONS=detect_leaks=0");
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

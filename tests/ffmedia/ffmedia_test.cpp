@@ -198,6 +198,7 @@ TEST(FfPreviewProbe, DescribesEachKindOfSource) {
       {"truncated", m.truncatedMp4, false, 0, 0, 0, "", 0},
       {"0.9 s", m.short09Wav, true, 0.9, 0, 1, "pcm_s16le", 0},
       {"1.0 s", m.exact1Wav, true, 1.0, 0, 1, "pcm_s16le", 0},
+      {"more sound streams than the record holds", m.nineSoundsMka, true, 1.0, 0, 8, "pcm_s16le", 0},
       {"missing", m.folder + "missing.mp3", false, 0, 0, 0, "", 0},
       {"not a local file", "http://127.0.0.1:9/a.mp3", false, 0, 0, 0, "", 0},
       {"a device", "/dev/zero", false, 0, 0, 0, "", 0},

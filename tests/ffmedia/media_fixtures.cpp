@@ -85,6 +85,13 @@ struct MediaHolder {
                       "-f", "lavfi", "-i", "sine=sample_rate=44100:duration=2.5", "-c:v", "mpeg4", "-c:a",
                       "aac", media.lateSoundMp4}),
               media.lateSoundMp4);
+    media.nineSoundsMka = f + "nine.mka";
+    {
+      std::vector<std::string> args = {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=1"};
+      for (int i = 0; i < 9; ++i) args.insert(args.end(), {"-map", "0:a"});
+      args.insert(args.end(), {"-c:a", "pcm_s16le", media.nineSoundsMka});
+      MakeOrDie(ffmpeg(args), media.nineSoundsMka);
+    }
     media.short09Wav = f + "short09.wav";
     MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.9", media.short09Wav}),
               "short");

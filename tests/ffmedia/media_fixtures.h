@@ -21,9 +21,10 @@ struct Media {
   std::string clip4Mp4;   // 4 s, 320x240 25 fps MPEG-4 video with AAC sound
   std::string halvesMp4;  // 2 s, 320x240: top half white, bottom half black, with sound
   std::string videoOnlyMp4;
-  std::string lateSoundMp4;  // 3 s of pictures; the sound starts at 0.5 s
-  std::string short09Wav;    // 0.9 s
-  std::string exact1Wav;     // 1.0 s
+  std::string lateSoundMp4;   // 3 s of pictures; the sound starts at 0.5 s
+  std::string nineSoundsMka;  // nine sound streams: more than a probe record holds
+  std::string short09Wav;     // 0.9 s
+  std::string exact1Wav;      // 1.0 s
   std::string corruptMp3;
   std::string truncatedMp4;  // the first 20000 bytes of a file whose index lies at its end
   std::string dvd;           // VIDEO_TS folder: title 1 of 6 s in chapters at 0, 2, 4 s; title 2 of 4 s

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include "outside/mobiledevice/simulated_phone_control.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tone/app/iphone_listener_imp.h"
@@ -125,6 +126,22 @@ TEST_F(ListFormTest, RemovingTheLastItemClearsTheName) {
   const std::vector<std::string> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("Remove success."), std::string::npos);
+}
+
+TEST_F(ListFormTest, AFailedRemovalKeepsTheListAsItWas) {
+  Put({"Ring", "Bell"});
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  Row(form, 0)->setSelected(true);
+  Row(form, 1)->setSelected(true);
+  SimPhoneSetFault(phone_.id(), "AFCRemovePath", 1, 1, 16);  // the second ringtone's file stays
+  form.ActRemoveExecute();
+  SimPhoneClearFaults(phone_.id());
+  EXPECT_EQ(form.ListView()->topLevelItemCount(), 2);
+  const std::vector<std::string> boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Remove fail. Please try again."), std::string::npos);
+  EXPECT_EQ(ReadRingtoneList(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist")).size(), 1u);
 }
 
 }  // namespace

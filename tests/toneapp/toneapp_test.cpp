@@ -1,12 +1,16 @@
 // The module, its environment and binding, and the plain rules of the ringtone maker.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 
 #include "handset/check_iphone_thread.h"
@@ -31,6 +35,8 @@
 #include "ui/message_box.h"
 
 using namespace tonetest;
+
+extern char** environ;
 
 namespace {
 
@@ -274,4 +280,45 @@ TEST_F(ModuleTest, RunOpensTheRingtoneWindowAndEndsWhenItCloses) {
   EXPECT_EQ(seenData, BundleDataFolder());
   EXPECT_EQ(seenVersion, "1.0.0");
   EXPECT_EQ(ui::Application::Tag(), nullptr);  // the environment is gone with Run
+}
+
+// The program a user starts: tonestart from a copy of the bundle, with a probe plug-in that
+// closes the ringtone window once it shows.
+TEST(Tonestart, StartsTheRingtoneWindowAndEndsWhenItCloses) {
+  namespace fs = std::filesystem;
+  platform::TempFolder folder("toneapp-launch");
+  const std::string bundle = folder.path() + "bundle";
+  fs::copy(kBundle, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::copy_file(CLOSE_PROBE, bundle + "/PlugDll/zz_close_probe.so");
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("SUITE_MOBILEDEVICE_USB=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
+      env.push_back(entry);
+  }
+  env.push_back("SUITE_MOBILEDEVICE_USB=0");
+  // Under the sanitizers the launcher's leak check at exit stops in the checker itself, on the
+  // thread-local blocks of the libraries unloaded before it (the transfer launcher's does
+  // too); address checking stays on, and the leaks of these units are checked in-process above.
+  env.push_back("LSAN_OPTIONS=detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string program = bundle + "/tonestart";
+  const std::string log = folder.path() + "tonestart.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{program.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const std::string output = ReadFile(log);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("shown TRingtoneForm1: convert disabled\n"), std::string::npos) << output;
 }

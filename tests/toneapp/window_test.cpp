@@ -302,6 +302,23 @@ TEST_F(WindowTest, OnlyTheRemovalOfAMediumFromAVolumeCounts) {
   EXPECT_TRUE(Enabled("ssSBCutLeft"));
 }
 
+TEST_F(WindowTest, DraggingACutButtonMovesItAndTheItemsRange) {
+  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  TssSkinButton* left = form_->CutLeft();
+  EXPECT_EQ(left->x(), kL - kCutWidth);
+  left->MouseDown(ui::mbLeft, {}, 5, 5);
+  left->MouseMove({}, 5 + 253, 5);  // half the slider
+  left->MouseUp(ui::mbLeft, {}, 5 + 253 - (left->x() - (kL - kCutWidth)), 5);
+  EXPECT_EQ(left->x(), kL + 253 - kCutWidth);
+  EXPECT_NEAR(form_->CurrentItem()->taskView.input.rangeStart, 15, 1e-9);
+  EXPECT_NEAR(form_->CurrentItem()->taskView.input.rangeLength, 15, 1e-9);
+  EXPECT_EQ(form_->TrimStartEdit()->Text().toStdString(), "00:00:15");
+  EXPECT_EQ(form_->Tree().GetText(form_->Tree().GetFirst(), 2).toStdString(), "00:00:15");
+  // Without a press, moves do nothing.
+  form_->CutRight()->MouseMove({}, -300, 5);
+  EXPECT_EQ(form_->CutRight()->x(), kL + kW);
+}
+
 TEST_F(WindowTest, TrimEditsApplyOnEnterAndOnLeaving) {
   ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
   ui::TMaskEdit* start = form_->TrimStartEdit();

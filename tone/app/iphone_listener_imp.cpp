@@ -90,11 +90,11 @@ void IPhoneListenerImp::SetMedium(IIPhoneMedium* medium) {
   }
   medium_ = medium;
   if (medium_) {
-    if (medium_->GetPhoneCount() != 0) {
-      std::lock_guard lock(mutex_);
-      phone_ = medium_->GetPhone(0);
-    }
+    // Registered first, so a phone that leaves while the first one is taken is reported to us;
+    // the medium notifies without its own lock held, so taking ours around it cannot deadlock.
     medium_->AddListener(this);
+    std::lock_guard lock(mutex_);
+    if (!phone_ && medium_->GetPhoneCount() != 0) phone_ = medium_->GetPhone(0);
   }
   RefreshControls();
 }

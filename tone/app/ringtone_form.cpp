@@ -123,7 +123,12 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TRingtoneForm1::~TRingtoneForm1() { FormDestroy(); }
+TRingtoneForm1::~TRingtoneForm1() {
+  FormDestroy();
+  // The list model empties the tree as it goes; the window's handlers must not run then.
+  VstList->Tree().OnFocusChanged = nullptr;
+  VstList->Tree().OnGetPopupMenu = nullptr;
+}
 
 QString TRingtoneForm1::SkinPath(const QString& name) const {
   return Q(Environment().dataFolder) + "Skins/" + name;
