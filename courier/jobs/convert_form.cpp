@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
@@ -111,8 +112,11 @@ TConvertForm1::TConvertForm1(QWidget* owner, bool allowVideo)
 // The controls that refer to the actions go first; the list view stays until the model,
 // which lets go of its tree, has gone.
 TConvertForm1::~TConvertForm1() {
+  // Guarded: a control may delete others that it owns (the slider its thumb and fill).
+  std::vector<QPointer<QWidget>> children;
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (child != VstList) delete child;
+    if (child != VstList) children.emplace_back(child);
+  for (const QPointer<QWidget>& child : children) delete child.data();
 }
 
 ui::TVirtualStringTree& TConvertForm1::Tree() const { return VstList->Tree(); }

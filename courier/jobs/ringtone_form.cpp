@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -116,8 +117,11 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 TRingtoneForm1::~TRingtoneForm1() {
   progTimer1->SetEnabled(false);
   preview.Close();
+  // Guarded: a control may delete others that it owns (the slider its thumb and fill).
+  std::vector<QPointer<QWidget>> children;
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (child != VstList) delete child;
+    if (child != VstList) children.emplace_back(child);
+  for (const QPointer<QWidget>& child : children) delete child.data();
 }
 
 ui::TVirtualStringTree& TRingtoneForm1::Tree() const { return VstList->Tree(); }
