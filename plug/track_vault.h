@@ -122,7 +122,8 @@ class IPodDevice {
   // refuses a file that does not parse as a database, and raises kIPodEventRemoved after.
   virtual bool BackupDatabase(const char16_t* path) = 0;
   virtual bool RestoreDatabase(const char16_t* path) = 0;
-  // The folder under which automatic backups are kept ("backup/" inside it).
+  // The folder under which automatic backups are kept ("backup/" inside it): before each
+  // commit the old database is copied there. The switch is kept there per device, on by default.
   virtual void SetWorkFolder(const char16_t* path) = 0;
   virtual std::uint8_t GetAutoBackup() = 0;
   virtual void SetAutoBackup(std::uint8_t on) = 0;
@@ -207,7 +208,7 @@ class IPodContainer {
   virtual std::uint8_t IsMaster() = 0;
   virtual std::uint32_t GetKind() = 0;
   virtual void Reserved7() = 0;
-  // Null for a key that names no track or photo of the device, or one that has gone.
+  // Null for a key the device never gave; a track that has gone answers empty texts.
   virtual IPodTrack* GetTrack(std::uint32_t trackKey) = 0;
   // From a category the track leaves the device (its file at commit); from a playlist only the list.
   virtual std::uint8_t RemoveTrack(std::uint32_t trackKey) = 0;
@@ -243,12 +244,13 @@ class IPodTrack {
   ~IPodTrack() = default;
 };
 
-// Events reach the listeners on the Qt application's main thread: raised on another thread,
-// they are posted to it (and dropped by `Uninitialize_TrackVault` when still pending). A host
-// may install its own dispatcher instead, which must run `run(arg)` exactly once on its main
-// thread and may return before it has run (it posts; it must not wait, or shutting the
-// library down could wait for itself); such a host runs its pending posts before it unloads
-// the library. Without an application and a dispatcher, events arrive on the raising thread.
+// Events reach the listeners on the Qt application's main thread: they are posted to it, so
+// none arrives from inside a call into the library, and `Uninitialize_TrackVault` drops those
+// still pending. A host may install its own dispatcher instead, which must run `run(arg)`
+// exactly once on its main thread and may return before it has run (it posts; it must not
+// wait, or shutting the library down could wait for itself); such a host runs its pending
+// posts before it unloads the library. Without an application and a dispatcher, events arrive
+// on the raising thread.
 using TrackVaultRunFn = void (*)(void* arg);
 using TrackVaultDispatchFn = void (*)(void* context, TrackVaultRunFn run, void* arg);
 

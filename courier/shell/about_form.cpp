@@ -43,7 +43,11 @@ TAbout::TAbout(QWidget* owner, const MuiContext& environment) : ui::TForm(owner,
     setWindowFlag(Qt::FramelessWindowHint, false);
   }
 
-  int top = height / 2;
+  // The texts stand below the picture's own drawing, in a light colour on its dark face.
+  QPalette texts = palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  setPalette(texts);
+  int top = height - 96;
   MakeLabel(this, QStringLiteral("Version"), 20, top, 80);
   MakeLabel(this, QStringLiteral("Homepage:"), 20, top + 22, 80);
   MakeLabel(this, QStringLiteral("Support:"), 20, top + 44, 80);
@@ -64,11 +68,13 @@ TAbout::TAbout(QWidget* owner, const MuiContext& environment) : ui::TForm(owner,
   ssSkinButton1->setGeometry(width - 22, 6, 15, 13);
   ssSkinButton1->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton1.bmp"));
   ssSkinButton1->SetModalResult(ui::mrCancel);
+  ssSkinButton1->SetMask(true);
   ssSkinButton2 = new TssSkinButton(this);
   ssSkinButton2->SetName(QStringLiteral("OK"));
   ssSkinButton2->setGeometry(width - 96, height - 36, 80, 26);
   ssSkinButton2->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton2.bmp"));
   ssSkinButton2->SetModalResult(ui::mrOk);
+  ssSkinButton2->SetMask(true);
 }
 
 bool TAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -53,6 +53,7 @@ TFilterForm1::TFilterForm1(QWidget* owner) : ui::TForm(owner, Qt::Tool | Qt::Fra
   ssSBClose->setObjectName("ssSBClose");
   ssSBClose->SetName(QStringLiteral("x"));
   ssSBClose->setGeometry(kFormWidth - 22, 6, 15, 13);
+  ssSBClose->SetMask(true);
   ssSBClose->LoadSkin(SkinFile("TFilterForm1.ssSBClose.bmp"));
   lvGenre = MakeList(this, "lvGenre", 10);
   lvArtist = MakeList(this, "lvArtist", 10 + kColumnWidth + 8);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "courier/jobs/job_environment.h"
 #include "courier/shell/mui_context.h"
 #include "courier/shell/transfer_form.h"
 #include "platform/com.h"
@@ -136,6 +137,8 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       environment.emplace(MakeMuiContext(platform::Utf8ToUtf16(appFolder), title));
       MuiContext& context = environment->context();
       context.productVersion = ReadProductVersion(context.dataFolder + kConfigFile);
+      // The conversion and wait dialogs read their part of it through the jobs layer.
+      SetJobEnvironment({context.appFolder, context.dataFolder, context.companyName, context.productTitle});
       ui::Application::SetTitle(QString::fromStdU16String(title));
 
       {
@@ -149,6 +152,7 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       trackVault.Stop();
     }
     trackVault.Unload();
+    SetJobEnvironment({});
     environment.reset();
     return true;
   } catch (const std::exception& error) {

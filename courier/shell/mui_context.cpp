@@ -7,8 +7,8 @@
 namespace {
 
 constexpr const char16_t* kCompanyName = u"Corvana Studio";
-constexpr const char16_t* kHomePage = u"https://www.corvana-studio.com/";
-constexpr const char16_t* kSupportPage = u"https://www.corvana-studio.com/support/";
+constexpr const char16_t* kHomePage = u"https://corvana.example/";
+constexpr const char16_t* kSupportPage = u"https://corvana.example/support/";
 constexpr const char16_t* kCopyrightLine = u"Copyright (C) Corvana Studio. All rights reserved.";
 constexpr const char16_t* kDataSubfolder = u"sys/soft/";
 constexpr const char16_t* kVersionKey = u"product\\version";

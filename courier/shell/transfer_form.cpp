@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPalette>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 
+#include "courier/jobs/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/device_info_view.h"
 #include "courier/shell/device_models.h"
@@ -92,6 +94,32 @@ void AddMenuItem(QMenu* menu, ui::TAction* action, const QString& caption = QStr
   };
   QObject::connect(action->Action(), &QAction::changed, item, sync);
   sync();
+}
+
+constexpr int kTreeImageSize = 16;
+constexpr int kTreeImageCount = 36;
+
+// The device tree's images: list kinds 1 to 5 from the style's standard pictures, and at each
+// device image index the model's picture from the skins, shrunk.
+std::vector<QPixmap> TreeImages(QWidget* widget, const QString& skins) {
+  std::vector<QPixmap> images(kTreeImageCount);
+  const std::pair<std::uint32_t, QStyle::StandardPixmap> kinds[] = {
+      {kIPodKindMusic, QStyle::SP_MediaVolume},
+      {kIPodKindVideo, QStyle::SP_MediaPlay},
+      {kIPodKindPhoto, QStyle::SP_DesktopIcon},
+      {kIPodKindRingtone, QStyle::SP_MessageBoxInformation},
+      {kIPodKindPlaylist, QStyle::SP_FileDialogDetailedView}};
+  for (auto [kind, standard] : kinds)
+    images[kind] = widget->style()->standardIcon(standard).pixmap(kTreeImageSize, kTreeImageSize);
+  for (std::int32_t code = 0; code <= 35; ++code) {
+    int index = DeviceImageIndex(code);
+    if (index < 0 || index >= kTreeImageCount || !images[static_cast<std::size_t>(index)].isNull()) continue;
+    QPixmap picture(skins + QString::fromStdU16String(DevicePictureName(code)));
+    if (!picture.isNull())
+      images[static_cast<std::size_t>(index)] =
+          picture.scaled(kTreeImageSize, kTreeImageSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return images;
 }
 
 QPixmap LoadPicture(const QString& path) {
@@ -240,6 +268,7 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   ApplyViewMode();
 
   const MuiContext& environment = Environment();
+  TntTreeDevice->SetImages(TreeImages(this, SkinPath(u"")));
   lblTitle->setText(Q(environment.productTitle));
   setWindowTitle(Q(environment.productTitle));
   ImgAudio->setPixmap(LoadPicture(SkinPath(u"blue.png")));
@@ -264,6 +293,10 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   if (title.contains(QStringLiteral("iPhone"), Qt::CaseSensitive)) reskin(u"pc2iphone.bmp", u"iphone2pc.bmp");
   if (title.contains(QStringLiteral("iPad"), Qt::CaseSensitive)) reskin(u"pc2ipad.bmp", u"ipad2pc.bmp");
 
+  ShowDeviceLoadWait = [](QWidget* owner, const std::int32_t* busyCount) {
+    TDeviceLoadForm1 wait(owner, busyCount);
+    wait.ShowModal();
+  };
   DeviceLoadTimer2->SetEnabled(true);
 }
 

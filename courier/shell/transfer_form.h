@@ -67,8 +67,8 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   void UpdateActions();
 
   // The device load-wait dialog, shown modally with the address of busyCount while devices
-  // load; it must return once the count has fallen to 0. Until the wait dialog is installed
-  // the window only shows the loading status and keeps polling.
+  // load; it returns once the count has fallen to 0. Tests may replace it; when empty the
+  // window only shows the loading status and keeps polling.
   std::function<void(QWidget* owner, const std::int32_t* busyCount)> ShowDeviceLoadWait;
 
   // Widgets of the window.

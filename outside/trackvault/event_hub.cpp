@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -96,10 +95,11 @@ void ListenerSet::Raise(std::int8_t kind) {
     delivery->listeners = state_->listeners;
   }
   if (dispatch != nullptr) return dispatch(context, &Deliver, delivery.release());
-  // Without a dispatcher of the host's, events raised off the application's main thread are
-  // posted to it: the window changes its widgets in its handler.
+  // Without a dispatcher of the host's, events are posted to the application's main thread:
+  // the window changes its widgets in its handler, and it never gets an event from inside one
+  // of its own calls into the library.
   QCoreApplication* application = QCoreApplication::instance();
-  if (application != nullptr && QThread::currentThread() != application->thread()) {
+  if (application != nullptr) {
     std::shared_ptr<Delivery> posted(std::move(delivery));
     std::lock_guard lock(dispatcherMutex);
     if (poster == nullptr) {

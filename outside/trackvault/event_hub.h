@@ -7,8 +7,9 @@
 
 namespace trackvault {
 
-// Installs the host's dispatcher for every event of the library. Without one, events raised
-// off the Qt application's main thread are posted to it, and others are delivered at once.
+// Installs the host's dispatcher for every event of the library. Without one, events are
+// posted to the Qt application's main thread, or delivered at once when there is no
+// application.
 void SetDispatcher(TrackVaultDispatchFn dispatch, void* context);
 // Drops the events posted to the main thread and not yet run; called on the main thread when
 // the library shuts down.

@@ -1,5 +1,6 @@
 #include "outside/trackvault/media_tags.h"
 
+#include <cstdlib>
 #include <memory>
 
 extern "C" {

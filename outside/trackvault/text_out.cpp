@@ -43,8 +43,9 @@ void CopyOut(const char* utf8, char16_t* buffer, std::uint32_t capacity) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     const std::uint32_t last = capacity - 1;
     while (*p != 0) {
-      // Plain ASCII, the common case, is copied without decoding.
-      while (*p != 0 && *p < 0x80 && used < last) buffer[used++] = *p++;
+      // Plain ASCII, the common case, is copied without decoding, in the same pass that
+      // finds the end.
+      while (used < last && *p != 0 && *p < 0x80) buffer[used++] = *p++;
       if (*p == 0 || used >= last) break;
       char32_t c = Decode(p);
       if (c >= 0x10000) {

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -250,6 +252,21 @@ std::uint64_t FolderBytes(const std::string& folder, int depth) {
   return total;
 }
 
+// Automatic backups: workFolder/backup/<device>.itunesdb, and <device>.noautobackup while the
+// switch is off.
+constexpr const char* kBackupFolder = "backup";
+constexpr const char* kBackupSuffix = ".itunesdb";
+constexpr const char* kAutoBackupOffSuffix = ".noautobackup";
+
+// The first four bytes of a photo database.
+constexpr char kPhotoDatabaseMagic[] = "mhfd";
+
+bool StartsWith(const char* path, const char* magic) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  return in.read(head, sizeof head) && std::memcmp(head, magic, sizeof head) == 0;
+}
+
 std::uint32_t ToKb(std::uint64_t bytes) {
   std::uint64_t kb = bytes / 1024;
   return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
@@ -350,6 +367,9 @@ void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
   version_ = SysInfo(device, "visibleBuildID");
   if (version_.empty()) version_ = SysInfo(device, "BuildID");
   playsVideo_ = itdb_device_supports_video(device);
+  // A file system mounted read-only (journaled HFS+ on Linux) can be read but not changed.
+  struct statvfs space;
+  readOnly_ = statvfs(root_.c_str(), &space) == 0 && (space.f_flag & ST_RDONLY) != 0;
 }
 
 bool VaultDevice::Load() {
@@ -381,9 +401,11 @@ bool VaultDevice::Load() {
   // A device without a photo database gets one only when a photo is added.
   GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
   if (photoDatabase) {
-    photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+    // A photo database that does not parse is left alone, never replaced by a new one. libgpod
+    // answers an empty database for a damaged file, so its header is looked at first.
+    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic))
+      photos.reset(itdb_photodb_parse(root_.c_str(), &error));
     ClearError(error);
-    // A photo database that does not parse is left alone, never replaced by a new one.
     if (!photos) photosSupported_ = false;
   }
   BindPhotos(std::move(photos));
@@ -410,6 +432,7 @@ void VaultDevice::Bind(ItdbPtr db) {
   for (std::size_t i = 0; i < slots_.size(); ++i)
     if (slots_[i].dbid != 0) keyOfDbid[slots_[i].dbid] = static_cast<std::uint32_t>(i + 1);
   for (TrackSlot& slot : slots_) slot.track = nullptr;
+  trackOrder_.clear();
   for (GList* item = db->tracks; item != nullptr; item = item->next) {
     auto* track = static_cast<Itdb_Track*>(item->data);
     std::uint32_t kind = KindOfTrack(track);
@@ -427,6 +450,7 @@ void VaultDevice::Bind(ItdbPtr db) {
     slots_[key - 1].kind = kind;
     SetKeyOfTrack(track, key);
     slots_[key - 1].dbid = track->dbid;
+    trackOrder_.push_back(key);
   }
   for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
   for (GList* item = db->playlists; item != nullptr; item = item->next) {
@@ -491,7 +515,7 @@ void VaultDevice::RebuildLists() {
     if (itdb_playlist_is_mpl(playlist)) continue;
     auto found = playlistSlots_.find(playlist->id);
     if (found != playlistSlots_.end() && found->second.playlist == playlist)
-      playlists_.push_back(playlist->id);
+      playlists_.push_back(found->second.entry.get());
   }
 }
 
@@ -518,17 +542,16 @@ void VaultDevice::Rebuild(VaultContainer& container) {
         }
       }
     } else {
-      for (GList* item = db_->tracks; item != nullptr; item = item->next) {
-        auto* track = static_cast<Itdb_Track*>(item->data);
-        std::uint32_t key = KeyOfTrack(track);
-        if (Slot(key) != nullptr && slots_[key - 1].kind == container.kind()) container.keys.push_back(key);
+      for (std::uint32_t key : trackOrder_) {
+        const TrackSlot& slot = slots_[key - 1];
+        if (slot.track != nullptr && slot.kind == container.kind()) container.keys.push_back(key);
       }
     }
   }
   container.builtGeneration = generation_;
 }
 
-bool VaultDevice::Writable() const { return parsed_ && !detached_ && db_ && !iosDevice_; }
+bool VaultDevice::Writable() const { return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_; }
 
 // ---- lists ----
 
@@ -549,7 +572,7 @@ std::uint32_t VaultDevice::GetPlaylistCount() {
 
 IPodListEntry* VaultDevice::GetPlaylist(std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  return index < playlists_.size() ? playlistSlots_[playlists_[index]].entry.get() : nullptr;
+  return index < playlists_.size() ? playlists_[index] : nullptr;
 }
 
 IPodContainer* VaultDevice::GetContainer(std::uint64_t listId, std::uint8_t isCategory) {
@@ -608,9 +631,10 @@ void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
 
 IPodTrack* VaultDevice::Track(std::uint32_t key) {
   std::lock_guard lock(mutex_);
+  // A track that has gone keeps its object, which answers empty texts and zero sizes, so a
+  // list row holding an old key never meets a null.
   TrackSlot* slot = Slot(key);
-  if (slot == nullptr || (slot->track == nullptr && slot->photo == nullptr)) return nullptr;
-  return &slot->object;
+  return slot != nullptr ? &slot->object : nullptr;
 }
 
 void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,
@@ -782,16 +806,19 @@ std::string VaultDevice::DatabasePath() const {
   return path ? std::string(path.get()) : std::string();
 }
 
+std::string VaultDevice::BackupName() const {
+  std::string name = SafeFileName(serial_.empty() ? name_ : serial_);
+  return name.empty() ? std::string("device") : name;
+}
+
 void VaultDevice::AutoBackup() {
   if (!autoBackup_ || workFolder_.empty()) return;
   std::string database = DatabasePath();
   if (database.empty()) return;
-  std::string folder = EnterSubFolder(workFolder_, "backup");
+  std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
   if (folder.empty()) return;
-  std::string name = SafeFileName(serial_.empty() ? name_ : serial_);
-  if (name.empty()) name = "device";
   // A failed backup does not stop the commit; the database itself is still replaced safely.
-  CopyFileReplacing(database, folder + name + ".itunesdb");
+  CopyFileReplacing(database, folder + BackupName() + kBackupSuffix);
 }
 
 // ---- changes ----
@@ -1056,6 +1083,7 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   slots_[key - 1].track = track;
   SetKeyOfTrack(track, key);
   slots_[key - 1].dbid = track->dbid;
+  trackOrder_.push_back(key);
   ++generation_;
   RebuildLists();
   return kIPodOk;
@@ -1201,7 +1229,7 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
   bool loaded;
   {
     std::lock_guard lock(mutex_);
-    if (detached_ || inBatch_ || iosDevice_) return false;
+    if (detached_ || inBatch_ || iosDevice_ || readOnly_) return false;
     std::string database = DatabasePath();
     if (database.empty()) {
       GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
@@ -1220,6 +1248,12 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
 void VaultDevice::SetWorkFolder(const char16_t* path) try {
   std::lock_guard lock(mutex_);
   workFolder_ = platform::Utf16ToUtf8(path);
+  if (workFolder_.empty()) return;
+  if (workFolder_.back() != '/') workFolder_ += '/';
+  // The switch is kept per device as a marker beside its backups.
+  struct stat info;
+  autoBackup_ =
+      lstat((workFolder_ + kBackupFolder + "/" + BackupName() + kAutoBackupOffSuffix).c_str(), &info) != 0;
 } catch (...) {
 }
 
@@ -1228,9 +1262,20 @@ std::uint8_t VaultDevice::GetAutoBackup() {
   return autoBackup_;
 }
 
-void VaultDevice::SetAutoBackup(std::uint8_t on) {
+void VaultDevice::SetAutoBackup(std::uint8_t on) try {
   std::lock_guard lock(mutex_);
   autoBackup_ = on != 0;
+  if (workFolder_.empty()) return;
+  std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
+  if (folder.empty()) return;
+  std::string marker = folder + BackupName() + kAutoBackupOffSuffix;
+  if (autoBackup_) {
+    unlink(marker.c_str());
+  } else {
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
+} catch (...) {
 }
 
 // ---- sizes and facts ----

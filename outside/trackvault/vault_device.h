@@ -162,6 +162,7 @@ class VaultDevice final : public IPodDevice {
   void ReadDeviceFacts(const Itdb_Device* device);
   bool WriteDatabase();
   void AutoBackup();
+  std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;
   bool IsOurDeviceFile(const std::string& path) const;
@@ -183,6 +184,7 @@ class VaultDevice final : public IPodDevice {
   // Key k lives at k - 1; keys are never reused. A deque never moves what it holds, so the
   // track objects handed out stay where they are.
   std::deque<TrackSlot> slots_;
+  std::vector<std::uint32_t> trackOrder_;  // keys in the database's order; gone ones are skipped
   std::unordered_map<std::uint32_t, std::uint32_t> keyOfPhotoId_;
   std::unordered_map<Itdb_Artwork*, std::uint32_t> keyOfArtwork_;
   // What the device said about itself, kept after it went away.
@@ -191,12 +193,13 @@ class VaultDevice final : public IPodDevice {
   double capacityGb_ = 0;
   bool playsVideo_ = false;
   bool photosSupported_ = false;
+  bool readOnly_ = false;   // mounted read-only
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
   std::vector<std::uint32_t> categories_;  // kinds listed now, in order
   std::map<std::uint64_t, PlaylistSlot> playlistSlots_;
-  std::vector<std::uint64_t> playlists_;  // ids listed now, in database order
+  std::vector<VaultListEntry*> playlists_;  // listed now, in database order
   // The batch.
   bool inBatch_ = false;
   bool photosChanged_ = false;

@@ -9,14 +9,18 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "courier/jobs/job_environment.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/transfer_form.h"
 #include "platform/library_loader.h"
 #include "platform/program_folder.h"
+#include "platform/shell_open.h"
+#include "plug/track_vault.h"
 #include "tests/courier_shell/shell_fixture.h"
 #include "ui/action.h"
 #include "ui/application.h"
@@ -36,7 +40,8 @@ constexpr const char* kTitle = "Corvana ClipMorph";
 struct Seen {
   bool shown = false;
   std::vector<std::string> devices;
-  std::string status, version, dataFolder, appFolder, title;
+  std::string status, version, dataFolder, appFolder, title, jobDataFolder;
+  std::vector<std::string> opened;  // what the Help action handed to the desktop's opener
 };
 
 // Looks at the main window once it is up, then closes it as a user would.
@@ -50,11 +55,18 @@ void CloseWhenShown(Seen* seen) {
       seen->devices.push_back(U8(NodeData(n)->text));
     seen->status = form->lblStatus->text().toStdString();
     seen->title = ui::Application::Title().toStdString();
+    seen->jobDataFolder = U8(GetJobEnvironment().dataFolder);
     if (const MuiContext* environment = AppEnvironment()) {
       seen->version = U8(environment->productVersion);
       seen->dataFolder = U8(environment->dataFolder);
       seen->appFolder = U8(environment->appFolder);
     }
+    platform::SetShellOpener([seen](const std::vector<std::string>& argv) {
+      seen->opened.push_back(argv.back());
+      return true;
+    });
+    form->action("ActHelp")->Execute();
+    platform::SetShellOpener({});
     form->action("ActClose")->Execute();
   });
 }
@@ -123,8 +135,55 @@ TEST_F(MediaCourierTest, RunsTheWindowOverTheBundlesTrackVaultAndTearsDown) {
   EXPECT_EQ(seen.appFolder, std::string(SUITE_BUNDLE_DIR) + "/");
   EXPECT_EQ(seen.dataFolder, std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
   EXPECT_EQ(seen.version, "1.0.0") << "read from the bundle's config.xml";
+  EXPECT_EQ(seen.jobDataFolder, seen.dataFolder) << "the dialogs of the jobs layer see the same folders";
+  EXPECT_EQ(seen.opened, std::vector<std::string>{seen.dataFolder + "help.html"}) << "the bundle's help page";
   EXPECT_EQ(ui::Application::Tag(), nullptr) << "the environment is gone with the run";
   EXPECT_EQ(ui::Application::MainForm(), nullptr);
+}
+
+// Devices that come and go while the application runs reach the window through its event
+// loop: TrackVault's events are posted to the main thread, never handled where they are raised.
+TEST_F(MediaCourierTest, DevicesArrivingWhileRunningShowInTheTree) {
+  std::string first = fixture.MakeIPodWithTracks("first", "First Pod", {}, "");
+  std::string second = fixture.MakeIPodWithTracks("second", "Second Pod", {}, "");
+  fixture.ipods().SetFolders({first});
+  platform::OverrideProgramFolder(std::string(SUITE_BUNDLE_DIR) + "/");
+  void* library = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/TrackVault.so");
+  ASSERT_NE(library, nullptr);
+  auto rescan = reinterpret_cast<RescanDevicesTrackVaultFn>(
+      platform::GetProcAddress(library, "RescanDevices_TrackVault"));
+  ASSERT_NE(rescan, nullptr);
+
+  std::vector<std::string> before, during, after;
+  auto roots = [] {
+    std::vector<std::string> texts;
+    auto* form = dynamic_cast<TTransferForm1*>(ui::Application::MainForm());
+    const ui::TVirtualStringTree& tree = form->TntTreeDevice->Tree();
+    for (ui::PVirtualNode n = tree.GetFirst(); n; n = ui::TVirtualStringTree::GetNextSibling(n))
+      texts.push_back(U8(NodeData(n)->text));
+    return texts;
+  };
+  std::function<void()> start = [&] {
+    auto* form = dynamic_cast<TTransferForm1*>(ui::Application::MainForm());
+    if (!form || !form->isVisible()) return ui::PostToMainThread(start);
+    before = roots();
+    fixture.ipods().SetFolders({first, second});
+    rescan();
+    during = roots();
+    // Runs after the deliveries the rescan posted.
+    ui::PostToMainThread([&] {
+      after = roots();
+      dynamic_cast<TTransferForm1*>(ui::Application::MainForm())->action("ActClose")->Execute();
+    });
+  };
+  ui::PostToMainThread(start);
+  auto* module = static_cast<I_MediaCourier*>(CreateMediaCourier());
+  EXPECT_TRUE(module->Run(nullptr, kTitle));
+  module->Release();
+  platform::FreeLibrary(library);
+  EXPECT_EQ(before, (std::vector<std::string>{"First Pod"}));
+  EXPECT_EQ(during, before) << "nothing is handled inside the rescan";
+  EXPECT_EQ(after, (std::vector<std::string>{"First Pod", "Second Pod"}));
 }
 
 TEST_F(MediaCourierTest, WithoutTheOptionModuleTheVersionIsEmpty) {
@@ -139,6 +198,68 @@ TEST_F(MediaCourierTest, WithoutTheOptionModuleTheVersionIsEmpty) {
   EXPECT_EQ(seen.version, "");
   EXPECT_EQ(seen.dataFolder, std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Some Other Title/");
   EXPECT_EQ(seen.status, "Please connect to iPod/iPhone/iPad");
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// TrackVault is set up before the window and torn down after it, in reverse order, also when
+// the set-up throws half way.
+TEST_F(MediaCourierTest, BindsTrackVaultAndUnbindsInReverseOrder) {
+  struct Case {
+    const char* stub;
+    bool throws;
+  };
+  for (const Case& c : {Case{"trackvault_logging", false}, Case{"trackvault_throwing", true}}) {
+    std::string folder = fixture.ipods().folder() + c.stub + "/";
+    fs::create_directories(folder);
+    fs::copy_file(std::string(COURIER_PROBE_DIR) + "/" + c.stub + ".so", folder + "TrackVault.so");
+    std::string log = folder + "calls.log";
+    setenv("COURIER_STUB_LOG", log.c_str(), 1);
+    platform::OverrideProgramFolder(folder);
+    std::vector<std::string> boxes;
+    ui::SetMessageBoxHook([&](const ui::MessageBoxRequest& request) {
+      boxes.push_back(request.text.toStdString());
+      return ui::IDOK;
+    });
+    Seen seen;
+    if (!c.throws) CloseWhenShown(&seen);
+    auto* module = static_cast<I_MediaCourier*>(CreateMediaCourier());
+    EXPECT_TRUE(module->Run(nullptr, kTitle)) << c.stub;
+    module->Release();
+    unsetenv("COURIER_STUB_LOG");
+    EXPECT_EQ(ReadAll(log), "dispatcher set\ninitialize\nmedium\nuninitialize\ndispatcher removed\nunload\n")
+        << c.stub;
+    EXPECT_EQ(seen.shown, !c.throws) << c.stub;
+    EXPECT_EQ(boxes, c.throws ? std::vector<std::string>{"medium failed"} : std::vector<std::string>{})
+        << c.stub;
+    EXPECT_EQ(ui::Application::Tag(), nullptr) << c.stub;
+    EXPECT_EQ(ui::Application::MainForm(), nullptr) << c.stub;
+  }
+}
+
+TEST_F(MediaCourierTest, ProductVersionFromTheOptionFile) {
+  std::string folder = fixture.ipods().folder();
+  std::ofstream(folder + "with.xml")
+      << "<?xml version=\"1.0\"?>\n<product><version>2.5.1</version></product>\n";
+  std::ofstream(folder + "without.xml") << "<?xml version=\"1.0\"?>\n<product><name>x</name></product>\n";
+  EXPECT_EQ(ReadProductVersion(U16(folder + "with.xml")), u"") << "no option module loaded";
+  void* options = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/dll/optionxml.so");
+  ASSERT_NE(options, nullptr) << platform::LastLoadError();
+  EXPECT_EQ(ReadProductVersion(U16(folder + "with.xml")), u"2.5.1");
+  EXPECT_EQ(ReadProductVersion(U16(folder + "without.xml")), u"");
+  EXPECT_EQ(ReadProductVersion(U16(folder + "missing.xml")), u"");
+  platform::FreeLibrary(options);
+
+  MuiContext context = MakeMuiContext(u"/opt/bundle/", u"Corvana ClipMorph");
+  EXPECT_EQ(context.dataFolder, u"/opt/bundle/sys/soft/Corvana ClipMorph/");
+  EXPECT_EQ(context.companyName, u"Corvana Studio");
+  EXPECT_TRUE(context.productVersion.empty());
+  EXPECT_FALSE(context.homePage.empty());
 }
 
 // The program a user starts: clipstart from a copy of the bundle, with a probe plug-in that

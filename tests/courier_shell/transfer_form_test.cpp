@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "courier/jobs/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/filter_form.h"
@@ -209,10 +211,12 @@ TEST_F(TransferFormTest, DeviceEventsCountLoadsAndRebuild) {
   std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
   fixture.ipods().SetFolders({a, b});
   fixture.medium()->Rescan();
+  QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
   EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Pod A", "Pod B"}));
   EXPECT_EQ(window.busyCount(), 2) << "one start and one end";
   fixture.ipods().SetFolders({});
   fixture.medium()->Rescan();
+  QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
   EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Please connect to iPod/iPhone/iPad"}));
   EXPECT_EQ(window.viewMode(), kViewNoDevice);
   window.DeviceLoadTimer2->OnTimer(window.DeviceLoadTimer2.get());
@@ -231,6 +235,7 @@ TEST_F(TransferFormTest, ClosingUnregistersFromMediumAndDevices) {
   std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
   fixture.ipods().SetFolders({b});
   fixture.medium()->Rescan();
+  QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
   SUCCEED();
 }
 
@@ -379,9 +384,15 @@ TEST_F(TransferFormTest, SkinnedFromTheBundlesPictures) {
   EXPECT_TRUE(window.ssSBClose->HasPicture());
   EXPECT_FALSE(window.ImgDevice->pixmap().isNull()) << "the model's picture";
   EXPECT_GT(window.ImgAvailable->width(), 0);
+  EXPECT_EQ(
+      window.TntTreeDevice->Tree().GetImageIndex(window.TntTreeDevice->Tree().GetFirst(), 0, ui::ikNormal),
+      19);
   QImage shot = SnapshotWindow(&window);
   EXPECT_EQ(shot.size(), QSize(800, 560));
-  if (const char* dump = std::getenv("COURIER_SNAPSHOT")) shot.save(dump);
+  ui::TVirtualStringTree& tree = window.TntTreeDevice->Tree();
+  Click(ChildNamed(tree, tree.GetFirst(), "Music"));
+  EXPECT_EQ(SnapshotWindow(&window).size(), QSize(800, 560));
+  EXPECT_FALSE(window.TntTreeDevice->isHidden());
   window.action("ActShowFilter")->Execute();
   EXPECT_EQ(window.filterForm()->size(), QSize(560, 260));
   EXPECT_TRUE(window.filterForm()->ssSBClose->HasPicture());
@@ -449,6 +460,61 @@ TEST_F(TransferFormTest, EscapeLeavesTheMainWindowOpen) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(&window, &escape);
   EXPECT_TRUE(window.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransferFormTest, AutoBackupMarkFollowsTheSelectedDevice) {
+  std::string a = fixture.MakeIPodWithTracks("a", "Pod A", {}, "");
+  std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
+  TTransferForm1& window = Open({a, b});
+  fixture.medium()->GetDevice(0)->SetAutoBackup(1);
+  fixture.medium()->GetDevice(1)->SetAutoBackup(0);
+  ui::TVirtualStringTree& tree = window.TntTreeDevice->Tree();
+  ui::TAction* autoBackup = window.action("ActSetAutoBackup");
+  struct Step {
+    ui::PVirtualNode node;
+    bool checked;
+  };
+  const Step steps[] = {{tree.GetLastChild(tree.GetNextSibling(tree.GetFirst())), false},
+                        {tree.GetFirst(), true},
+                        {tree.GetFirstChild(tree.GetFirst()), true},
+                        {tree.GetNextSibling(tree.GetFirst()), false}};
+  for (const Step& step : steps) {
+    Click(step.node);
+    window.UpdateActions();
+    EXPECT_TRUE(autoBackup->Enabled());
+    EXPECT_EQ(autoBackup->Checked(), step.checked) << U8(NodeData(step.node)->text);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The real wait dialog: shown while a device loads, it closes once the load has ended.
+TEST_F(TransferFormTest, LoadWaitDialogStaysUntilTheDeviceHasLoaded) {
+  TTransferForm1& window = Open({});
+  window.OnDeviceEvent(kIPodEventAdding, nullptr);
+  bool sawDialog = false;
+  std::function<void()> finish = [&] {
+    TDeviceLoadForm1* wait = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = dynamic_cast<TDeviceLoadForm1*>(w); dialog && dialog->isVisible()) wait = dialog;
+    if (!wait) return ui::PostToMainThread(finish);
+    sawDialog = true;
+    EXPECT_FALSE(wait->FormCloseQuery()) << "cannot close while loading";
+    window.OnDeviceEvent(kIPodEventAdded, nullptr);
+    wait->Timer1Timer();
+  };
+  ui::PostToMainThread(finish);
+  window.DeviceLoadTimer2->OnTimer(window.DeviceLoadTimer2.get());
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(window.busyCount(), 0);
+  EXPECT_TRUE(window.DeviceLoadTimer2->Enabled());
+  EXPECT_EQ(Status(), "Please connect to iPod/iPhone/iPad") << "the load's end rebuilt the tree";
 }
 
 }  // namespace

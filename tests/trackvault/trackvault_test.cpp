@@ -257,7 +257,9 @@ TEST(ListenerSet, EventsFromOtherThreadsReachTheApplicationsMainThread) {
   QCoreApplication::processEvents();
   EXPECT_EQ(listener.events, std::vector<int>({1}));
   EXPECT_EQ(deliveredOn, std::this_thread::get_id());
-  set.Raise(kIPodEventRemoved);  // raised on the main thread: delivered at once
+  set.Raise(kIPodEventRemoved);  // also from the main thread: never inside the raising call
+  EXPECT_EQ(listener.events, std::vector<int>({1}));
+  QCoreApplication::processEvents();
   EXPECT_EQ(listener.events, std::vector<int>({1, 3}));
   // Shutting down drops what is still queued.
   std::thread([&] { set.Raise(kIPodEventRemoving); }).join();
@@ -428,6 +430,24 @@ TEST_F(TrackVaultTest, ADatabaseNamingFilesOutsideTheDeviceIsNotFollowed) {
   EXPECT_EQ(ReadFile(outside), "not the device's") << "only files in the device's music folders are deleted";
 }
 
+TEST_F(TrackVaultTest, APhotoDatabaseThatDoesNotParseIsLeftAlone) {
+  std::string root = fixture.MakeIPod("photos");
+  fixture.AddPhotosWithLibgpod(root, {fixture.MakePicture("p.png")});
+  gchar* photoDatabase = itdb_get_photodb_path(root.c_str());
+  ASSERT_NE(photoDatabase, nullptr);
+  const std::string path = photoDatabase;
+  g_free(photoDatabase);
+  WriteFile(path, "broken photo database");
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodDevice* device = medium.GetDevice(0);
+  EXPECT_EQ(Category(device, kIPodKindPhoto), nullptr);
+  EXPECT_NE(Category(device, kIPodKindMusic), nullptr);
+  ASSERT_EQ(device->CreatePlaylist(u"Still works", nullptr, 0), kIPodOk);
+  EXPECT_EQ(ReadFile(path), "broken photo database");
+}
+
 TEST_F(TrackVaultTest, FoldersFromTheEnvironment) {
   std::string root = fixture.MakeIPod("env", "From Env");
   fixture.SetFolders({});
@@ -562,7 +582,9 @@ TEST_F(BatchTest, RollbackDeletesCopiedFilesAndRestoresRemovedTracks) {
   ASSERT_EQ(music->AddFile(U16(newFile).c_str()), kIPodOk);
   ASSERT_EQ(music->RemoveTrack(oldKey), kIPodOk);
   EXPECT_EQ(music->GetTrackCount(), 2u);
-  EXPECT_EQ(music->GetTrack(oldKey), nullptr);
+  ASSERT_EQ(music->GetTrack(oldKey), oldTrack) << "a removed track keeps its object";
+  EXPECT_EQ(Text(oldTrack, &IPodTrack::GetTitle), "");
+  EXPECT_EQ(oldTrack->GetSize(), 0u);
   EXPECT_EQ(IPodFixture::MusicFiles(root).size(), 3u) << "the removed file stays until the commit";
   RecordingListener listener;
   device->AddListener(&listener);
@@ -855,9 +877,19 @@ TEST_F(TrackVaultTest, AutoBackupKeepsTheOldDatabaseInTheWorkFolder) {
   EXPECT_EQ(ReadFile(work + "backup/" + backups[0]), before);
   device->SetAutoBackup(false);
   EXPECT_FALSE(device->GetAutoBackup());
-  platform::RemoveTree(work + "backup");
+  const std::string kept = ReadFile(work + "backup/" + backups[0]);
   ASSERT_EQ(device->CreatePlaylist(u"Q", nullptr, 0), kIPodOk);
-  EXPECT_TRUE(FilesIn(work + "backup").empty());
+  EXPECT_EQ(ReadFile(work + "backup/" + backups[0]), kept) << "no backup while switched off";
+
+  // The switch is kept per device: the same iPod seen again starts with it off.
+  VaultDevice again(root, "");
+  EXPECT_TRUE(again.GetAutoBackup());
+  again.SetWorkFolder(U16(work).c_str());
+  EXPECT_FALSE(again.GetAutoBackup());
+  again.SetAutoBackup(true);
+  VaultDevice third(root, "");
+  third.SetWorkFolder(U16(work).c_str());
+  EXPECT_TRUE(third.GetAutoBackup());
 }
 
 // ---- threads ----
@@ -889,6 +921,54 @@ TEST_F(TrackVaultTest, WorkerAndMainThreadCallInAtOnce) {
   worker.join();
   EXPECT_EQ(music->GetTrackCount(), 6u);
   ExpectNoOrphans(root, "after the worker");
+}
+
+// ---- slot numbers ----
+
+// Calls slot `index` of an object's table the way a caller built elsewhere does.
+template <class Result, class Object, class... Args>
+Result CallSlot(Object* object, int index, Args... args) {
+  void** table = *reinterpret_cast<void***>(object);
+  return reinterpret_cast<Result (*)(Object*, Args...)>(table[index])(object, args...);
+}
+
+TEST_F(TrackVaultTest, SlotsSitWhereTheCallersLookForThem) {
+  std::string root = fixture.MakeIPod("slots", "Slot iPod");
+  fixture.AddTracksWithLibgpod(root, {fixture.MakeAudio("S.mp3", "s")}, "List");
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodMedium* asMedium = &medium;
+  EXPECT_EQ(CallSlot<std::uint32_t>(asMedium, 8), 1u);
+  IPodDevice* device = CallSlot<IPodDevice*>(asMedium, 10, std::uint32_t{0});
+  ASSERT_EQ(device, medium.GetDevice(0));
+
+  char16_t name[kIPodTextCapacity] = {};
+  CallSlot<void>(device, 22, name, kIPodTextCapacity);
+  EXPECT_EQ(platform::Utf16ToUtf8(name), "Slot iPod");
+  EXPECT_EQ(CallSlot<std::uint32_t>(device, 10), device->GetCategoryCount());
+  EXPECT_EQ(CallSlot<std::uint32_t>(device, 12), 1u);
+  IPodListEntry* entry = CallSlot<IPodListEntry*>(device, 13, std::uint32_t{0});
+  EXPECT_EQ(CallSlot<std::uint64_t>(entry, 2), entry->GetId());
+  IPodContainer* list = CallSlot<IPodContainer*>(device, 14, entry->GetId(), std::uint8_t{0});
+  ASSERT_EQ(list, PlaylistContainer(device, 0));
+  EXPECT_EQ(CallSlot<std::uint32_t>(list, 4), 1u);
+  EXPECT_EQ(CallSlot<std::uint8_t>(list, 5), 0);
+  EXPECT_EQ(CallSlot<std::uint32_t>(list, 6), 5u);
+  std::uint32_t key = CallSlot<std::uint32_t>(list, 3, std::uint32_t{0});
+  IPodTrack* track = CallSlot<IPodTrack*>(list, 8, key);
+  EXPECT_EQ(CallSlot<std::uint32_t>(track, 1), key);
+  EXPECT_EQ(CallSlot<std::uint32_t>(track, 8), track->GetDuration());
+  IPodDeviceInfo* info = CallSlot<IPodDeviceInfo*>(device, 23);
+  EXPECT_EQ(CallSlot<std::int8_t>(info, 6), 16);
+  EXPECT_EQ(CallSlot<std::uint8_t>(info, 31), 1);
+  EXPECT_DOUBLE_EQ(CallSlot<double>(info, 8), 30.0);
+  EXPECT_EQ(CallSlot<std::uint8_t>(device, 37), 1) << "BeginUpdate";
+  EXPECT_EQ(CallSlot<std::uint8_t>(device, 38), 1) << "CommitUpdate";
+  EXPECT_EQ(CallSlot<std::uint8_t>(device, 41), 1) << "BeginITunesExport";
+  CallSlot<void>(device, 43);
+  std::uint32_t unused = 0;
+  EXPECT_EQ(CallSlot<std::uint32_t>(device, 17, &unused), 1u) << "GetFileCount";
 }
 
 // ---- the library as the application loads it ----

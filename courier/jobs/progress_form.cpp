@@ -1,0 +1,245 @@
+#include "courier/jobs/progress_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QTimer>
+
+#include "courier/jobs/do_progress.h"
+#include "courier/jobs/progress_task.h"
+#include "skin/ss_button.h"
+#include "skin/ss_form.h"
+#include "ui/application.h"
+#include "ui/bitmap.h"
+#include "ui/message_box.h"
+#include "ui/modal_result.h"
+
+namespace {
+
+// Used when the form's picture is missing, so the texts still show.
+constexpr int kDefaultWidth = 460;
+constexpr int kDefaultHeight = 220;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(x, y, width, 18);
+  return label;
+}
+
+TssSkinButton* MakeButton(QWidget* parent, const QString& forms, const QString& name, const QString& caption,
+                          const QRect& place) {
+  auto* button = new TssSkinButton(parent);
+  button->setObjectName(name);
+  button->SetName(caption);
+  button->setGeometry(place);
+  button->LoadSkin(forms + QStringLiteral("TProgressForm1.") + name + QStringLiteral(".bmp"));
+  return button;
+}
+
+// The name OnItem shows: a PC file by its own name, a track by its whole title.
+QString ShownName(const ProgressTask& task) {
+  QString name = QString::fromStdU16String(task.text);
+  if (task.item == 0) {
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) name = name.mid(slash + 1);
+  }
+  return name.isEmpty() ? QStringLiteral(" ") : name;
+}
+
+void Animate(QLabel* label, QMovie* movie, bool on) {
+  label->setVisible(on);
+  if (on) movie->start();
+}
+
+void StopAtFirstFrame(QMovie* movie) {
+  movie->stop();
+  movie->jumpToFrame(0);
+}
+
+}  // namespace
+
+TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
+    : ui::TForm(owner, Qt::Dialog) {
+  setObjectName(QStringLiteral("ProgressForm1"));
+  setWindowTitle(ui::Application::Title());
+  ssSkinForm1 = new TssSkinForm(this);
+  int width = kDefaultWidth, height = kDefaultHeight;
+  resize(width, height);
+  const QString forms = QString::fromStdU16String(dataFolder) + QStringLiteral("Skins/Forms/");
+  ui::TBitmap picture;
+  if (!dataFolder.empty() && picture.LoadFromFile(forms + QStringLiteral("TProgressForm1.bmp"))) {
+    width = picture.Width();
+    height = picture.Height();
+    ssSkinForm1->SetPicture(picture);
+  } else {
+    // Without its picture the window keeps a frame.
+    setWindowFlag(Qt::FramelessWindowHint, false);
+  }
+
+  lblTitle = MakeLabel(this, QStringLiteral("Progress"), 12, 6, 200);
+  // The animations have no pictures of their own in the skin; they show when one is there.
+  copyMovie_ = new QMovie(forms + QStringLiteral("TProgressForm1.GifCopy.gif"), QByteArray(), this);
+  deleteMovie_ = new QMovie(forms + QStringLiteral("TProgressForm1.GifDelete.gif"), QByteArray(), this);
+  GifCopy = new QLabel(this);
+  GifCopy->setGeometry(20, 36, width - 40, 60);
+  GifCopy->setAlignment(Qt::AlignCenter);
+  GifCopy->setMovie(copyMovie_);
+  GifDelete = new QLabel(this);
+  GifDelete->setGeometry(20, 36, width - 40, 60);
+  GifDelete->setAlignment(Qt::AlignCenter);
+  GifDelete->setMovie(deleteMovie_);
+  GifDelete->hide();
+  lblStatus = MakeLabel(this, QStringLiteral("Status:"), 20, 106, 60);
+  lblAction = MakeLabel(this, QString(), 80, 106, width - 100);
+  lblDone = MakeLabel(this, QString(), 20, 132, (width - 40) / 2);
+  lblLeft = MakeLabel(this, QString(), 20 + (width - 40) / 2, 132, (width - 40) / 2);
+
+  ssSBClose =
+      MakeButton(this, forms, QStringLiteral("ssSBClose"), QStringLiteral("x"), QRect(width - 22, 6, 15, 13));
+  ssSBCancel =
+      MakeButton(this, forms, QStringLiteral("ssSBCancel"), QStringLiteral("Cancel"),
+                 QRect(width - kButtonWidth - 16, height - kButtonHeight - 10, kButtonWidth, kButtonHeight));
+  ssSBOk = MakeButton(this, forms, QStringLiteral("ssSBOk"), QStringLiteral("OK"),
+                      QRect(0, ssSBCancel->y(), kButtonWidth, kButtonHeight));
+  ssSBClose->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
+  ssSBCancel->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
+  ssSBOk->OnClick = [this](QWidget* sender) { ssSBOkClick(sender); };
+
+  // OK takes Cancel's place once the job has ended.
+  ssSBOk->hide();
+  ssSBOk->move(ssSBCancel->x(), ssSBOk->y());
+}
+
+TProgressForm1::~TProgressForm1() {
+  // FormDestroy: the worker goes first, waiting for its thread. A modal loop ended early (the
+  // application quitting) leaves a job running whose notifications still need this thread.
+  if (worker && worker->Started())
+    while (!worker->Finished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  worker.reset();
+}
+
+DoProgress* TProgressForm1::CreateWorker() {
+  if (!worker) {
+    worker = std::make_unique<DoProgress>();
+    worker->SetProgress(this);
+  }
+  return worker.get();
+}
+
+std::int32_t TProgressForm1::ItemCount() const { return worker ? worker->ItemCount() : 0; }
+
+int TProgressForm1::RunModal() {
+  CenterOn(parentWidget());
+  return ShowModal();
+}
+
+void TProgressForm1::showEvent(QShowEvent* event) {
+  ui::TForm::showEvent(event);
+  FormShow();
+}
+
+void TProgressForm1::FormShow() {
+  if (worker && !worker->Started()) {
+    if (worker->Resume()) return;
+    // No thread: nothing was worked and nothing waits for the window.
+    worker.reset();
+  } else if (worker) {
+    return;
+  }
+  stopped = 1;
+  ended = true;
+  // Closed once the modal loop runs: a close inside the show would leave the loop waiting.
+  QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TProgressForm1::ShowCounts() {
+  const std::int32_t handled = succeeded.load() + failed.load();
+  lblDone->setText(QStringLiteral("%1 files completed").arg(handled));
+  lblLeft->setText(QStringLiteral("%1 files left").arg(ItemCount() - handled));
+}
+
+void TProgressForm1::OnBegin() {
+  const bool deleting = worker && worker->TaskKind() == DoProgress::kDeleteTracks;
+  Animate(GifDelete, deleteMovie_, deleting);
+  Animate(GifCopy, copyMovie_, !deleting);
+  lblAction->setText(QStringLiteral("Preparing to start, please wait."));
+  ShowCounts();
+}
+
+void TProgressForm1::OnItem(const ProgressTask& task) {
+  const std::uint8_t kind = worker ? worker->TaskKind() : std::uint8_t{DoProgress::kCopyToPC};
+  const QString name = ShownName(task);
+  if (kind == DoProgress::kDeleteTracks)
+    lblAction->setText(QStringLiteral("Deleting '%1'").arg(name));
+  else if (kind == DoProgress::kAddTracksToPlaylist)
+    lblAction->setText(QStringLiteral("Adding '%1' to Playlist").arg(name));
+  else
+    lblAction->setText(QStringLiteral("Copying '%1'").arg(name));
+  ShowCounts();
+}
+
+void TProgressForm1::OnSync() {
+  lblAction->setText(QStringLiteral("Synchronize with device, please wait."));
+  ShowCounts();
+  ssSBClose->SetEnabled(false);
+  ssSBCancel->SetEnabled(false);
+  ui::Application::ProcessMessages();
+}
+
+void TProgressForm1::OnRollback() {
+  lblAction->setText(QStringLiteral("Processing failed, rolling back."));
+  ui::Application::ProcessMessages();
+}
+
+void TProgressForm1::OnEnd() {
+  const std::int32_t done = succeeded.load(), fail = failed.load();
+  lblAction->setText(QStringLiteral("%1 files are successfully handled.").arg(done));
+  lblDone->setText(QStringLiteral("%1 files are fail to handle.").arg(fail));
+  lblLeft->setText(QStringLiteral("%1 files are canceled.").arg(ItemCount() - done - fail));
+  StopAtFirstFrame(copyMovie_);
+  StopAtFirstFrame(deleteMovie_);
+  ssSBClose->SetEnabled(true);
+  ssSBCancel->hide();
+  ssSBOk->show();
+  stopped = 1;
+  ended = true;
+}
+
+void TProgressForm1::ssSBCancelClick(QWidget*) {
+  if (stopped.load()) {
+    if (FormCloseQuery()) SetModalResult(ui::mrOk);
+    return;
+  }
+  pausing = 1;
+  const int answer = ui::MessageBox(QStringLiteral("Are you sure to stop?"), QString(), ui::MB_YESNO, this);
+  if (answer == ui::IDYES) {
+    ssSBCancel->SetEnabled(false);
+    ssSBClose->SetEnabled(false);
+    stopped = 1;
+  }
+  pausing = 0;
+}
+
+void TProgressForm1::ssSBOkClick(QWidget*) {
+  if (FormCloseQuery()) SetModalResult(ui::mrOk);
+}
+
+bool TProgressForm1::FormCloseQuery() const { return stopped.load() && (ended.load() || !worker); }
+
+void TProgressForm1::closeEvent(QCloseEvent* event) {
+  if (FormCloseQuery())
+    ui::TForm::closeEvent(event);
+  else
+    event->ignore();
+}
+
+void TProgressForm1::done(int result) {
+  if (FormCloseQuery()) ui::TForm::done(result);
+}
+
+void TProgressForm1::reject() {
+  if (FormCloseQuery()) ui::TForm::reject();
+}
