@@ -309,34 +309,10 @@ TEST_F(ConvertDialog, ClearEmptiesTheListAndDisablesTheStreamCombos) {
 
 namespace {
 
-// A disc of one title in three chapters of 2 s each.
-void MakeDisc(const std::string& disc) {
-  std::filesystem::create_directories(disc);
-  for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO"}) WriteTextFile(disc + "/" + name, "");
-  FakeTitle title;
-  title.number = 1;
-  title.length = 6;
-  title.chapters = {2, 2, 2};
-  DvdAudioAttributes audio{};
-  audio.codecId = 1;
-  audio.streamId = 0x80;
-  title.audio = {audio};
-  FakeDvdInfo::Script().titleSets[1] = {title};
-  MediaProbeInfo probe{};
-  probe.duration = 6;
-  probe.videoCount = 1;
-  probe.width = 720;
-  probe.height = 576;
-  probe.audioCount = 1;
-  probe.audio[0].id = 0x80;
-  probe.audio[0].channels = 2;
-  FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = probe;
-}
-
 TEST_F(ConvertDialog, CheckedTitleIsOneTaskAndCheckedChaptersOneEach) {
   auto dialog = Open(true);
   const std::string disc = sandbox.Path("MOVIE/VIDEO_TS");
-  MakeDisc(disc);
+  MakeFakeDisc(disc);
   sandbox.dialogAnswers.push_back({QString::fromStdString(sandbox.Path("MOVIE"))});
   dialog->ActLoadDVDExecute();
   ui::TVirtualStringTree& tree = dialog->VstList->Tree();
@@ -366,7 +342,7 @@ TEST_F(ConvertDialog, FailedDvdLoadWithoutFocusClearsTheList) {
   auto dialog = Open(true);
   FakeDvdInfo::Script().openDisc = false;
   const std::string disc = sandbox.Path("MOVIE/VIDEO_TS");
-  MakeDisc(disc);
+  MakeFakeDisc(disc);
   sandbox.dialogAnswers.push_back({QString::fromStdString(sandbox.Path("MOVIE"))});
   dialog->ActLoadDVDExecute();
   EXPECT_EQ(dialog->VstList->Tree().RootNodeCount(), 0u);
