@@ -7,36 +7,27 @@
 #include <QTimer>
 
 #include "courier/jobs/do_progress.h"
+#include "courier/jobs/form_parts.h"
 #include "courier/jobs/progress_task.h"
 #include "skin/ss_button.h"
-#include "skin/ss_form.h"
 #include "ui/application.h"
-#include "ui/bitmap.h"
 #include "ui/message_box.h"
 #include "ui/modal_result.h"
 
 namespace {
 
-// Used when the form's picture is missing, so the texts still show.
+constexpr const char* kFormClass = "TProgressForm1";
+// The form's size when its picture is missing, so the texts still show.
 constexpr int kDefaultWidth = 460;
 constexpr int kDefaultHeight = 220;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(x, y, width, 18);
+// A label whose text changes while the window shows: it keeps its width.
+QLabel* MakeTextLine(QWidget* form, const char* name, const QString& text, int left, int top, int width) {
+  QLabel* label = MakeLabel(form, name, text, left, top);
+  label->resize(width, label->height());
   return label;
-}
-
-TssSkinButton* MakeButton(QWidget* parent, const QString& forms, const QString& name, const QString& caption,
-                          const QRect& place) {
-  auto* button = new TssSkinButton(parent);
-  button->setObjectName(name);
-  button->SetName(caption);
-  button->setGeometry(place);
-  button->LoadSkin(forms + QStringLiteral("TProgressForm1.") + name + QStringLiteral(".bmp"));
-  return button;
 }
 
 // The name OnItem shows: a PC file by its own name, a track by its whole title.
@@ -61,49 +52,37 @@ void StopAtFirstFrame(QMovie* movie) {
 
 }  // namespace
 
-TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
-    : ui::TForm(owner, Qt::Dialog) {
-  setObjectName(QStringLiteral("ProgressForm1"));
+TProgressForm1::TProgressForm1(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(kFormClass);
   setWindowTitle(ui::Application::Title());
-  ssSkinForm1 = new TssSkinForm(this);
-  int width = kDefaultWidth, height = kDefaultHeight;
-  resize(width, height);
-  const QString forms = QString::fromStdU16String(dataFolder) + QStringLiteral("Skins/Forms/");
-  ui::TBitmap picture;
-  if (!dataFolder.empty() && picture.LoadFromFile(forms + QStringLiteral("TProgressForm1.bmp"))) {
-    width = picture.Width();
-    height = picture.Height();
-    ssSkinForm1->SetPicture(picture);
-  } else {
-    // Without its picture the window keeps a frame.
-    setWindowFlag(Qt::FramelessWindowHint, false);
-  }
+  ssSkinForm1 = MakeSkinForm(this, kFormClass, kDefaultWidth, kDefaultHeight);
+  const int width = this->width(), height = this->height();
 
-  lblTitle = MakeLabel(this, QStringLiteral("Progress"), 12, 6, 200);
-  // The animations have no pictures of their own in the skin; they show when one is there.
-  copyMovie_ = new QMovie(forms + QStringLiteral("TProgressForm1.GifCopy.gif"), QByteArray(), this);
-  deleteMovie_ = new QMovie(forms + QStringLiteral("TProgressForm1.GifDelete.gif"), QByteArray(), this);
+  lblTitle = MakeLabel(this, "lblTitle", QStringLiteral("Progress"), 12, 6, true);
+  // The skin has no pictures for the animations; they play when one is there.
+  copyMovie_ = new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifCopy.gif")), QByteArray(), this);
+  deleteMovie_ =
+      new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifDelete.gif")), QByteArray(), this);
   GifCopy = new QLabel(this);
+  GifCopy->setObjectName("GifCopy");
   GifCopy->setGeometry(20, 36, width - 40, 60);
   GifCopy->setAlignment(Qt::AlignCenter);
   GifCopy->setMovie(copyMovie_);
   GifDelete = new QLabel(this);
-  GifDelete->setGeometry(20, 36, width - 40, 60);
+  GifDelete->setObjectName("GifDelete");
+  GifDelete->setGeometry(GifCopy->geometry());
   GifDelete->setAlignment(Qt::AlignCenter);
   GifDelete->setMovie(deleteMovie_);
   GifDelete->hide();
-  lblStatus = MakeLabel(this, QStringLiteral("Status:"), 20, 106, 60);
-  lblAction = MakeLabel(this, QString(), 80, 106, width - 100);
-  lblDone = MakeLabel(this, QString(), 20, 132, (width - 40) / 2);
-  lblLeft = MakeLabel(this, QString(), 20 + (width - 40) / 2, 132, (width - 40) / 2);
+  lblStatus = MakeLabel(this, "lblStatus", QStringLiteral("Status:"), 20, 106);
+  lblAction = MakeTextLine(this, "lblAction", QString(), 80, 106, width - 100);
+  lblDone = MakeTextLine(this, "lblDone", QString(), 20, 132, (width - 40) / 2);
+  lblLeft = MakeTextLine(this, "lblLeft", QString(), 20 + (width - 40) / 2, 132, (width - 40) / 2);
 
-  ssSBClose =
-      MakeButton(this, forms, QStringLiteral("ssSBClose"), QStringLiteral("x"), QRect(width - 22, 6, 15, 13));
-  ssSBCancel =
-      MakeButton(this, forms, QStringLiteral("ssSBCancel"), QStringLiteral("Cancel"),
-                 QRect(width - kButtonWidth - 16, height - kButtonHeight - 10, kButtonWidth, kButtonHeight));
-  ssSBOk = MakeButton(this, forms, QStringLiteral("ssSBOk"), QStringLiteral("OK"),
-                      QRect(0, ssSBCancel->y(), kButtonWidth, kButtonHeight));
+  ssSBClose = MakeSkinButton(this, kFormClass, "ssSBClose", width - 22, 6, 15, 13);
+  ssSBCancel = MakeSkinButton(this, kFormClass, "ssSBCancel", width - kButtonWidth - 16,
+                              height - kButtonHeight - 10, kButtonWidth, kButtonHeight);
+  ssSBOk = MakeSkinButton(this, kFormClass, "ssSBOk", 0, ssSBCancel->y(), kButtonWidth, kButtonHeight);
   ssSBClose->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
   ssSBCancel->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
   ssSBOk->OnClick = [this](QWidget* sender) { ssSBOkClick(sender); };

@@ -18,6 +18,7 @@
 
 #include "courier/jobs/do_progress.h"
 #include "courier/jobs/i_progress.h"
+#include "courier/jobs/job_environment.h"
 #include "courier/jobs/progress_form.h"
 #include "courier/jobs/progress_task.h"
 #include "outside/trackvault/vault_medium.h"
@@ -36,19 +37,20 @@ namespace {
 
 constexpr const char* kProduct = "Corvana ClipMorph";
 
+std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
+
 class AppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ui::Application::Initialize();
     ui::Application::SetTitle(kProduct);
+    const std::u16string appFolder = U16(std::string(SUITE_BUNDLE_DIR) + "/");
+    SetJobEnvironment({appFolder, appFolder + u"sys/soft/" + U16(kProduct) + u"/", u"", U16(kProduct)});
   }
+  void TearDown() override { SetJobEnvironment({}); }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
-
-std::u16string DataFolder() { return U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/" + kProduct + "/"); }
 
 trackvault::MediumOptions FoldersOnly() {
   trackvault::MediumOptions options;
@@ -475,7 +477,7 @@ class WindowTest : public WorkerTest {
 };
 
 TEST_F(WindowTest, AnEmptyJobShowsZerosThroughout) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
   std::vector<std::string> texts;
@@ -483,6 +485,7 @@ TEST_F(WindowTest, AnEmptyJobShowsZerosThroughout) {
     texts.push_back(form.lblAction->text().toStdString() + " | " + form.lblDone->text().toStdString() +
                     " | " + form.lblLeft->text().toStdString());
   });
+  EXPECT_TRUE(form.ssSBCancel->HasPicture() && form.ssSBOk->HasPicture()) << "the skin is the bundle's";
   EXPECT_FALSE(form.ssSBOk->isVisible());
   EXPECT_EQ(form.ssSBOk->x(), form.ssSBCancel->x()) << "OK takes Cancel's place";
   ProgressTaskList none;
@@ -502,7 +505,7 @@ TEST_F(WindowTest, AnEmptyJobShowsZerosThroughout) {
 }
 
 TEST_F(WindowTest, StoppingAfterThreeItemsOfTenAsksPausesAndRefusesEarlyClosing) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
   std::vector<ui::MessageBoxRequest> asked;
@@ -541,7 +544,7 @@ TEST_F(WindowTest, StoppingAfterThreeItemsOfTenAsksPausesAndRefusesEarlyClosing)
 }
 
 TEST_F(WindowTest, AnsweringNoLetsTheJobGoOn) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
   ui::SetMessageBoxHook([](const ui::MessageBoxRequest&) { return ui::IDNO; });
@@ -572,7 +575,7 @@ TEST_F(WindowTest, TheItemLineNamesFilesByTheirOwnNameAndTracksByTitle) {
   const std::string out = ipods.folder() + "out/";
   fs::create_directories(out);
   for (const Case& c : cases) {
-    TProgressForm1 form(nullptr, DataFolder());
+    TProgressForm1 form(nullptr);
     PressOkAtTheEnd press(form);
     DoProgress* worker = form.CreateWorker();
     std::string shown;
@@ -593,7 +596,7 @@ TEST_F(WindowTest, TheItemLineNamesFilesByTheirOwnNameAndTracksByTitle) {
 TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
   ProgressTaskList items = TrackItems(music, 4);
   {
-    TProgressForm1 form(nullptr, DataFolder());
+    TProgressForm1 form(nullptr);
     DoProgress* worker = form.CreateWorker();
     // Ends the modal loop past the window's refusal, as the application's end would.
     Observe(worker, [&](int count) {
@@ -605,7 +608,7 @@ TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
 }
 
 TEST_F(WindowTest, AWindowWithoutWorkerClosesAtOnce) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   EXPECT_EQ(form.RunModal(), ui::mrCancel);
   EXPECT_TRUE(form.IsStopped());
   EXPECT_TRUE(form.isHidden());
