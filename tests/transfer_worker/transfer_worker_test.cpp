@@ -323,6 +323,19 @@ TEST_F(WorkerTest, AnExceptionWhileWorkingCountsAsFatal) {
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
 }
 
+TEST_F(WorkerTest, AFailingSyncNoticeRollsBackAndTheJobStillEnds) {
+  DoProgress worker;
+  RecordingProgress progress(worker);
+  progress.onSync = [] { throw std::runtime_error("fault"); };
+  ProgressTaskList items = TrackItems(music, 2);
+  EXPECT_EQ(worker.DeleteTracks(device, music, items), 0);
+  EXPECT_EQ(progress.events,
+            std::vector<std::string>({"begin", "item Song01", "item Song02", "sync", "rollback", "end"}));
+  EXPECT_TRUE(device->BeginUpdate()) << "the batch was closed";
+  device->RollbackUpdate();
+  EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
+}
+
 TEST_F(WorkerTest, ABatchThatCannotOpenWorksNothing) {
   ASSERT_TRUE(device->BeginUpdate());  // one batch at a time: the job's cannot open
   DoProgress worker;
