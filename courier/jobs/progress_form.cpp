@@ -121,13 +121,9 @@ void TProgressForm1::showEvent(QShowEvent* event) {
 }
 
 void TProgressForm1::FormShow() {
-  if (worker && !worker->Started()) {
-    if (worker->Resume()) return;
-    // No thread: nothing was worked and nothing waits for the window.
-    worker.reset();
-  } else if (worker) {
-    return;
-  }
+  if (worker && worker->Started()) return;
+  // Without a thread nothing is worked and nothing waits for the window, which closes again.
+  if (worker && worker->Resume()) return;
   stopped = 1;
   ended = true;
   // Closed once the modal loop runs: a close inside the show would leave the loop waiting.
@@ -194,7 +190,7 @@ void TProgressForm1::ssSBCancelClick(QWidget*) {
   }
   pausing = 1;
   const int answer = ui::MessageBox(QStringLiteral("Are you sure to stop?"), QString(), ui::MB_YESNO, this);
-  if (answer == ui::IDYES) {
+  if (answer == ui::IDYES && !ended.load()) {
     ssSBCancel->SetEnabled(false);
     ssSBClose->SetEnabled(false);
     stopped = 1;
