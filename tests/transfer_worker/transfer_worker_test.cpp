@@ -30,6 +30,7 @@
 #include "ui/main_thread.h"
 #include "ui/message_box.h"
 #include "ui/modal_result.h"
+#include "ui/shift_state.h"
 
 namespace fs = std::filesystem;
 
@@ -458,13 +459,18 @@ TEST_F(WorkerTest, CopyToAnotherDeviceByListAndByDevice) {
 
 // ---- the window, headless ----
 
-// Closes the window with OK as soon as OK shows, which happens when the job has ended.
+// A left click as the button gets it from the mouse.
+void Press(TssSkinButton* button) {
+  button->MouseDown(ui::mbLeft, ui::ssLeft, 3, 3);
+  button->MouseUp(ui::mbLeft, 0, 3, 3);
+}
+
+// Presses OK as soon as it shows, which happens when the job has ended.
 class PressOkAtTheEnd : public QObject {
  public:
   explicit PressOkAtTheEnd(TProgressForm1& form) : form_(form) { form.ssSBOk->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      QTimer::singleShot(0, &form_, [this] { form_.ssSBOkClick(form_.ssSBOk); });
+    if (event->type() == QEvent::Show) QTimer::singleShot(0, &form_, [this] { Press(form_.ssSBOk); });
     return false;
   }
 
@@ -533,7 +539,8 @@ TEST_F(WindowTest, StoppingAfterThreeItemsOfTenAsksPausesAndRefusesEarlyClosing)
   Observe(worker, [&](int count) {
     actions.push_back(form.lblAction->text().toStdString());
     if (count == 4) {  // OnBegin, then the third item
-      form.ssSBCancelClick(form.ssSBCancel);
+      Press(form.ssSBCancel);
+      Press(form.ssSBClose);  // disabled now: no second question
       form.close();
       closedEarly = form.isHidden();
     }
@@ -560,11 +567,17 @@ TEST_F(WindowTest, AnsweringNoLetsTheJobGoOn) {
   TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
-  ui::SetMessageBoxHook([](const ui::MessageBoxRequest&) { return ui::IDNO; });
+  int asked = 0;
+  ui::SetMessageBoxHook([&](const ui::MessageBoxRequest&) {
+    ++asked;
+    return ui::IDNO;
+  });
   Observe(worker, [&](int count) {
-    if (count == 2) form.ssSBCancelClick(form.ssSBClose);
+    if (count == 2) Press(form.ssSBClose);
   });
   EXPECT_EQ(worker->DeleteTracks(device, music, TrackItems(music, 4)), 4);
+  EXPECT_EQ(asked, 1) << "the close button asks too";
+  EXPECT_FALSE(form.IsPaused());
   EXPECT_EQ(form.Succeeded(), 4);
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(5, 10));
 }
