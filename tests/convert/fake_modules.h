@@ -33,6 +33,7 @@ struct ConverterScript {
   std::vector<std::string> taskPaths;
   std::vector<std::string> taskExtras;
   std::vector<CIInput> inputs;
+  std::vector<TaskFormatHeader> formats;
   FfConvertEvent* events = nullptr;
   std::function<void(FfConvertEvent*)> duringPoll;
   bool stopped = false;
@@ -61,6 +62,7 @@ class FakeConverter : public PlugModule<I_FfConverter> {
     Script().taskExtras.push_back(
         std::string(output->format.extraParam, strnlen(output->format.extraParam, 512)));
     Script().inputs.push_back(*input);
+    Script().formats.push_back(output->format);
   }
   void AddMultiTask(const TaskOutput*, std::int32_t, const CIInput*) override {}
   bool Start() override {
@@ -99,6 +101,11 @@ struct PreviewScript {
   std::vector<PreviewOpenRecord> opened;
   std::map<std::string, MediaProbeInfo> probes;
   int closes = 0;
+  int plays = 0;
+  int pauses = 0;
+  std::vector<std::int32_t> seeks;
+  double position = 0;
+  std::int32_t positionResult = 0;
   int released = 0;
   int alive = 0;
 };
@@ -121,14 +128,14 @@ class FakePreviewModule : public PlugModule<I_FfPreview> {
     if (record->events) record->events->OnLog("opened\n");
     return Script().openResult;
   }
-  void Play() override {}
-  void Pause() override {}
+  void Play() override { ++Script().plays; }
+  void Pause() override { ++Script().pauses; }
   void Close() override { ++Script().closes; }
-  void Seek(std::int32_t) override {}
+  void Seek(std::int32_t seconds) override { Script().seeks.push_back(seconds); }
   void Reserved9() override {}
   std::int32_t GetPosition(double* seconds) override {
-    *seconds = 0;
-    return 0;
+    *seconds = Script().position;
+    return Script().positionResult;
   }
   void Reserved11() override {}
   void Reserved12() override {}
