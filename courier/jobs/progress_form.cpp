@@ -4,13 +4,17 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMovie>
+#include <QPalette>
+#include <QPixmap>
 #include <QTimer>
 
 #include "courier/jobs/do_progress.h"
 #include "courier/jobs/form_parts.h"
 #include "courier/jobs/progress_task.h"
 #include "skin/ss_button.h"
+#include "skin/ss_form.h"
 #include "ui/application.h"
+#include "ui/bitmap.h"
 #include "ui/message_box.h"
 #include "ui/modal_result.h"
 
@@ -22,6 +26,20 @@ constexpr int kDefaultWidth = 460;
 constexpr int kDefaultHeight = 220;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
+
+// The title line on the picture's band: the title the picture carries is covered by the band
+// as it looks at its middle, so only the window's own title shows.
+constexpr int kTitleLeft = 12;
+constexpr int kTitleBand = 30;
+
+void CoverWithBand(QLabel* label, const QImage& picture) {
+  if (picture.isNull() || picture.height() < label->geometry().bottom()) return;
+  const QImage column = picture.copy(picture.width() / 2, label->y(), 1, label->height());
+  QPalette palette = label->palette();
+  palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(column.scaled(label->size()))));
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
+}
 
 // A label whose text changes while the window shows: it keeps its width.
 QLabel* MakeTextLine(QWidget* form, const char* name, const QString& text, int left, int top, int width) {
@@ -58,7 +76,17 @@ TProgressForm1::TProgressForm1(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Q
   ssSkinForm1 = MakeSkinForm(this, kFormClass, kDefaultWidth, kDefaultHeight);
   const int width = this->width(), height = this->height();
 
-  lblTitle = MakeLabel(this, "lblTitle", QStringLiteral("Progress"), 12, 6, true);
+  // The texts stand in a light colour on the picture's dark face.
+  QPalette texts = palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  setPalette(texts);
+  lblTitle =
+      MakeTextLine(this, "lblTitle", QStringLiteral("Progress"), kTitleLeft, 1, width - 2 * kTitleLeft - 20);
+  lblTitle->resize(lblTitle->width(), kTitleBand - 2);
+  QFont bold = lblTitle->font();
+  bold.setBold(true);
+  lblTitle->setFont(bold);
+  CoverWithBand(lblTitle, ssSkinForm1->Glyph().ToImage());
   // The skin has no pictures for the animations; they play when one is there.
   copyMovie_ = new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifCopy.gif")), QByteArray(), this);
   deleteMovie_ =
