@@ -12,6 +12,13 @@ bool TToiPodForm1::ChooseDestination(const ui::TVirtualStringTree& main, ui::PVi
   if (Tree().RootNodeCount() == 0 || !ShowChooser(Tree().GetFirst())) return false;
   ui::PVirtualNode chosen = SelectedNode();
   device = NodeDevice(chosen);
-  container = NodeContainer(Tree(), chosen, false);
+  container = nullptr;
+  if (Tree().GetNodeLevel(chosen) == 1) {
+    container = NodeContainer(Tree(), chosen, true);
+  } else {
+    // The chooser lists no categories: the device's first one is found in the main tree.
+    for (ui::PVirtualNode root = main.GetFirst(); root; root = ui::TVirtualStringTree::GetNextSibling(root))
+      if (NodeData(root) == NodeData(chosen)) container = NodeContainer(main, root, false);
+  }
   return true;
 }

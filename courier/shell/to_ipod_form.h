@@ -12,7 +12,8 @@ class TToiPodForm1 : public TChooserForm {
   TToiPodForm1(QWidget* owner, std::vector<QPixmap> images);
 
   // True on OK, with the chosen device and container: a device node stands for its first
-  // category, a playlist node for that playlist. Without another device nothing is shown.
+  // category in the main tree, a playlist node for that playlist. Without another device
+  // nothing is shown.
   bool ChooseDestination(const ui::TVirtualStringTree& main, ui::PVirtualNode source, IPodDevice*& device,
                          IPodContainer*& container);
 };
