@@ -13,7 +13,7 @@ constexpr mode_t kNewFileMode = 0644;
 
 namespace platform {
 
-bool ReplaceFileContent(const std::string& path, std::string_view content) {
+bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd)>& write) {
   if (path.empty()) return false;
   mode_t mode = kNewFileMode;
   struct stat info {};
@@ -26,19 +26,25 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
+  bool ok = write(fd);
   ok = ok && fchmod(fd, mode) == 0;
   ok = ok && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(name.data(), path.c_str()) == 0;
   if (!ok) unlink(name.data());
   return ok;
+}
+
+bool ReplaceFileContent(const std::string& path, std::string_view content) {
+  return ReplaceFileWith(path, [content](int fd) {
+    for (std::size_t done = 0; done < content.size();) {
+      ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  });
 }
 
 }  // namespace platform

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include "platform/replace_file.h"
 
 namespace trackvault {
 
@@ -26,32 +29,10 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// A new, exclusive file beside `path`; the random part keeps two writers apart.
-int CreateBeside(const std::string& path, std::string* tempPath) {
-  std::string pattern = path + ".new-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) *tempPath = name.data();
-  return fd;
-}
-
-bool Finish(int fd, const std::string& tempPath, const std::string& path, bool ok) {
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tempPath.c_str());
-  return ok;
-}
-
 }  // namespace
 
 bool WriteFileReplacing(const std::string& path, const void* data, std::size_t size) {
-  std::string tempPath;
-  int fd = CreateBeside(path, &tempPath);
-  if (fd < 0) return false;
-  fchmod(fd, 0644);
-  return Finish(fd, tempPath, path, WriteAll(fd, data, size));
+  return platform::ReplaceFileContent(path, std::string_view(static_cast<const char*>(data), size));
 }
 
 bool CopyInto(const std::string& from, int toFd) {
@@ -74,11 +55,7 @@ bool CopyInto(const std::string& from, int toFd) {
 }
 
 bool CopyFileReplacing(const std::string& from, const std::string& to) {
-  std::string tempPath;
-  int fd = CreateBeside(to, &tempPath);
-  if (fd < 0) return false;
-  fchmod(fd, 0644);
-  return Finish(fd, tempPath, to, CopyInto(from, fd));
+  return platform::ReplaceFileWith(to, [&from](int fd) { return CopyInto(from, fd); });
 }
 
 }  // namespace trackvault

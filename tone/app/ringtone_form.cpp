@@ -8,9 +8,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
+#include <algorithm>
+#include <cstring>
 
 #include "courier/jobs/common_unit1.h"
+#include "courier/jobs/dvd_title_loader.h"
 #include "courier/jobs/helpfunction.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
@@ -21,7 +25,9 @@
 #include "tone/app/input_filter.h"
 #include "tone/app/list_form.h"
 #include "tone/app/mui_context.h"
+#include "tone/app/spectrum_setup.h"
 #include "tone/medialist/helpfunctionunit.h"
+#include "tone/spectrum/audio_spectrum.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
 #include "ui/application.h"
@@ -42,6 +48,11 @@ constexpr int kCutLeftWidth = 23;
 constexpr int kTrimMaskChars = 8;
 constexpr char kTrimMask[] = "!90:00:00;1;_";
 constexpr int kNameColumn = 3;
+// The preview's video area: small and hidden, since a ringtone needs no picture.
+constexpr int kVideoAreaWidth = 32;
+constexpr int kVideoAreaHeight = 24;
+// The background of the spectrum display.
+const QColor kSpectrumBackground(12, 20, 36);
 // The help page in the data folder (an HTML page stands for the compiled help file).
 constexpr char16_t kHelpFile[] = u"help.html";
 
@@ -52,6 +63,8 @@ const MuiContext& Environment() {
 }
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+QString WithDelimiter(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
 // A label that reports clicks, for the link-like labels of the window.
 class ClickLabel : public QLabel {
@@ -266,7 +279,11 @@ void TRingtoneForm1::CreateControls() {
   TntPanel1->setObjectName("TntPanel1");
   TntPanel1->setGeometry(241, 397, 127, 66);
   TntImage1 = new QLabel(TntPanel1);
+  TntImage1->setObjectName("TntImage1");
   TntImage1->setGeometry(0, 0, 127, 66);
+  spectrumBackground = QImage(TntPanel1->size(), QImage::Format_RGB32);
+  spectrumBackground.fill(kSpectrumBackground);
+  ShowSpectrumBackground();
 
   MakeLabel("Start Time", 75, 411, false);
   MakeLabel("End Time", 77, 439, false);
@@ -372,6 +389,13 @@ ui::TVirtualStringTree& TRingtoneForm1::Tree() { return VstList->Tree(); }
 
 QString TRingtoneForm1::OutputFolder() const { return edtOutput->text(); }
 
+ui::TTimer* TRingtoneForm1::Timer(const QString& name) const {
+  if (name == "ProgTimer1") return ProgTimer1.get();
+  if (name == "ConvertTimer1") return ConvertTimer1.get();
+  if (name == "SpectrumTimer") return SpectrumTimer.get();
+  return nullptr;
+}
+
 void TRingtoneForm1::InitControls() {
   SPPlay->SetImage2(SkinPath("pprog.bmp"));
   SPPlay->SetImage3(SkinPath("slide.bmp"));
@@ -414,6 +438,7 @@ void TRingtoneForm1::FormDestroy() {
   destroyed = true;
   listener.SetMedium(nullptr);
   ActStopExecute();
+  ConvertTimer1->SetEnabled(false);
   converter = nullptr;
 }
 
@@ -469,10 +494,8 @@ void TRingtoneForm1::LoadDVDFolderActExecute() {
   }
 }
 
-bool TRingtoneForm1::LoadDvdFolder(const std::u16string&) {
-  // The shared list model lists a disc's titles through its disc load worker and wait dialog;
-  // until that loading operation is there, a disc folder adds nothing.
-  return false;
+bool TRingtoneForm1::LoadDvdFolder(const std::u16string& folder) {
+  return ::LoadDvdFolder(listModel, folder, ringtoneProfile, 0);
 }
 
 void TRingtoneForm1::ActRemoveExecute() {
@@ -645,23 +668,366 @@ void TRingtoneForm1::EndConverting() {
   ConvertTimer1->SetEnabled(false);
 }
 
-// --- preview and conversion entry points ----------------------------------------------------
+// --- preview playback and spectrum ---------------------------------------------------------
 
-void TRingtoneForm1::ActPlayExecute() {}
-void TRingtoneForm1::ActPlayPauseExecute() {}
-void TRingtoneForm1::ActLimitPlayExecute() {}
-void TRingtoneForm1::ActLimitPlayPauseExecute() {}
+void TRingtoneForm1::SpectrumDeleter::operator()(IAudioSpectrum* object) const {
+  IAudioSpectrum* place = object;
+  FreeAudioSpectrum(&place);
+}
+
+void TRingtoneForm1::ShowPlayPause() {
+  ssSBPlay->hide();
+  ssSBPlay->SetEnabled(false);
+  ssSBPlayPause->show();
+  ssSBPlayPause->SetEnabled(true);
+  ssSBConvert->SetEnabled(true);
+  edtTrimStart->setEnabled(false);
+  edtTrimEnd->setEnabled(false);
+  ssSBMyStop->SetEnabled(true);
+}
+
+void TRingtoneForm1::ShowLimitPlayPause() {
+  ssSBLimitPlay->hide();
+  ssSBLimitPlay->SetEnabled(false);
+  ssSBLimitPlayPause->show();
+  ssSBLimitPlayPause->SetEnabled(true);
+  ssSBConvert->SetEnabled(true);
+  edtTrimStart->setEnabled(false);
+  edtTrimEnd->setEnabled(false);
+  ssSBMyStop->SetEnabled(true);
+}
+
+bool TRingtoneForm1::OpenPreview(bool trimmed) {
+  PreviewRequest request;
+  request.item = currentItem;
+  request.aspectWidth = kVideoAreaWidth;
+  request.aspectHeight = kVideoAreaHeight;
+  request.area = {dummyPanel1->x(), dummyPanel1->y(), dummyPanel1->x() + kVideoAreaWidth,
+                  dummyPanel1->y() + kVideoAreaHeight};
+  request.videoParent = dummyPanel1;
+  request.trimmed = trimmed;
+  if (!preview.Open(request) || !preview.GetModule()) return false;
+  dummyPanel1->hide();
+  return true;
+}
+
+void TRingtoneForm1::ActPlayExecute() {
+  currentItem = listModel.CurrentItem();
+  if (!currentItem) return;
+  if (playState != 2) {
+    ActStopExecute();
+    ssSBLimitPlay->SetEnabled(false);
+  }
+  ShowPlayPause();
+  if (playState == 0) {
+    playDuration = currentItem->SourceLength();
+    playStart = currentItem->taskView.input.rangeStart;
+    playEnd = currentItem->SourceLength();
+    if (!OpenPreview(false)) return;
+    playMode = 0;
+    playState = 1;
+    SPPlay->Setprocess(0);
+    preview.GetModule()->Play();
+  } else if (playState == 2) {
+    playState = 1;
+    if (I_FfPreview* module = preview.GetModule()) module->Play();
+  }
+  if (playState == 1 && !SpectrumTimer->Enabled()) SpectrumTimer->SetEnabled(true);
+}
+
+void TRingtoneForm1::ActLimitPlayExecute() {
+  currentItem = listModel.CurrentItem();
+  if (!currentItem) return;
+  ssSBLimitPlay->setFocus();
+  if (playMode != 1) ActStopExecute();
+  if (playState != 4) {
+    ActStopExecute();
+    ssSBPlay->SetEnabled(false);
+  }
+  ShowLimitPlayPause();
+  if (playState == 0) {
+    playDuration = currentItem->SourceLength();
+    playStart = currentItem->taskView.input.rangeStart;
+    playEnd = playStart + currentItem->TrimmedLength();
+    if (!OpenPreview(true)) return;
+    playMode = 1;
+    playState = 3;
+    SPPlay->Setprocess(0);
+    preview.GetModule()->Play();
+  } else if (playState == 4) {
+    playState = 3;
+    if (I_FfPreview* module = preview.GetModule()) module->Play();
+  }
+  if (playState == 3) SpectrumTimer->SetEnabled(true);
+}
+
+void TRingtoneForm1::ActPlayPauseExecute() {
+  I_FfPreview* module = preview.GetModule();
+  if (!module) {
+    // The open failed and nothing plays: back to the stopped look.
+    ShowStoppedControls();
+    return;
+  }
+  playState = 2;
+  module->Pause();
+  ssSBPlayPause->hide();
+  ssSBPlayPause->SetEnabled(false);
+  ssSBPlay->show();
+  ssSBPlay->SetEnabled(true);
+  SpectrumTimer->SetEnabled(false);
+}
+
+void TRingtoneForm1::ActLimitPlayPauseExecute() {
+  I_FfPreview* module = preview.GetModule();
+  if (!module) {
+    ShowStoppedControls();
+    return;
+  }
+  playState = 4;
+  module->Pause();
+  ssSBLimitPlayPause->hide();
+  ssSBLimitPlayPause->SetEnabled(false);
+  ssSBLimitPlay->show();
+  ssSBLimitPlay->SetEnabled(true);
+  SpectrumTimer->SetEnabled(false);
+}
+
 void TRingtoneForm1::ActStopExecute() {
   if (playState == 0) return;
   playState = 0;
+  // Close joins the module's threads: no sample reaches the spectrum after it.
+  preview.Close();
+  SpectrumTimer->SetEnabled(false);
+  spectrumTried = false;
+  spectrum.reset();
+  ShowSpectrumBackground();
+  ShowStoppedControls();
 }
-void TRingtoneForm1::ProgTimer1Timer() {}
-void TRingtoneForm1::SpectrumTimerTimer() {}
-void TRingtoneForm1::SPPlayProcessChange(int) {}
-void TRingtoneForm1::ActOutputExecute() {}
-void TRingtoneForm1::ActConvertExecute() {}
-void TRingtoneForm1::ActConvertCancelExecute() {}
-void TRingtoneForm1::ConvertTimer1Timer() {}
+
+void TRingtoneForm1::ShowStoppedControls() {
+  SPPlay->Setprocess(0);
+  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert})
+    button->SetEnabled(true);
+  edtTrimStart->setEnabled(true);
+  edtTrimEnd->setEnabled(true);
+  ssSBPlay->show();
+  ssSBLimitPlay->show();
+  ssSBPlayPause->hide();
+  ssSBPlayPause->SetEnabled(false);
+  ssSBLimitPlayPause->hide();
+  ssSBLimitPlayPause->SetEnabled(false);
+  ssSBMyStop->SetEnabled(false);
+}
+
+void TRingtoneForm1::ProgTimer1Timer() {
+  if (playState != 1 && playState != 3) return;
+  I_FfPreview* module = preview.GetModule();
+  if (!module) return;
+  double position = 0.0;
+  const std::int32_t r = module->GetPosition(&position);
+  seekEnabled = false;
+  if (r != 0 || position >= playEnd) {
+    ActStopExecute();
+  } else if (playDuration > 0) {
+    // The slider spans the whole file, also during trimmed play.
+    SPPlay->Setprocess(static_cast<int>(position * 100 / playDuration));
+  }
+  seekEnabled = true;
+}
+
+void TRingtoneForm1::SPPlayProcessChange(int position) {
+  if (spectrum) spectrum->ClearSamples();
+  I_FfPreview* module = preview.GetModule();
+  if (module && seekEnabled) module->Seek(static_cast<std::int32_t>(position * playDuration * 0.01));
+}
+
+bool TRingtoneForm1::StartSpectrum() {
+  if (playState != 1 && playState != 3) return false;
+  std::int32_t channels = 0, sampleRate = 0, bits = 0;
+  SpectrumFormat format{};
+  if (!preview.GetAudioFormat(channels, sampleRate, bits) ||
+      !MakeSpectrumFormat(channels, sampleRate, bits, format))
+    return false;
+  spectrumTried = true;
+  if (!spectrum) {
+    IAudioSpectrum* made = nullptr;
+    if (!CreateAudioSpectrum(&made) || !made) return false;
+    spectrum.reset(made);
+  }
+  if (!spectrum->SetFormat(&format) ||
+      !spectrum->Prepare(kSpectrumBands, SpectrumTimer->Interval() * 0.001)) {
+    spectrum.reset();
+    return false;
+  }
+  // The receiver runs on the preview's audio thread until the preview closes, which happens
+  // before the spectrum is freed.
+  IAudioSpectrum* target = spectrum.get();
+  preview.SetSampleReceiver(
+      [target](const std::uint8_t* data, std::int32_t bytes) { target->PushSamples(data, bytes); });
+  return true;
+}
+
+void TRingtoneForm1::SpectrumTimerTimer() {
+  if (playState != 1 && playState != 3) return;
+  if (!spectrumTried) StartSpectrum();
+  if (spectrumTried && !spectrum) SpectrumTimer->SetEnabled(false);  // no spectrum this playback
+  if (!spectrum) {
+    ShowSpectrumBackground();
+    return;
+  }
+  const std::int32_t* values = spectrum->ComputeBands();
+  if (!values) return;  // the last picture stays
+  const std::int32_t full = spectrum->FullScale();
+  QImage picture = spectrumBackground.copy();
+  spectrum->DrawBars(&picture, TntPanel1->width(), TntPanel1->height(), kSpectrumBands, full, values,
+                     kSpectrumBarColour);
+  TntImage1->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TRingtoneForm1::ShowSpectrumBackground() {
+  TntImage1->setPixmap(QPixmap::fromImage(spectrumBackground));
+}
+
+QImage TRingtoneForm1::SpectrumPicture() const { return TntImage1->pixmap().toImage(); }
+
+// --- conversion and output ------------------------------------------------------------------
+
+void TRingtoneForm1::ActOutputExecute() {
+  std::u16string folder;
+  if (!ChooseFolder(this, u"Select Output Folder", folder)) return;
+  edtOutput->setText(WithDelimiter(Q(folder)));
+}
+
+void TRingtoneForm1::ActConvertExecute() {
+  ActStopExecute();
+  const QString folderText = edtOutput->text();
+  if (folderText.isEmpty() || !QDir().mkpath(folderText) || VstList->Tree().RootNodeCount() == 0) return;
+  std::vector<ui::PVirtualNode> checked;
+  listModel.CollectChecked(VstList->Tree().GetFirst(), checked);
+  if (checked.empty()) {
+    ui::MessageBox("Please select the file!", "Convert", ui::MB_OK | ui::MB_ICONERROR, this);
+    return;
+  }
+
+  converter = nullptr;
+  if (!converter.Create("FfConverter")) {
+    // Without the module there is nothing to set up, feed or start.
+    ui::MessageBox("Fail to start conversion", "Convert", ui::MB_OK | ui::MB_ICONERROR, this);
+    return;
+  }
+  ConverterSetup setup{};
+  platform::WriteFixed(setup.appFolder, platform::Utf16ToUtf8(Environment().appFolder));
+  setup.events = static_cast<FfConvertEvent*>(this);
+  converter->SetUp(&setup);
+
+  outputs.clear();
+  const std::u16string folder = WithDelimiter(folderText).toStdU16String();
+  // No task of the run writes where another one does or over a file a task reads.
+  OutputPathBatch batch;
+  for (ui::PVirtualNode node : checked)
+    if (const MuiItemInfo* item = listModel.ItemOfNode(node)) batch.sources.insert(item->sourcePath);
+  for (ui::PVirtualNode node : checked) {
+    MuiItemInfo* item = listModel.ItemOfNode(node);
+    if (!item) continue;
+    FillTaskFormat(item->profile, item->taskOutput.format);
+    const std::u16string path = ResolveOutputPath(folder, item->outputName, &batch);
+    // A path longer than the field is refused, never cut: that item is left out of the run.
+    std::memset(item->taskOutput.outputPath, 0, sizeof item->taskOutput.outputPath);
+    if (!platform::WriteFixed(item->taskOutput.outputPath, platform::Utf16ToUtf8(path))) continue;
+    const auto input = std::make_unique<CIInput>(item->taskView.input);
+    converter->AddTask(&item->taskOutput, input.get());
+    outputs.push_back({path, static_cast<std::int32_t>(item->TrimmedLength())});
+  }
+  if (converter->Start()) {
+    BeginConverting();
+  } else {
+    ui::MessageBox("Fail to start conversion", "Convert", ui::MB_OK | ui::MB_ICONERROR, this);
+  }
+}
+
+std::vector<std::int32_t> TRingtoneForm1::ReadResults() {
+  std::vector<std::int32_t> results(outputs.size(), 0);
+  if (converter && !converter->GetResults(static_cast<std::int32_t>(results.size()), results.data()))
+    std::fill(results.begin(), results.end(), 0);
+  return results;
+}
+
+bool TRingtoneForm1::ExportOutputs() {
+  const std::vector<std::int32_t> results = ReadResults();
+  const std::vector<OutputInfo> made = outputs;
+  return listener.WriteRingtones(made, results);
+}
+
+void TRingtoneForm1::ConvertTimer1Timer() {
+  if (!converter) {
+    ConvertTimer1->SetEnabled(false);
+    return;
+  }
+  double progress = 0.0;
+  std::int32_t index = 0;
+  const std::int32_t r = converter->Poll(&progress, &index);
+  currentOutputSeconds = index >= 0 && static_cast<std::size_t>(index) < outputs.size()
+                             ? outputs[static_cast<std::size_t>(index)].seconds
+                             : 1;
+  if (currentOutputSeconds < 1) currentOutputSeconds = 1;
+  if (r == kConvertRunning) {
+    if (progress > currentOutputSeconds) progress = currentOutputSeconds;
+    SPConvert->Setprocess(static_cast<int>(progress / currentOutputSeconds * 100));
+    return;
+  }
+  ConvertTimer1->SetEnabled(false);
+  ssSBCancel->hide();
+  if (r == kConvertFinished) {
+    SPConvert->Setprocess(100);
+    QString message = "Generate Done.";
+    EndConverting();
+    if (cbExport->isEnabled() && cbExport->isChecked()) {
+      if (!ExportOutputs()) message = "Failed to export ringtone.";
+      outputs.clear();
+    }
+    ui::MessageBox(message, QString(), ui::MB_OK, this);
+    ConvertTimer1->SetEnabled(false);
+    SPConvert->Setprocess(0);
+    listener.RefreshControls();
+  } else if (r == kConvertStopped) {
+    // The cancel action has done the rest.
+  } else {
+    ui::MessageBox("Failed to generate ringtone.", QString(), ui::MB_OK, this);
+    EndConverting();
+    SPConvert->Setprocess(0);
+    listener.RefreshControls();
+  }
+}
+
+void TRingtoneForm1::ActConvertCancelExecute() {
+  if (!ConvertTimer1->Enabled()) return;
+  if (converter) converter->Stop();
+  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert})
+    button->SetEnabled(true);
+  edtTrimStart->setEnabled(true);
+  edtTrimEnd->setEnabled(true);
+  SPConvert->Setprocess(0);
+  if (cbExport->isEnabled() && cbExport->isChecked() && !outputs.empty()) {
+    // The poll timer waits while the question is open, so that its end handling cannot run
+    // in the middle of this one.
+    ConvertTimer1->SetEnabled(false);
+    const int answer = ui::MessageBox("Do you want to import thes ringtones \nhave been generated to iPhone?",
+                                      QString(), ui::MB_YESNO, this);
+    if (answer == ui::IDYES) {
+      EndConverting();
+      ssSBCancel->hide();
+      if (!ExportOutputs()) ui::MessageBox("Failed to import ringtone.", QString(), ui::MB_OK, this);
+      outputs.clear();
+      ConvertTimer1->SetEnabled(false);
+      SPConvert->Setprocess(0);
+      listener.RefreshControls();
+      return;
+    }
+    ConvertTimer1->SetEnabled(true);
+  }
+  outputs.clear();
+  listener.RefreshControls();
+}
 
 void TRingtoneForm1::ActCheckListExecute() {
   TListForm form(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "courier/jobs/preview_wrapper.h"
 #include "courier/jobs/profile_setting.h"
 #include "plug/i_ff_converter.h"
 #include "plug/plug_auto_ptr.h"
@@ -15,6 +17,7 @@
 #include "tone/app/output_info.h"
 #include "tone/app/trim_marks.h"
 #include "tone/medialist/virtual_string_tree_helper.h"
+#include "tone/spectrum/i_audio_spectrum.h"
 #include "ui/form.h"
 
 class QCheckBox;
@@ -88,20 +91,24 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void BeginConverting();
   void EndConverting();
 
-  // Preview playback and conversion are the preview's and the converter's parts of this window;
-  // these are their entry points, which leave the window as it is.
+  // Preview playback and the spectrum.
   void ActPlayExecute();
   void ActPlayPauseExecute();
   void ActLimitPlayExecute();
   void ActLimitPlayPauseExecute();
   void ActStopExecute();
+  void ShowPlayPause();
+  void ShowLimitPlayPause();
+  bool StartSpectrum();
+  void ProgTimer1Timer();
+  void SpectrumTimerTimer();
+  void SPPlayProcessChange(int position);
+
+  // Conversion and output.
   void ActOutputExecute();
   void ActConvertExecute();
   void ActConvertCancelExecute();
   void ConvertTimer1Timer();
-  void ProgTimer1Timer();
-  void SpectrumTimerTimer();
-  void SPPlayProcessChange(int position);
 
   // The phone's ringtone list.
   void ActCheckListExecute();
@@ -124,6 +131,18 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   MuiItemInfo* CurrentItem() const { return currentItem; }
   const ProfileSetting& RingtoneProfile() const { return ringtoneProfile; }
   std::int32_t PlayState() const { return playState; }
+  std::int32_t PlayMode() const { return playMode; }
+  double PlayEnd() const { return playEnd; }
+  PreviewWrapper& Preview() { return preview; }
+  bool HasSpectrum() const { return spectrum != nullptr; }
+  bool SpectrumTried() const { return spectrumTried; }
+  // The spectrum panel's picture: its background, or the bars last drawn over it.
+  QImage SpectrumPicture() const;
+  I_FfConverter* Converter() const { return converter.get(); }
+  const std::vector<OutputInfo>& Outputs() const { return outputs; }
+  std::int32_t CurrentOutputSeconds() const { return currentOutputSeconds; }
+  ui::TTimer* Timer(const QString& name) const;
+  TSkinProcess* ConvertBar() const { return SPConvert; }
   QString OutputFolder() const;
   const std::string& ConvertLog() const { return convertLog; }
   ui::TAction* FindAction(const QString& name) const;
@@ -149,6 +168,14 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void SetAllChecks(bool checked);
   void ApplyTrimTexts();
   void SetEditingControls(bool enabled);
+  // Stopped look of the play controls: trim, play and convert usable, pause buttons hidden.
+  void ShowStoppedControls();
+  bool OpenPreview(bool trimmed);
+  void ShowSpectrumBackground();
+  // The results of the ended run, one per entry of `outputs`.
+  std::vector<std::int32_t> ReadResults();
+  // Hands the made ringtones to the listener for the current phone; false when that fails.
+  bool ExportOutputs();
   TssSkinButton* MakeButton(const char* name, int left, int top, int width, int height, const QString& hint,
                             ui::TAction* action);
   QLabel* MakeLabel(const QString& text, int left, int top, bool link);
@@ -199,7 +226,14 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   // Own state.
   IIPhoneMedium* medium = nullptr;
   IPhoneListenerImp listener;
+  PreviewWrapper preview;
   PlugPtr<I_FfConverter> converter;
+  struct SpectrumDeleter {
+    void operator()(IAudioSpectrum* object) const;
+  };
+  std::unique_ptr<IAudioSpectrum, SpectrumDeleter> spectrum;  // of the running playback
+  bool spectrumTried = false;
+  QImage spectrumBackground;
   std::int32_t playMode = 0;
   std::int32_t playState = 0;
   double playDuration = 0;
