@@ -97,8 +97,6 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   std::function<bool(std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
                      bool videoAllowed)>
       RunConvertDialog;
-  // The ringtone dialog of the import into a ringtone list; while it is not installed such an
-  // import ends as if the dialog had been cancelled.
   std::function<bool(std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList)>
       RunRingtoneDialog;
   std::function<int(TChooserForm& chooser)> RunChooser;
