@@ -1,4 +1,6 @@
+#include <gpod/itdb.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,24 @@ namespace fs = std::filesystem;
 void WriteFile(const std::string& path, const std::string& content = "data") {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
+}
+
+// Puts a ringtone onto the iPod with libgpod, so that it lists its ringtones.
+void AddRingtone(const std::string& root, const std::string& file) {
+  GError* error = nullptr;
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), &error);
+  ASSERT_NE(db, nullptr);
+  Itdb_Track* track = itdb_track_new();
+  track->title = g_strdup("Bell");
+  track->mediatype = ITDB_MEDIATYPE_RINGTONE;
+  struct stat info {};
+  stat(file.c_str(), &info);
+  track->size = static_cast<guint32>(info.st_size);
+  itdb_track_add(db, track, -1);
+  itdb_playlist_add_track(itdb_playlist_mpl(db), track, -1);
+  EXPECT_TRUE(itdb_cp_track_to_ipod(track, file.c_str(), &error));
+  EXPECT_TRUE(itdb_write(db, &error));
+  itdb_free(db);
 }
 
 // Answers every folder chooser with `folder` (cancelled when empty) and counts the questions.
@@ -343,6 +363,35 @@ TEST_F(TransferActionsTest, ImportsThroughTheConversionDialogAndRemovesItsTempor
     }
     EXPECT_FALSE(fs::exists(work + "converted.m4a")) << c.name << ": the temporary file is gone";
     EXPECT_TRUE(fs::is_directory(work + "kept")) << c.name << ": a folder is never removed";
+  }
+}
+
+TEST_F(TransferActionsTest, RingtonesComeThroughTheRingtoneDialog) {
+  const std::string root = fixture.MakeIPodWithTracks("r", "Ring Pod", {{"One", "Ann", "A", "Rock"}}, "");
+  AddRingtone(root, fixture.ipods().MakeAudio("bell.mp3", "Bell"));
+  Open({root});
+  ui::PVirtualNode ringtones = Child("Ring Pod", "Ringtone");
+  ASSERT_NE(ringtones, nullptr);
+  Click(ringtones);
+  const std::string made = fixture.ipods().folder() + "made.m4r";
+  bool converted = false;
+  form->RunConvertDialog = [&](auto&, auto&, bool) { return converted = true; };
+  for (bool answer : {false, true}) {
+    jobs.clear();
+    WriteFile(made);
+    form->RunRingtoneDialog = [&](std::vector<std::u16string>& importList,
+                                  std::vector<std::u16string>& temp) {
+      importList = {U16(made)};
+      temp = {U16(made)};
+      return answer;
+    };
+    Execute("ActAddFile");
+    EXPECT_FALSE(converted);
+    ASSERT_EQ(jobs.size(), answer ? 1u : 0u) << answer;
+    if (answer) {
+      EXPECT_EQ(ItemTexts(jobs[0].items), (std::vector<std::string>{made}));
+    }
+    EXPECT_FALSE(fs::exists(made)) << answer << ": the made ringtone is removed either way";
   }
 }
 
