@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
@@ -36,7 +37,8 @@ constexpr const char* kForm = "TConvertForm1";
 constexpr int kWidth = 670;
 constexpr int kHeight = 527;
 constexpr const char* kFileFilter =
-    "Convertable Files(*.*)|*.*|Importable Audio Files(*.mp3;*.m4a;*.m4b;*.m4p;*.wav)|*.mp3;*.m4a;*.m4b;*.m4p;"
+    "Convertable Files(*.*)|*.*|Importable Audio "
+    "Files(*.mp3;*.m4a;*.m4b;*.m4p;*.wav)|*.mp3;*.m4a;*.m4b;*.m4p;"
     "*.wav";
 constexpr const char* kVideoFilter = "|Importable Video Files(*.mp4;*.m4v;*.mov)|*.mp4;*.m4v;*.mov";
 constexpr const char kAsyncOption[] = " -async 1 ";
@@ -83,7 +85,9 @@ TConvertForm1::TConvertForm1(QWidget* owner, bool allowVideo)
   lblTitle->adjustSize();
 
   listModel.Attach(&Tree(), 2);
-  listModel.onAcceptFile = [this](const std::u16string&, const MediaProbeInfo& probe) { return AcceptsFile(probe); };
+  listModel.onAcceptFile = [this](const std::u16string&, const MediaProbeInfo& probe) {
+    return AcceptsFile(probe);
+  };
   listModel.onItemCreated = [this](MuiItemInfo* item) { ChooseDefaultProfile(item); };
   listModel.onProfileFits = [](const ProfileSetting& profile, MuiItemInfo* item) {
     return ProfileFitsItem(profile, item);
@@ -108,8 +112,11 @@ TConvertForm1::TConvertForm1(QWidget* owner, bool allowVideo)
 // The controls that refer to the actions go first; the list view stays until the model,
 // which lets go of its tree, has gone.
 TConvertForm1::~TConvertForm1() {
+  // Guarded: a control may delete others that it owns (the slider its thumb and fill).
+  std::vector<QPointer<QWidget>> children;
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (child != VstList) delete child;
+    if (child != VstList) children.emplace_back(child);
+  for (const QPointer<QWidget>& child : children) delete child.data();
 }
 
 ui::TVirtualStringTree& TConvertForm1::Tree() const { return VstList->Tree(); }
@@ -134,35 +141,48 @@ void TConvertForm1::CreateActions() {
   };
   const auto idle = [this] { return !converting; };
   const auto focused = [this] { return !converting && listModel.CurrentItem() != nullptr; };
-  add("ActClose", "Close", [this] { SetModalResult(ui::mrCancel); }, nullptr);
-  add("ActAddFile", "Add File", [this] { ActAddFileExecute(); }, idle);
-  add("ActLoadDVD", "Load DVD", [this] { ActLoadDVDExecute(); }, idle);
-  add("ActStart", "Start", [this] { ActStartExecute(); },
+  add(
+      "ActClose", "Close", [this] { SetModalResult(ui::mrCancel); }, nullptr);
+  add(
+      "ActAddFile", "Add File", [this] { ActAddFileExecute(); }, idle);
+  add(
+      "ActLoadDVD", "Load DVD", [this] { ActLoadDVDExecute(); }, idle);
+  add(
+      "ActStart", "Start", [this] { ActStartExecute(); },
       [this] { return !converting && AnyRootNode(&IsNotUnchecked); });
-  add("ActClear", "Clear All", [this] { ActClearExecute(); },
+  add(
+      "ActClear", "Clear All", [this] { ActClearExecute(); },
       [this] { return !converting && Tree().GetFirst() != nullptr; });
-  add("ActRename", "Rename", [this] { listModel.EditName(); }, focused);
-  add("ActCheckAll", "Check All", [this] { listModel.SetChecks(Tree().RootNode(), true); },
+  add(
+      "ActRename", "Rename", [this] { listModel.EditName(); }, focused);
+  add(
+      "ActCheckAll", "Check All", [this] { listModel.SetChecks(Tree().RootNode(), true); },
       [this] { return !converting && AnyRootNode(&IsUnchecked); });
-  add("ActUncheckAll", "Uncheck All", [this] { listModel.SetChecks(Tree().RootNode(), false); },
+  add(
+      "ActUncheckAll", "Uncheck All", [this] { listModel.SetChecks(Tree().RootNode(), false); },
       [this] { return !converting && AnyRootNode(&IsNotUnchecked); });
-  add("ActRemove", "Remove",
+  add(
+      "ActRemove", "Remove",
       [this] {
         listModel.RemoveSelected();
         if (Tree().FocusedNode() == nullptr) ActClearExecute();
       },
       [this] { return !converting && Tree().FocusedNode() != nullptr; });
-  add("ActApplyToAll", "Apply to All", [this] { listModel.ApplyToAll(); }, nullptr);
+  add(
+      "ActApplyToAll", "Apply to All", [this] { listModel.ApplyToAll(); }, nullptr);
   Action("ActApplyToAll")->OnUpdate = [this, focused](ui::TAction* self) {
     const bool on = focused();
     self->SetEnabled(on);
     Action("ActSetting")->SetEnabled(on);
     cboProfile->setEnabled(on);
   };
-  add("ActSetting", "Setting", [this] { ActSettingExecute(); }, nullptr);
-  add("ActBrowse", "Browse", [this] { ActBrowseExecute(); }, nullptr);
+  add(
+      "ActSetting", "Setting", [this] { ActSettingExecute(); }, nullptr);
+  add(
+      "ActBrowse", "Browse", [this] { ActBrowseExecute(); }, nullptr);
   Action("ActBrowse")->SetHint("Select Output Folder");
-  add("ActOpen", "Open Folder", [this] { ActOpenExecute(); }, nullptr);
+  add(
+      "ActOpen", "Open Folder", [this] { ActOpenExecute(); }, nullptr);
   Action("ActOpen")->SetHint("Open Output Folder");
 }
 
@@ -172,7 +192,8 @@ void TConvertForm1::CreateControls() {
   auto* ssSBMin = MakeSkinButton(this, kForm, "ssSBMin", 626, 6, 15, 13);
   ssSBMin->OnClick = [](QWidget*) { ui::Application::Minimize(); };
   MakeSkinButton(this, kForm, "ssSBClose", 649, 6, 15, 13, QString(), Action("ActClose"));
-  MakeSkinButton(this, kForm, "ssSBAddFile", 27, 35, 98, 64, "Add audio and video files", Action("ActAddFile"));
+  MakeSkinButton(this, kForm, "ssSBAddFile", 27, 35, 98, 64, "Add audio and video files",
+                 Action("ActAddFile"));
   MakeSkinButton(this, kForm, "ssSBLoadDVD", 151, 35, 98, 64, QString(), Action("ActLoadDVD"));
 
   VstList = new ui::VirtualTreeView(this);
@@ -217,7 +238,8 @@ void TConvertForm1::CreateControls() {
   MakeLabel(this, "lblProfile", "Profile:", 31, 360);
   cboProfile = combo("cboProfile", 112, 356, 300);
   cboProfile->OnSelect = [this](ui::TComboBox*) { cboProfileSelect(); };
-  MakeSkinButton(this, kForm, "ssSBSetting", 422, 354, 106, 27, "Edit profile's settings", Action("ActSetting"));
+  MakeSkinButton(this, kForm, "ssSBSetting", 422, 354, 106, 27, "Edit profile's settings",
+                 Action("ActSetting"));
   MakeSkinButton(this, kForm, "ssSBApplyToAll", 538, 354, 106, 27, "Apply focused item's settings to all",
                  Action("ActApplyToAll"));
   MakeLabel(this, "lblOutput", "Destination:", 31, 400);
@@ -253,9 +275,13 @@ void TConvertForm1::FillProfiles() {
   cboProfile->SetItemIndex(cboProfile->Count() > 0 ? 0 : -1);
 }
 
-ProfileSetting* TConvertForm1::SelectedProfile() const { return ProfileInCombo(cboProfile, cboProfile->ItemIndex()); }
+ProfileSetting* TConvertForm1::SelectedProfile() const {
+  return ProfileInCombo(cboProfile, cboProfile->ItemIndex());
+}
 
-bool TConvertForm1::AcceptsFile(const MediaProbeInfo& probe) const { return videoAllowed || probe.audioCount > 0; }
+bool TConvertForm1::AcceptsFile(const MediaProbeInfo& probe) const {
+  return videoAllowed || probe.audioCount > 0;
+}
 
 void TConvertForm1::ChooseDefaultProfile(MuiItemInfo* item) const {
   const MediaProbeInfo& probe = item->taskView.input.probe;
@@ -444,8 +470,8 @@ void TConvertForm1::AddConversionTask(TRipDlg_Form1& progressDialog, const std::
   std::memset(item->taskOutput.outputPath, 0, sizeof item->taskOutput.outputPath);
   if (!platform::WriteFixed(item->taskOutput.outputPath, platform::Utf16ToUtf8(path))) return;
 
-  RescaleRect(item->taskView.input.picture, item->taskView.watermark.refWidth, item->taskView.watermark.refHeight,
-              profile.Width, profile.Height);
+  RescaleRect(item->taskView.input.picture, item->taskView.watermark.refWidth,
+              item->taskView.watermark.refHeight, profile.Width, profile.Height);
   const CIInput input = item->taskView.input;
   const bool passThrough = IsPlayableOnDevice(input.probe, videoAllowed, item->sourcePath) &&
                            GetLowerFileExt(item->sourcePath) == profile.FormatExt;

@@ -25,31 +25,39 @@ constexpr char16_t kAllowedResolutionKeys[] = u"0123456789*xX\b";
 
 const char* HelpText(const QString& combo) {
   if (combo == "CmbVCode")
-    return "The \"Encoder\" stands for Video Codec, Force the Video Codec to convert media files to that format.";
+    return "The \"Encoder\" stands for Video Codec, Force the Video Codec to convert media files to that "
+           "format.";
   if (combo == "CmbVRes")
-    return "\"Resolution\" means the video size in Width(pixels)*Height(pixels). How sharp your display is is "
+    return "\"Resolution\" means the video size in Width(pixels)*Height(pixels). How sharp your display is "
+           "is "
            "dependent on the resolution, and high amount of pixels in a small monitor will have very sharp "
            "display.";
   if (combo == "CmbVRate")
-    return "\"Frame Rate\" means one still picture -- by changing still pictures eg. frames quickly, human eye "
-           "\"thinks\" that the video is smooth and can't separate pictures from each others and instead sees "
+    return "\"Frame Rate\" means one still picture -- by changing still pictures eg. frames quickly, human "
+           "eye "
+           "\"thinks\" that the video is smooth and can't separate pictures from each others and instead "
+           "sees "
            "smooth video.";
   if (combo == "CmbVBit")
     return "The \"Video Bitrate\" refers to either a constant number of bits used to Encode each second of "
-           "video, or the average number per second (in kbit/s). The Video Bitrate is bigger, the image quality "
+           "video, or the average number per second (in kbit/s). The Video Bitrate is bigger, the image "
+           "quality "
            "is better.";
   if (combo == "CmbACode")
-    return "The \"Encoder\" stands for Audio Codec, Force the Audio Codec to convert media files to that format.";
+    return "The \"Encoder\" stands for Audio Codec, Force the Audio Codec to convert media files to that "
+           "format.";
   if (combo == "CmbABit")
     return "The \"Audio Bitrate\" refers to either a constant number of bits used to Encode each second of "
-           "audio, or the average number per second (in kbit/s). The Audio Bitrate is bigger, the sound quality "
+           "audio, or the average number per second (in kbit/s). The Audio Bitrate is bigger, the sound "
+           "quality "
            "is better.";
   if (combo == "CmbAChan")
     return "In audio, a channel is a stream of audio that is to be played by one speaker. Stereo audio for "
            "example, like that on common CDs, consists of two channels.";
   if (combo == "CmbARate")
     return "\"Sample Rate\" refers to the sampling Frequency of an analog to digital conversion (or analog "
-           "capture). Sample Rate is measured in samples per second, where 1 Sample per second is equivalent to "
+           "capture). Sample Rate is measured in samples per second, where 1 Sample per second is equivalent "
+           "to "
            "a sampling frequency of 1Hz.";
   return "";
 }
@@ -153,7 +161,8 @@ TSettingsMuiForm1::TSettingsMuiForm1(QWidget* owner, bool allowVideo)
   CmbProfile->Tag = 300;
   CmbProfile->OnSelect = [this](ui::TComboBox*) { CmbProfileSelect(); };
   CmbProfile->OnDropDown = [this](ui::TComboBox*) { CmbDropDown(); };
-  ssSBAdd = MakeSkinButton(this, kForm, "ssSBAdd", 400, 38, 80, 26, "Click here to save\nselected settings as...");
+  ssSBAdd =
+      MakeSkinButton(this, kForm, "ssSBAdd", 400, 38, 80, 26, "Click here to save\nselected settings as...");
   ssSBAdd->OnClick = [this](QWidget*) { ssSBAddClick(); };
 
   MakeLabel(this, "lblVideoGroup", "Video Settings", 24, 80, true);
@@ -203,7 +212,8 @@ ui::TComboBox* TSettingsMuiForm1::MakeCombo(const char* name, int left, int top,
   combo->setGeometry(left, top, 140, 23);
   combo->setEditable(editable);
   if (std::string(name) != "CmbProfile") {
-    auto* watcher = new ComboWatcher(combo, [this, combo] { CmbEnter(combo); }, editable);
+    auto* watcher = new ComboWatcher(
+        combo, [this, combo] { CmbEnter(combo); }, editable);
     combo->installEventFilter(watcher);
     if (editable && combo->lineEdit()) combo->lineEdit()->installEventFilter(watcher);
   }
@@ -237,7 +247,8 @@ void TSettingsMuiForm1::CmbProfileSelect() {
 
 void TSettingsMuiForm1::FillChoices() {
   if (currentProfile == nullptr) return;
-  const auto fillIds = [](ui::TComboBox* combo, std::vector<std::u16string>& ids, const std::u16string& list) {
+  const auto fillIds = [](ui::TComboBox* combo, std::vector<std::u16string>& ids,
+                          const std::u16string& list) {
     combo->Clear();
     ids.clear();
     for (const std::u16string& element : SplitText(list, u",")) {
@@ -246,7 +257,8 @@ void TSettingsMuiForm1::FillChoices() {
       combo->AddItem(QString::fromStdU16String(parts.size() > 1 ? parts[1] : std::u16string()));
     }
   };
-  const auto fillValues = [](ui::TComboBox* combo, std::vector<std::int32_t>& values, const std::u16string& list) {
+  const auto fillValues = [](ui::TComboBox* combo, std::vector<std::int32_t>& values,
+                             const std::u16string& list) {
     combo->Clear();
     values.clear();
     for (const std::u16string& element : SplitText(list, u",")) {
@@ -293,7 +305,8 @@ bool TSettingsMuiForm1::ApplyChoices(ProfileSetting& target) {
   if (video) {
     if (!ParseResolution(CmbVRes->currentText().toStdU16String(), width, height)) {
       ui::MessageBox(
-          "Please input valid resolution. Both width and height must be multiples of 2, and range from 64*64 to "
+          "Please input valid resolution. Both width and height must be multiples of 2, and range from 64*64 "
+          "to "
           "1920*1280.",
           Title(), ui::MB_OK, this);
       return false;

@@ -30,6 +30,7 @@ class DialogSandbox {
  public:
   DialogSandbox() {
     folder = platform::MakePrivateTempFolder("convert-test");
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     JobEnvironment environment;
     environment.appFolder = U16(folder + "/");
     environment.dataFolder = U16(folder + "/");

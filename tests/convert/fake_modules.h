@@ -1,7 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +37,7 @@ struct ConverterScript {
   std::vector<std::string> taskPaths;
   std::vector<std::string> taskExtras;
   std::vector<CIInput> inputs;
+  std::vector<TaskFormatHeader> formats;
   FfConvertEvent* events = nullptr;
   std::function<void(FfConvertEvent*)> duringPoll;
   bool stopped = false;
@@ -61,6 +66,7 @@ class FakeConverter : public PlugModule<I_FfConverter> {
     Script().taskExtras.push_back(
         std::string(output->format.extraParam, strnlen(output->format.extraParam, 512)));
     Script().inputs.push_back(*input);
+    Script().formats.push_back(output->format);
   }
   void AddMultiTask(const TaskOutput*, std::int32_t, const CIInput*) override {}
   bool Start() override {
@@ -99,6 +105,11 @@ struct PreviewScript {
   std::vector<PreviewOpenRecord> opened;
   std::map<std::string, MediaProbeInfo> probes;
   int closes = 0;
+  int plays = 0;
+  int pauses = 0;
+  std::vector<std::int32_t> seeks;
+  double position = 0;
+  std::int32_t positionResult = 0;
   int released = 0;
   int alive = 0;
 };
@@ -121,14 +132,14 @@ class FakePreviewModule : public PlugModule<I_FfPreview> {
     if (record->events) record->events->OnLog("opened\n");
     return Script().openResult;
   }
-  void Play() override {}
-  void Pause() override {}
+  void Play() override { ++Script().plays; }
+  void Pause() override { ++Script().pauses; }
   void Close() override { ++Script().closes; }
-  void Seek(std::int32_t) override {}
+  void Seek(std::int32_t seconds) override { Script().seeks.push_back(seconds); }
   void Reserved9() override {}
   std::int32_t GetPosition(double* seconds) override {
-    *seconds = 0;
-    return 0;
+    *seconds = Script().position;
+    return Script().positionResult;
   }
   void Reserved11() override {}
   void Reserved12() override {}
@@ -230,9 +241,42 @@ class FakeDvdInfo : public PlugModule<I_FfDVDInfo> {
   }
 };
 
+// A disc of one title in three chapters of 2 s each.
+inline void MakeFakeDisc(const std::string& disc) {
+  std::filesystem::create_directories(disc);
+  for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO"}) std::ofstream(disc + "/" + name).flush();
+  FakeTitle title;
+  title.number = 1;
+  title.length = 6;
+  title.chapters = {2, 2, 2};
+  DvdAudioAttributes audio{};
+  audio.codecId = 1;
+  audio.streamId = 0x80;
+  title.audio = {audio};
+  FakeDvdInfo::Script().titleSets[1] = {title};
+  MediaProbeInfo probe{};
+  probe.duration = 6;
+  probe.videoCount = 1;
+  probe.width = 720;
+  probe.height = 576;
+  probe.audioCount = 1;
+  probe.audio[0].id = 0x80;
+  probe.audio[0].channels = 2;
+  FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = probe;
+}
+
+// Set once the bundle's media modules are loaded. They stay loaded to the end of the program
+// (as in the applications), and their names, registered first, then find them.
+inline bool& RealMediaModulesLoaded() {
+  static bool loaded = false;
+  return loaded;
+}
+
 // Registers the three fakes and resets their records; unregisters them at the end.
 struct FakeModules {
   FakeModules() {
+    if (RealMediaModulesLoaded())
+      ADD_FAILURE() << "the real media modules shadow the stand-ins: run them last";
     FakeConverter::Script() = ConverterScript();
     FakePreviewModule::Script() = PreviewScript();
     FakeDvdInfo::Script() = DvdScript();

@@ -79,7 +79,8 @@ TEST_F(Preview, OpenFillsTheRecordAndPlacesTheDisplay) {
   ASSERT_TRUE(wrapper.Open(request));
   ASSERT_EQ(script().opened.size(), 1u);
   const PreviewOpenRecord& record = script().opened[0];
-  EXPECT_EQ(record.events, static_cast<FfPreviewEvent*>(&wrapper));
+  const FfPreviewEvent* events = record.events;  // a packed field: read by value
+  EXPECT_EQ(events, static_cast<FfPreviewEvent*>(&wrapper));
   EXPECT_EQ(record.mark, 1);
   EXPECT_EQ(record.displayWidth, 320);
   EXPECT_EQ(record.displayHeight, 240);
@@ -105,10 +106,10 @@ TEST_F(Preview, WholeFileOrTrimmedRange) {
   request.trimmed = true;
   ASSERT_TRUE(wrapper.Open(request));
   ASSERT_EQ(script().opened.size(), 2u);
-  EXPECT_EQ(script().opened[0].input.rangeStart, 0);
-  EXPECT_EQ(script().opened[0].input.rangeLength, 10);
-  EXPECT_EQ(script().opened[1].input.rangeStart, 3);
-  EXPECT_EQ(script().opened[1].input.rangeLength, 4);
+  EXPECT_DOUBLE_EQ(script().opened[0].input.rangeStart, 0);
+  EXPECT_DOUBLE_EQ(script().opened[0].input.rangeLength, 10);
+  EXPECT_DOUBLE_EQ(script().opened[1].input.rangeStart, 3);
+  EXPECT_DOUBLE_EQ(script().opened[1].input.rangeLength, 4);
   // The second open replaced the first module.
   EXPECT_EQ(script().alive, 1);
 }

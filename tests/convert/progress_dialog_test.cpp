@@ -67,7 +67,8 @@ TEST_F(ProgressDialog, SetUpRecordNamesTheFolderThePreviewAndTheDialog) {
   EXPECT_EQ(setup.preview, 1);
   EXPECT_EQ(setup.previewWidth, 320);
   EXPECT_EQ(setup.previewHeight, 240);
-  EXPECT_EQ(setup.events, static_cast<FfConvertEvent*>(dialog.get()));
+  const FfConvertEvent* events = setup.events;  // a packed field: read by value
+  EXPECT_EQ(events, static_cast<FfConvertEvent*>(dialog.get()));
   EXPECT_EQ(script().taskPaths, (std::vector<std::string>{"/out/a.mp4", "/out/c.mp4"}));
   EXPECT_EQ(dialog->ConverterTasks(), (std::vector<std::int32_t>{0, 2}));
 }

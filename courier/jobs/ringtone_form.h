@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "courier/jobs/helpfunction.h"
+#include "courier/jobs/preview_wrapper.h"
+#include "courier/jobs/profile_setting.h"
+#include "courier/jobs/virtual_string_tree_helper.h"
+#include "ui/bitmap.h"
+#include "ui/form.h"
+
+class ClickLabel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QWidget;
+class TRingtoneConvert_Form1;
+class TSkinProcess;
+class TssSkinButton;
+class TssSkinForm;
+namespace ui {
+class TAction;
+class TActionList;
+class TComboBox;
+class TMaskEdit;
+class TTimer;
+class VirtualTreeView;
+}  // namespace ui
+
+namespace courier {
+
+// The transfer application's ringtone dialog: the user lists audio and video files or DVD
+// titles, picks the audio track, sets a trim range per item, previews the whole file or the
+// range, and starts; the checked items are converted to .m4r ringtones in the output folder,
+// or, without conversion, the .m4r files among them are taken as they are. Main thread only.
+// (The ringtone application has a window of the same name; this one is its own.)
+class TRingtoneForm1 : public ui::TForm {
+ public:
+  explicit TRingtoneForm1(QWidget* owner);
+  ~TRingtoneForm1() override;
+
+  void SetLists(std::vector<std::u16string>* importList, std::vector<std::u16string>* tempList);
+
+  // Actions.
+  void ActAddFileExecute();
+  void ActLoadDVDExecute();
+  void ActRemoveExecute();
+  void ActClearExecute();
+  void ActPlayExecute();
+  void ActLimitPlayExecute();
+  void ActStopExecute();
+  void ActBrowseExecute();
+  void ActOpenExecute();
+  void ActStartExecute();
+  ui::TAction* Action(const char* name) const;
+  void UpdateActions();
+
+  // Handlers.
+  void VstListFocusChanged();
+  void cboAudioSelect();
+  void lblConvertClick();
+  void ProgTimer1Timer();
+  void SPPlayProcessChange(int position);
+  void CutLeftMouseDown(int x);
+  void CutLeftMouseMove(int x);
+  void CutRightMouseDown(int x);
+  void CutRightMouseMove(int x);
+  void CutMouseUp();
+  void ApplyTrimStartText();
+  void ApplyTrimEndText();
+
+  // Start's parts.
+  void BuildRingtoneTask(TRingtoneConvert_Form1& conversion, const std::u16string& folder,
+                         ui::PVirtualNode node, OutputPathBatch& batch);
+  void OnConvertDone(std::int32_t count, const std::int32_t* results);
+  // Whether an item may go to the device as it is: an .m4r file (any letter case) whose
+  // sound the device plays.
+  static bool IsDeviceRingtone(const MuiItemInfo& item);
+
+  TVirtualStringTreeHelper& ListModel() { return listModel; }
+  PreviewWrapper& Preview() { return preview; }
+  const ProfileSetting& RingtoneProfile() const { return ringtoneProfile; }
+  const std::vector<std::u16string>& PendingOutputs() const { return pendingOutputs; }
+  bool Converting() const { return converting; }
+  int MarkStart() const { return markStart; }
+  int MarkWidth() const { return markWidth; }
+  int PlayMode() const { return playMode; }
+  int PlayState() const { return playState; }
+  double PlayEnd() const { return playEnd; }
+
+  // The modal run of the conversion progress dialog; tests replace it.
+  std::function<int(TRingtoneConvert_Form1& dialog)> RunConversionDialog;
+
+  TssSkinForm* ssSkinForm1 = nullptr;
+  QLabel* lblTitle = nullptr;
+  ui::VirtualTreeView* VstList = nullptr;
+  TSkinProcess* SPPlay = nullptr;
+  TssSkinButton* ssSBCutLeft = nullptr;
+  TssSkinButton* ssSBCutRight = nullptr;
+  ui::TMaskEdit* edtTrimStart = nullptr;
+  ui::TMaskEdit* edtTrimEnd = nullptr;
+  TssSkinButton* ssSBPlay = nullptr;
+  TssSkinButton* ssSBStop = nullptr;
+  TssSkinButton* ssSBLimitPlay = nullptr;
+  ui::TComboBox* cboAudio = nullptr;
+  QLineEdit* edtOutput = nullptr;
+  QCheckBox* cbConvert = nullptr;
+  ClickLabel* lblConvert = nullptr;
+  QWidget* dummyPanel1 = nullptr;
+  QMenu* PMItem = nullptr;
+  ui::TTimer* ProgTimer1() const { return progTimer1.get(); }
+
+ private:
+  void CreateActions();
+  void CreateControls();
+  ui::TVirtualStringTree& Tree() const;
+  bool AnyRootNode(bool checked) const;
+  bool OpenPreview(MuiItemInfo* item, bool trimmed);
+  void ShowPlayButton(int image);
+  void PlaceMarkButtons();
+  void ShowMarkTimes();
+  void ShowMarkRange();
+  void StoreTrimTextsToItem();
+  int SliderWidth() const;
+  int SliderLeft() const;
+
+  TVirtualStringTreeHelper listModel;
+  bool converting = false;
+  std::vector<std::u16string> pendingOutputs;
+  std::vector<std::u16string>* importList = nullptr;
+  std::vector<std::u16string>* tempList = nullptr;
+  int markStart = 0;
+  int markWidth = 0;
+  int dragOriginX = 0;
+  bool dragging = false;
+  PreviewWrapper preview;
+  int playMode = 0;
+  int playState = 0;
+  double playDuration = 0;
+  double playEnd = 0;
+  bool seekEnabled = true;
+  ProfileSetting ringtoneProfile;
+  std::vector<ui::TBitmap> ImageListPlay;
+  std::unique_ptr<ui::TActionList> TntActionList1;
+  std::unique_ptr<ui::TTimer> progTimer1;
+};
+
+}  // namespace courier
+
+// Shows the ringtone dialog over the application's main form. True when it closed with OK:
+// the caller then imports `importList` into the device's ringtones and afterwards deletes
+// the files of `tempList`; with false it imports nothing.
+bool ShowRingtoneDialog(std::vector<std::u16string>& importList, std::vector<std::u16string>& tempList);
