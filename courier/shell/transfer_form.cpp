@@ -7,19 +7,28 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 
+#include "courier/jobs/common_unit1.h"
+#include "courier/jobs/convert_form.h"
 #include "courier/jobs/device_load_form.h"
+#include "courier/jobs/ringtone_form.h"
 #include "courier/shell/about_form.h"
+#include "courier/shell/add_to_playlist_form.h"
+#include "courier/shell/chooser_trees.h"
 #include "courier/shell/device_info_view.h"
 #include "courier/shell/device_models.h"
 #include "courier/shell/device_tree.h"
 #include "courier/shell/filter_form.h"
 #include "courier/shell/mui_context.h"
+#include "courier/shell/to_ipod_form.h"
 #include "courier/shell/track_rows.h"
+#include "courier/shell/transfer_items.h"
+#include "courier/shell/transfer_rules.h"
 #include "platform/shell_open.h"
 #include "platform/text.h"
 #include "skin/ss_button.h"
@@ -29,6 +38,8 @@
 #include "ui/application.h"
 #include "ui/bitmap.h"
 #include "ui/file_dialog.h"
+#include "ui/message_box.h"
+#include "ui/temp_cursor.h"
 #include "ui/timer.h"
 #include "ui/virtual_tree_view.h"
 
@@ -42,6 +53,7 @@ constexpr int kRowHeight = 18;
 constexpr int kEditorMaxLength = 25;
 constexpr int kToolButtonWidth = 75;
 constexpr int kToolButtonHeight = 24;
+constexpr int kTreeImageSize = 16;
 
 constexpr const char16_t* kUnsupportedText =
     u"This operation is not supported in this version. Please check for new version.";
@@ -51,6 +63,21 @@ constexpr const char16_t* kBackupFileName = u"itunesdb";
 // The compiled help of the original is an HTML page here.
 constexpr const char16_t* kHelpFile = u"help.html";
 constexpr const char16_t* kThumbnailFile = u"temp.bmp";
+
+constexpr const char* kImportFilesTitle = "Select files to import";
+constexpr const char16_t* kImportFolderTitle = u"Select folder to import";
+constexpr const char16_t* kExportFolderTitle = u"Select folder to export";
+constexpr const char* kDeleteFromDeviceText = "Are you sure to delete all the checked files in the device?";
+constexpr const char* kDeleteFromPlaylistText = "Are you sure to delete all the checked files from Playlist?";
+constexpr const char* kITunesRunningText =
+    "iTunes is running, \nwe need to close it for importing the file(s) to iTunes...";
+constexpr const char* kDeletePlaylistText = "Are you sure to delete the selected Playlist?";
+constexpr const char* kRenameFailedText = "Fail to rename Playlist '%1'";
+
+// Where the tree draws a node's text within its row: one indent step per level and one for the
+// expand button, then the node's picture, each followed by a small gap.
+constexpr int kTreeIndentStep = 16;
+constexpr int kTreeGap = 2;
 
 // The widths of the stored form's track list before any list was shown.
 constexpr int kInitialColumnWidths[] = {90, 90, 72, 107, 107, 75};
@@ -96,7 +123,6 @@ void AddMenuItem(QMenu* menu, ui::TAction* action, const QString& caption = QStr
   sync();
 }
 
-constexpr int kTreeImageSize = 16;
 constexpr int kTreeImageCount = 36;
 
 // The device tree's images: list kinds 1 to 5 from the style's standard pictures, and at each
@@ -182,9 +208,19 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
     if (kind == ui::ikNormal || kind == ui::ikSelected) TntTreeDeviceGetImageIndex(node, index);
   };
 
+  // Playlists are renamed in an editor of the window laid over the node, never in the tree's own.
+  tree.OnEditing = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, int, bool& allowed) {
+    TntTreeDeviceEditing(node, allowed);
+  };
+  tree.OnDblClick = [this](void*) { TntTreeDeviceDblClick(); };
+  // The editor stays where it was put, so a scroll of the tree commits it first.
+  for (QScrollBar* bar : {TntTreeDevice->verticalScrollBar(), TntTreeDevice->horizontalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { CommitTreeEdit(); });
+
   EdtTree = new QLineEdit(this);
   EdtTree->setMaxLength(kEditorMaxLength);
   EdtTree->hide();
+  EdtTree->installEventFilter(this);
 
   ImgStart = MakeLabel(this, 240, 125, 550, 400);
   ImgStart->setAlignment(Qt::AlignCenter);
@@ -235,6 +271,16 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   for (std::size_t i = 0; i < std::size(kInitialColumns); ++i)
     list.AddColumn(QString::fromUtf16(kInitialColumns[i]), kInitialColumnWidths[i]);
   InstallTrackRows(list);
+  // Selected rows are dragged onto the device tree. The list keeps the mouse while it drags, so
+  // it asks the tree about the node under the mouse.
+  list.Options().autoDrag = true;
+  list.OnDragOver = [this](ui::TVirtualStringTree*, const void* source, ui::TShiftState, ui::TDragState,
+                           QPoint point, ui::TDropMode, int&, bool& accept) {
+    accept = TntTreeDeviceDragOver(source, TreeNodeUnderListPoint(point));
+  };
+  list.OnDragDrop = [this](ui::TVirtualStringTree*, const void* source, const QMimeData*, const QStringList&,
+                           ui::TShiftState, QPoint point, int&,
+                           ui::TDropMode) { TntTreeDeviceDragDrop(source, TreeNodeUnderListPoint(point)); };
   list.OnGetImageIndex = [this](ui::TVirtualStringTree*, ui::PVirtualNode node, ui::TVTImageKind kind,
                                 int column, bool&, int& index) {
     if (column == 0 && (kind == ui::ikNormal || kind == ui::ikSelected))
@@ -268,7 +314,8 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   ApplyViewMode();
 
   const MuiContext& environment = Environment();
-  TntTreeDevice->SetImages(TreeImages(this, SkinPath(u"")));
+  treeImages_ = TreeImages(this, SkinPath(u""));
+  TntTreeDevice->SetImages(treeImages_);
   lblTitle->setText(Q(environment.productTitle));
   setWindowTitle(Q(environment.productTitle));
   ImgAudio->setPixmap(LoadPicture(SkinPath(u"blue.png")));
@@ -297,6 +344,12 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
     TDeviceLoadForm1 wait(owner, busyCount);
     wait.ShowModal();
   };
+  RunJob = [this](const TransferJob& job) { return RunTransferJob(this, Environment().dataFolder, job); };
+  RunConvertDialog = [](std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
+                        bool videoAllowed) {
+    return ShowConvertDialog(importList, cleanupList, videoAllowed);
+  };
+  ITunesRunning = [] { return false; };
   DeviceLoadTimer2->SetEnabled(true);
 }
 
@@ -343,7 +396,7 @@ void TTransferForm1::SetMedium(IPodMedium* medium) {
 }
 
 void TTransferForm1::RefreshDevices() {
-  EdtTree->hide();
+  HideTreeEditor();
   std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
   ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
   if (count == 0 || FillDeviceTree(tree, medium_, Environment().appFolder, this) == 0) {
@@ -484,15 +537,7 @@ bool TTransferForm1::CheckDeviceSupported(IPodDevice* device, bool report) {
 }
 
 void TTransferForm1::TntTreeDeviceGetImageIndex(ui::PVirtualNode node, int& imageIndex) {
-  const ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
-  if (tree.GetNodeLevel(node) == 1) {
-    if (IPodContainer* container = NodeContainer(tree, node, true))
-      imageIndex = static_cast<int>(container->GetKind());
-    return;
-  }
-  IPodDevice* device = NodeDevice(node);
-  IPodDeviceInfo* info = device ? device->GetInfo() : nullptr;
-  if (info) imageIndex = DeviceImageIndex(info->GetModelCode());
+  DeviceTreeImageIndex(TntTreeDevice->Tree(), node, imageIndex);
 }
 
 void TTransferForm1::TntListDetailGetImageIndex(ui::PVirtualNode node, int& imageIndex) {
@@ -567,24 +612,55 @@ void TTransferForm1::CreateActions() {
     return action;
   };
 
-  // The transfer jobs, the playlist editing and the drag and drop run under the progress
-  // window of the transfer worker; until that is installed their actions stay disabled.
-  auto pending = [](ui::TAction* action) { action->OnUpdate = [](ui::TAction* a) { a->SetEnabled(false); }; };
   ui::TAction* addFile = add("ActAddFile", "Import Files");
   addFile->SetHint(QStringLiteral("Add a audio or video to iPod"));
-  pending(addFile);
+  addFile->OnExecute = [this](ui::TAction*) { ActAddFileExecute(); };
+  auto importUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(CanImportInto(SelectedDevice(), SelectedContainer(true)));
+  };
+  addFile->OnUpdate = importUpdate;
   ui::TAction* addFolder = add("ActAddFolder", "Import Folder");
   addFolder->SetHint(QStringLiteral("add some file to iPod from a folder"));
   addFolder->SetVisible(false);
-  pending(addFolder);
-  pending(add("ActToPC", "To PC"));
-  pending(add("ActToiPod", "To iPod", QKeySequence(Qt::Key_F8)));
-  pending(add("ActDeleteTrack", "Delete Track", QKeySequence(Qt::CTRL | Qt::Key_D)));
-  pending(add("ActITunes", "Export to iTunes"));
-  pending(add("ActNewPl", "New Playlist", QKeySequence(Qt::Key_F3)));
-  pending(add("ActRenamePl", "Rename Playlist", QKeySequence(Qt::Key_F2)));
-  pending(add("ActDeletePl", "Delete Playlist", QKeySequence(Qt::Key_F12)));
-  pending(add("ActAddtoPlaylist", "Add to Playlist"));
+  addFolder->OnExecute = [this](ui::TAction*) { ActAddFolderExecute(); };
+  addFolder->OnUpdate = importUpdate;
+  ui::TAction* toPC = add("ActToPC", "To PC");
+  toPC->OnExecute = [this](ui::TAction*) { ActToPCExecute(); };
+  toPC->OnUpdate = [this](ui::TAction* a) { a->SetEnabled(AnyRowChecked()); };
+  ui::TAction* toiPod = add("ActToiPod", "To iPod", QKeySequence(Qt::Key_F8));
+  toiPod->OnExecute = [this](ui::TAction*) { ActToiPodExecute(); };
+  toiPod->OnUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(medium_ && medium_->GetDeviceCount() > 1 && AnyRowChecked());
+  };
+  ui::TAction* deleteTrack = add("ActDeleteTrack", "Delete Track", QKeySequence(Qt::CTRL | Qt::Key_D));
+  deleteTrack->OnExecute = [this](ui::TAction*) { ActDeleteTrackExecute(); };
+  deleteTrack->OnUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(AnyRowChecked() && CanImportInto(SelectedDevice(), SelectedContainer(true)));
+  };
+  ui::TAction* iTunes = add("ActITunes", "Export to iTunes");
+  iTunes->OnExecute = [this](ui::TAction*) { ActITunesExecute(); };
+  iTunes->OnUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(AnyRowChecked() && ExportsToITunes(SelectedContainer(true)));
+  };
+
+  ui::TAction* newPl = add("ActNewPl", "New Playlist", QKeySequence(Qt::Key_F3));
+  newPl->OnExecute = [this](ui::TAction*) { ActNewPlExecute(); };
+  newPl->OnUpdate = [this](ui::TAction* a) { a->SetEnabled(CheckDeviceSupported(SelectedDevice(), false)); };
+  auto playlistUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(IsPlaylistNode(TntTreeDevice->Tree(), SelectedNode()) &&
+                  CheckDeviceSupported(SelectedDevice(), false));
+  };
+  ui::TAction* renamePl = add("ActRenamePl", "Rename Playlist", QKeySequence(Qt::Key_F2));
+  renamePl->OnExecute = [this](ui::TAction*) { ActRenamePlExecute(); };
+  renamePl->OnUpdate = playlistUpdate;
+  ui::TAction* deletePl = add("ActDeletePl", "Delete Playlist", QKeySequence(Qt::Key_F12));
+  deletePl->OnExecute = [this](ui::TAction*) { ActDeletePlExecute(); };
+  deletePl->OnUpdate = playlistUpdate;
+  ui::TAction* addToPlaylist = add("ActAddtoPlaylist", "Add to Playlist");
+  addToPlaylist->OnExecute = [this](ui::TAction*) { ActAddtoPlaylistExecute(); };
+  addToPlaylist->OnUpdate = [this](ui::TAction* a) {
+    a->SetEnabled(AnyRowChecked() && CanAddToPlaylist(SelectedDevice(), SelectedContainer(true)));
+  };
 
   add("ActShowFilter", "Show Filter", QKeySequence(Qt::Key_F9))->OnExecute = [this](ui::TAction*) {
     ActShowFilterExecute();
@@ -790,4 +866,334 @@ void TTransferForm1::ActHomeExecute() { platform::ShellOpen(platform::Utf16ToUtf
 void TTransferForm1::ActAboutExecute() {
   TAbout about(this, Environment());
   about.ShowModal();
+}
+
+bool TTransferForm1::AnyRowChecked() const {
+  return ListVisible() && SummarizeChecks(TntListDetail->Tree()).anyChecked;
+}
+
+std::int32_t TTransferForm1::Run(const TransferJob& job) { return RunJob ? RunJob(job) : 0; }
+
+void TTransferForm1::ShowInfoBox(const std::u16string& text) {
+  ui::MessageBox(Q(text), QString(), ui::MB_OK, this);
+}
+
+bool TTransferForm1::RunAddFiles(const ProgressTaskList& items, IPodDevice* device,
+                                 IPodContainer* container) {
+  TransferJob job;
+  job.task = DoProgress::kAddFiles;
+  job.device = device;
+  job.container = container;
+  job.items = items;
+  std::int32_t done = Run(job);
+  TntTreeDeviceChange(SelectedNode());
+  return done > 0;
+}
+
+void TTransferForm1::ActAddFileExecute() {
+  IPodDevice* device = SelectedDevice();
+  IPodContainer* container = SelectedContainer(false);
+  if (!device || !container) return;
+  ProgressTaskList items;
+  std::vector<std::u16string> importList, cleanupList;
+  const std::uint32_t kind = container->GetKind();
+  if (kind == kIPodKindPhoto) {
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogKind::OpenMultiple;
+    request.owner = this;
+    request.title = QString::fromLatin1(kImportFilesTitle);
+    request.filter = Q(ReadVaultText(container, &IPodContainer::GetFileFilter));
+    ui::FileDialogResult result = ui::RunFileDialog(request);
+    std::vector<std::u16string> files;
+    if (result.accepted)
+      for (const QString& file : result.files)
+        if (!file.isEmpty()) files.push_back(file.toStdU16String());
+    items = SupportedFileItems(files, container);
+  } else {
+    bool accepted = false;
+    if (kind == kIPodKindRingtone) {
+      accepted = RunRingtoneDialog && RunRingtoneDialog(importList, cleanupList);
+    } else {
+      IPodDeviceInfo* info = device->GetInfo();
+      bool video = info && info->PlaysVideo() != 0;
+      accepted = RunConvertDialog && RunConvertDialog(importList, cleanupList, video);
+    }
+    if (!accepted) importList.clear();
+    items = FileItems(importList);
+  }
+  // The dialogs run their own loops, in which devices may come and go.
+  if (SelectedDevice() == device && SelectedContainer(false) == container && !items.empty() &&
+      RunAddFiles(items, device, container))
+    RebuildTrackList();
+  DeleteCleanupFiles(cleanupList);
+}
+
+void TTransferForm1::ActAddFolderExecute() {
+  IPodDevice* device = SelectedDevice();
+  IPodContainer* container = SelectedContainer(false);
+  if (!device || !container || !CheckDeviceSupported(device, true)) return;
+  std::u16string folder;
+  if (!ChooseFolder(this, kImportFolderTitle, folder)) return;
+  if (SelectedDevice() != device || SelectedContainer(false) != container) return;
+  ProgressTaskList items = FolderFileItems(folder, container);
+  if (!items.empty() && RunAddFiles(items, device, container)) RebuildTrackList();
+}
+
+void TTransferForm1::ActToPCExecute() {
+  std::u16string folder;
+  if (!ChooseFolder(this, kExportFolderTitle, folder)) return;
+  if (folder.empty() || folder.back() != u'/') folder += u'/';
+  TransferJob job;
+  job.task = DoProgress::kCopyToPC;
+  job.device = SelectedDevice();
+  job.container = SelectedContainer(true);
+  if (!job.device || !job.container) return;
+  job.folder = folder;
+  job.items = CheckedTrackItems(TntListDetail->Tree());
+  Run(job);
+}
+
+void TTransferForm1::ActToiPodExecute() {
+  IPodDevice* source = SelectedDevice();
+  IPodContainer* container = SelectedContainer(true);
+  if (!source || !container) return;
+  TToiPodForm1 chooser(this, treeImages_);
+  if (RunChooser) chooser.RunModal = RunChooser;
+  TransferJob job;
+  if (!chooser.ChooseDestination(TntTreeDevice->Tree(), SelectedNode(), job.device, job.container)) return;
+  if (!job.device || !CheckDeviceSupported(job.device, true)) return;
+  job.task = DoProgress::kCopyToiPod;
+  job.items = CheckedTrackItems(TntListDetail->Tree());
+  job.medium = medium_;
+  job.sourceDevice = source;
+  Run(job);
+}
+
+void TTransferForm1::ActDeleteTrackExecute() {
+  IPodDevice* device = SelectedDevice();
+  IPodContainer* container = SelectedContainer(true);
+  if (!device || !container) return;
+  const char* question = container->IsMaster() ? kDeleteFromDeviceText : kDeleteFromPlaylistText;
+  if (ui::MessageBox(QString::fromLatin1(question), QString(), ui::MB_YESNO, this) != ui::IDYES) return;
+  // The question runs a loop of its own, in which the tree may have been rebuilt.
+  if (SelectedDevice() != device || SelectedContainer(true) != container) return;
+  TransferJob job;
+  job.task = DoProgress::kDeleteTracks;
+  job.device = device;
+  job.container = container;
+  job.items = CheckedTrackItems(TntListDetail->Tree());
+  Run(job);
+  TntTreeDeviceChange(SelectedNode());
+}
+
+void TTransferForm1::ActITunesExecute() {
+  if (ITunesRunning && ITunesRunning() &&
+      ui::MessageBox(QString::fromLatin1(kITunesRunningText), QString(), ui::MB_OKCANCEL, this) != ui::IDOK)
+    return;
+  std::u16string folder;
+  if (!GetMyMusicFolder(folder)) return;
+  TransferJob job;
+  job.task = DoProgress::kImportToITunes;
+  job.device = SelectedDevice();
+  IPodContainer* container = SelectedContainer(true);
+  if (!job.device || !container) return;
+  job.folder = folder;
+  job.items = CheckedTrackItems(TntListDetail->Tree());
+  Run(job);
+}
+
+void TTransferForm1::ActNewPlExecute() {
+  IPodDevice* device = SelectedDevice();
+  if (!device || !CheckDeviceSupported(device, true)) return;
+  ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  ui::PVirtualNode parent = SelectedNode();
+  if (tree.GetNodeLevel(parent) == 1) parent = tree.NodeParent(parent);
+  ui::TTempCursor wait;
+  CommitTreeEdit();
+  const std::u16string name = NewPlaylistName(tree, parent);
+  IPodListEntry* entry = nullptr;
+  const std::uint8_t result = device->CreatePlaylist(name.c_str(), &entry, 0);
+  if (result == kIPodOk && entry) {
+    ui::PVirtualNode node = tree.AddChild(
+        parent, new DeviceNodeData{DeviceNodeData::kPlaylist, device, false, entry->GetId(), name});
+    SelectNode(tree, node);
+    ActRenamePlExecute();
+  } else if (result == kIPodRollback) {
+    device->RollbackUpdate();
+  }
+}
+
+void TTransferForm1::ActRenamePlExecute() {
+  if (ui::PVirtualNode node = SelectedNode()) TntTreeDevice->Tree().EditNode(node, 0);
+}
+
+void TTransferForm1::TntTreeDeviceDblClick() {
+  ui::PVirtualNode node = SelectedNode();
+  if (IsPlaylistNode(TntTreeDevice->Tree(), node)) TntTreeDevice->Tree().EditNode(node, 0);
+}
+
+void TTransferForm1::TntTreeDeviceEditing(ui::PVirtualNode, bool& allowed) {
+  allowed = false;
+  ui::PVirtualNode node = SelectedNode();
+  const ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  if (!IsPlaylistNode(tree, node)) return;
+  const QRect row = TntTreeDevice->NodeRect(node);
+  const int textLeft =
+      row.left() + (tree.GetNodeLevel(node) + 1) * kTreeIndentStep + kTreeGap + kTreeImageSize + kTreeGap;
+  const QPoint corner = TntTreeDevice->viewport()->mapTo(this, QPoint(textLeft, row.top()));
+  const int x = std::max(corner.x(), TntTreeDevice->x());
+  editNode_ = node;
+  EdtTree->setGeometry(x, corner.y() - 1, TntTreeDevice->x() + TntTreeDevice->width() - x, row.height() + 2);
+  EdtTree->setText(Q(NodeData(node)->text));
+  EdtTree->show();
+  EdtTree->raise();
+  EdtTree->setFocus(Qt::OtherFocusReason);
+  EdtTreeEnter();
+}
+
+void TTransferForm1::EdtTreeEnter() {
+  if (!EdtTree->isHidden()) EdtTree->selectAll();
+}
+
+bool TTransferForm1::EdtTreeKeyPress(int key) {
+  if (EdtTree->isHidden()) return false;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      CommitTreeEdit();
+      return true;
+    case Qt::Key_Escape:
+      HideTreeEditor();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TTransferForm1::HideTreeEditor() {
+  editNode_ = nullptr;
+  EdtTree->hide();
+}
+
+void TTransferForm1::CommitTreeEdit() {
+  if (EdtTree->isHidden()) return;
+  ui::PVirtualNode node = editNode_;
+  const std::u16string text = EdtTree->text().trimmed().toStdU16String();
+  HideTreeEditor();
+  ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  DeviceNodeData* data = NodeData(node);
+  if (text.empty() || !data || text == data->text) return;
+  // The node may have gone with a rebuild while the editor was open.
+  bool inTree = false;
+  for (ui::PVirtualNode n = tree.GetFirst(); n && !inTree; n = tree.GetNext(n)) inTree = n == node;
+  if (!inTree || !data->device) return;
+  const std::u16string oldText = data->text;
+  std::uint8_t result;
+  {
+    ui::TTempCursor wait;
+    result = data->device->RenamePlaylist(NodeContainer(tree, node, true), text.c_str(), 0);
+  }
+  if (result == kIPodOk) {
+    data->text = text;
+    tree.Repaint();
+  } else {
+    ShowInfoBox(QString::fromLatin1(kRenameFailedText).arg(Q(oldText)).toStdU16String());
+  }
+}
+
+void TTransferForm1::ActDeletePlExecute() {
+  IPodDevice* device = SelectedDevice();
+  if (!device || !CheckDeviceSupported(device, true)) return;
+  ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  ui::TTempCursor wait;
+  HideTreeEditor();
+  ui::PVirtualNode node = SelectedNode();
+  IPodContainer* playlist = NodeContainer(tree, node, true);
+  // Only a playlist goes, and only the one the user was asked about.
+  if (!playlist || playlist->IsMaster()) return;
+  if (ui::MessageBox(QString::fromLatin1(kDeletePlaylistText), QString(), ui::MB_YESNO, this) != ui::IDYES)
+    return;
+  node = SelectedNode();
+  if (SelectedDevice() != device || NodeContainer(tree, node, true) != playlist) return;
+  if (device->DeletePlaylist(playlist, 0) != kIPodOk) return;
+  // As the system's tree does, the selection moves on to a neighbour.
+  ui::PVirtualNode next = ui::TVirtualStringTree::GetNextSibling(node);
+  if (!next) next = ui::TVirtualStringTree::GetPreviousSibling(node);
+  if (!next) next = tree.NodeParent(node);
+  tree.DeleteNode(node);
+  SelectNode(tree, next);
+}
+
+void TTransferForm1::ActAddtoPlaylistExecute() {
+  IPodDevice* device = SelectedDevice();
+  if (!device || !CheckDeviceSupported(device, true)) return;
+  IPodContainer* container = SelectedContainer(true);
+  if (!container) return;
+  const std::uint32_t kind = container->GetKind();
+  if (kind == kIPodKindPhoto || kind == kIPodKindRingtone) return;
+  TAddtoPlaylistForm1 chooser(this, treeImages_);
+  if (RunChooser) chooser.RunModal = RunChooser;
+  TransferJob job;
+  if (!chooser.ChoosePlaylist(TntTreeDevice->Tree(), SelectedNode(), job.device, job.container)) return;
+  job.items = CheckedTrackItems(TntListDetail->Tree());
+  if (job.device == device) {
+    job.task = DoProgress::kAddTracksToPlaylist;
+  } else {
+    // A playlist of another device takes copies of the tracks, as a drop onto it does.
+    if (!CheckDeviceSupported(job.device, true)) return;
+    job.task = DoProgress::kCopyToiPod;
+    job.medium = medium_;
+    job.sourceDevice = device;
+  }
+  Run(job);
+}
+
+ui::PVirtualNode TTransferForm1::TreeNodeUnderListPoint(QPoint point) const {
+  const QPoint global = TntListDetail->viewport()->mapToGlobal(point);
+  const QPoint local = TntTreeDevice->viewport()->mapFromGlobal(global);
+  if (!TntTreeDevice->viewport()->rect().contains(local)) return nullptr;
+  return TntTreeDevice->GetNodeAt(local);
+}
+
+bool TTransferForm1::TntTreeDeviceDragOver(const void* source, ui::PVirtualNode target) {
+  if (source != &TntListDetail->Tree() || !target) return false;
+  return AcceptsTrackDrop(TntTreeDevice->Tree(), SelectedNode(), target);
+}
+
+void TTransferForm1::TntTreeDeviceDragDrop(const void* source, ui::PVirtualNode target) {
+  if (!TntTreeDeviceDragOver(source, target)) return;
+  const ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
+  IPodDevice* sourceDevice = SelectedDevice();
+  TransferJob job;
+  job.device = NodeDevice(target);
+  job.container = NodeContainer(tree, target, true);
+  if (!CheckDeviceSupported(job.device, true)) return;
+  job.items = SelectedTrackItems(TntListDetail->Tree());
+  if (job.device == sourceDevice) {
+    job.task = DoProgress::kAddTracksToPlaylist;
+  } else {
+    job.task = DoProgress::kCopyToiPod;
+    job.medium = medium_;
+    job.sourceDevice = sourceDevice;
+  }
+  Run(job);
+}
+
+bool TTransferForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EdtTree) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (EdtTreeKeyPress(static_cast<QKeyEvent*>(event)->key())) return true;
+        break;
+      case QEvent::FocusIn:
+        EdtTreeEnter();
+        break;
+      case QEvent::FocusOut:
+        CommitTreeEdit();
+        break;
+      default:
+        break;
+    }
+  }
+  return ui::TForm::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "courier/shell/device_node.h"
 #include "courier/shell/filter_listener.h"
+#include "courier/shell/transfer_job.h"
 #include "plug/track_vault.h"
 #include "ui/form.h"
 
@@ -19,6 +21,7 @@ class QMenu;
 class QToolBar;
 class QWidget;
 struct MuiContext;
+class TChooserForm;
 class TFilterForm1;
 class TssSkinButton;
 class TssSkinForm;
@@ -71,6 +74,34 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   // window only shows the loading status and keeps polling.
   std::function<void(QWidget* owner, const std::int32_t* busyCount)> ShowDeviceLoadWait;
 
+  // Runs task 1 on the items, then refreshes the selection's lists; true when an item was added.
+  bool RunAddFiles(const ProgressTaskList& items, IPodDevice* device, IPodContainer* container);
+  // The playlist rename over the tree: commits an open edit (EdtTreeExit), or drops it unsaved.
+  void CommitTreeEdit();
+  void HideTreeEditor();
+  // The node the open editor renames (the editor's tag), or null.
+  ui::PVirtualNode TreeEditNode() const { return editNode_; }
+  void ShowInfoBox(const std::u16string& text);
+  // Rows of the track list dragged over the tree; `source` is the tree the drag came from.
+  bool TntTreeDeviceDragOver(const void* source, ui::PVirtualNode target);
+  void TntTreeDeviceDragDrop(const void* source, ui::PVirtualNode target);
+  // The node of the device tree under a point of the track list's viewport, or null.
+  ui::PVirtualNode TreeNodeUnderListPoint(QPoint point) const;
+
+  // What the transfer actions call out to; tests replace them. RunJob runs one worker job under
+  // the progress window and answers the items done. The two dialogs fill the import and the
+  // clean-up list and answer whether to import. RunChooser, when set, shows a chooser modally in place of the
+  // chooser's own modal run. ITunesRunning tells whether the music library program runs (it has no window on
+  // this platform, so by default it never does).
+  std::function<std::int32_t(const TransferJob& job)> RunJob;
+  std::function<bool(std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
+                     bool videoAllowed)>
+      RunConvertDialog;
+  std::function<bool(std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList)>
+      RunRingtoneDialog;
+  std::function<int(TChooserForm& chooser)> RunChooser;
+  std::function<bool()> ITunesRunning;
+
   // Widgets of the window.
   ui::VirtualTreeView* TntTreeDevice;
   ui::VirtualTreeView* TntListDetail;
@@ -113,6 +144,8 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   void moveEvent(QMoveEvent* event) override;
   // Escape does not close the main window, as it would a dialog.
   void keyPressEvent(QKeyEvent* event) override;
+  // The rename editor's keys and focus.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   const MuiContext& Environment() const;
@@ -130,6 +163,24 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   void TntListDetailGetImageIndex(ui::PVirtualNode node, int& imageIndex);
   void DeviceLoadTimer2Timer();
   void FormDestroy();
+  void TntTreeDeviceEditing(ui::PVirtualNode node, bool& allowed);
+  void TntTreeDeviceDblClick();
+  void EdtTreeEnter();
+  // True when the key was the editor's.
+  bool EdtTreeKeyPress(int key);
+  std::int32_t Run(const TransferJob& job);
+
+  void ActAddFileExecute();
+  void ActAddFolderExecute();
+  void ActToPCExecute();
+  void ActToiPodExecute();
+  void ActDeleteTrackExecute();
+  void ActITunesExecute();
+  void ActNewPlExecute();
+  void ActRenamePlExecute();
+  void ActDeletePlExecute();
+  void ActAddtoPlaylistExecute();
+  bool AnyRowChecked() const;
 
   void ActShowFilterExecute();
   void ActBackupItunesDBExecute();
@@ -151,4 +202,6 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   // Every device given the window's listener, also those that left the medium since.
   std::vector<IPodDevice*> listenedDevices_;
   bool destroyed_ = false;
+  std::vector<QPixmap> treeImages_;  // the device tree's, lent to the choosers
+  ui::PVirtualNode editNode_ = nullptr;
 };

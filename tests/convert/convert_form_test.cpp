@@ -306,3 +306,47 @@ TEST_F(ConvertDialog, ClearEmptiesTheListAndDisablesTheStreamCombos) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConvertDialog, CheckedTitleIsOneTaskAndCheckedChaptersOneEach) {
+  auto dialog = Open(true);
+  const std::string disc = sandbox.Path("MOVIE/VIDEO_TS");
+  MakeFakeDisc(disc);
+  sandbox.dialogAnswers.push_back({QString::fromStdString(sandbox.Path("MOVIE"))});
+  dialog->ActLoadDVDExecute();
+  ui::TVirtualStringTree& tree = dialog->VstList->Tree();
+  ui::PVirtualNode header = tree.GetFirst();
+  ASSERT_NE(header, nullptr);
+  ui::PVirtualNode title = tree.GetFirstChild(header);
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(tree.ChildCount(title), 3u);
+  EXPECT_TRUE(dialog->cboAudio->isEnabled());
+  RunConversion(*dialog, {1});
+  dialog->ActStartExecute();
+  ASSERT_EQ(FakeConverter::Script().inputs.size(), 1u);
+  EXPECT_STREQ(FakeConverter::Script().inputs[0].path, ("dvd:" + disc + "/1").c_str());
+
+  FakeConverter::Script() = ConverterScript();
+  FakeConverter::Script().results = {1, 1};
+  dialog->SetModalResult(ui::mrNone);
+  tree.SetCheckState(tree.GetFirstChild(title), ui::csUncheckedNormal);
+  dialog->ActStartExecute();
+  const auto& inputs = FakeConverter::Script().inputs;
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_STREQ(inputs[0].path, ("dvd:" + disc + "/1:2").c_str());
+  EXPECT_STREQ(inputs[1].path, ("dvd:" + disc + "/1:3").c_str());
+}
+
+TEST_F(ConvertDialog, FailedDvdLoadWithoutFocusClearsTheList) {
+  auto dialog = Open(true);
+  FakeDvdInfo::Script().openDisc = false;
+  const std::string disc = sandbox.Path("MOVIE/VIDEO_TS");
+  MakeFakeDisc(disc);
+  sandbox.dialogAnswers.push_back({QString::fromStdString(sandbox.Path("MOVIE"))});
+  dialog->ActLoadDVDExecute();
+  EXPECT_EQ(dialog->VstList->Tree().RootNodeCount(), 0u);
+  EXPECT_FALSE(dialog->cboAudio->isEnabled());
+}
+
+}  // namespace

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -237,9 +241,42 @@ class FakeDvdInfo : public PlugModule<I_FfDVDInfo> {
   }
 };
 
+// A disc of one title in three chapters of 2 s each.
+inline void MakeFakeDisc(const std::string& disc) {
+  std::filesystem::create_directories(disc);
+  for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO"}) std::ofstream(disc + "/" + name).flush();
+  FakeTitle title;
+  title.number = 1;
+  title.length = 6;
+  title.chapters = {2, 2, 2};
+  DvdAudioAttributes audio{};
+  audio.codecId = 1;
+  audio.streamId = 0x80;
+  title.audio = {audio};
+  FakeDvdInfo::Script().titleSets[1] = {title};
+  MediaProbeInfo probe{};
+  probe.duration = 6;
+  probe.videoCount = 1;
+  probe.width = 720;
+  probe.height = 576;
+  probe.audioCount = 1;
+  probe.audio[0].id = 0x80;
+  probe.audio[0].channels = 2;
+  FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = probe;
+}
+
+// Set once the bundle's media modules are loaded. They stay loaded to the end of the program
+// (as in the applications), and their names, registered first, then find them.
+inline bool& RealMediaModulesLoaded() {
+  static bool loaded = false;
+  return loaded;
+}
+
 // Registers the three fakes and resets their records; unregisters them at the end.
 struct FakeModules {
   FakeModules() {
+    if (RealMediaModulesLoaded())
+      ADD_FAILURE() << "the real media modules shadow the stand-ins: run them last";
     FakeConverter::Script() = ConverterScript();
     FakePreviewModule::Script() = PreviewScript();
     FakeDvdInfo::Script() = DvdScript();

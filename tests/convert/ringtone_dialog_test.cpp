@@ -305,3 +305,25 @@ TEST_F(RingtoneDialog, ClearResetsTheMarksAndTheEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RingtoneDialog, DiscTitleWithChaptersIsOneEntryAndOneFile) {
+  const std::string disc = sandbox.Path("MOVIE/VIDEO_TS");
+  MakeFakeDisc(disc);
+  sandbox.dialogAnswers.push_back({QString::fromStdString(sandbox.Path("MOVIE"))});
+  dialog->ActLoadDVDExecute();
+  ASSERT_NE(dialog->VstList->Tree().GetFirst(), nullptr);
+  FakeConverter::Script().results = {1};
+  dialog->RunConversionDialog = [](TRingtoneConvert_Form1& conversion) {
+    conversion.FormShow();
+    conversion.ProgTimer2Timer();
+    return ui::mrCancel;
+  };
+  dialog->ActStartExecute();
+  EXPECT_EQ(dialog->PendingOutputs().size(), 1u);
+  EXPECT_EQ(FakeConverter::Script().taskPaths, (std::vector<std::string>{sandbox.Path("out/Title_01.m4r")}));
+  EXPECT_EQ(imports.size(), 1u);
+}
+
+}  // namespace

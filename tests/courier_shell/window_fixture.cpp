@@ -1,0 +1,91 @@
+#include "tests/courier_shell/window_fixture.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+
+#include "courier/jobs/progress_form.h"
+#include "courier/shell/device_node.h"
+#include "courier/shell/track_rows.h"
+#include "skin/ss_button.h"
+#include "ui/action.h"
+#include "ui/file_dialog.h"
+#include "ui/message_box.h"
+
+PressOkAtTheEnd::PressOkAtTheEnd(TProgressForm1& window) : QObject(&window), window_(window) {
+  window.ssSBOk->installEventFilter(this);
+}
+
+bool PressOkAtTheEnd::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Show)
+    QTimer::singleShot(0, &window_, [this] { window_.ssSBOkClick(window_.ssSBOk); });
+  return false;
+}
+
+void WindowFixture::SetUp() { EnsureTestApp(); }
+
+void WindowFixture::TearDown() {
+  form.reset();
+  ui::SetFileDialogHook({});
+  ui::SetMessageBoxHook({});
+}
+
+TTransferForm1& WindowFixture::Open(const std::vector<std::string>& folders) {
+  IPodMedium* medium = &fixture.StartMedium(folders);
+  form = std::make_unique<TTransferForm1>();
+  form->SetMedium(medium);
+  form->show();
+  form->RunJob = [this](const TransferJob& job) {
+    jobs.push_back(job);
+    if (!runJobs) return jobResult;
+    return RunTransferJob(form.get(), fixture.environment().dataFolder, job,
+                          [](TProgressForm1& window) { new PressOkAtTheEnd(window); });
+  };
+  return *form;
+}
+
+ui::PVirtualNode WindowFixture::Device(const std::string& text) {
+  for (ui::PVirtualNode n = Tree().GetFirst(); n; n = ui::TVirtualStringTree::GetNextSibling(n))
+    if (NodeText(n) == text) return n;
+  return nullptr;
+}
+
+ui::PVirtualNode WindowFixture::Child(const std::string& device, const std::string& text) {
+  for (ui::PVirtualNode n = Tree().GetFirstChild(Device(device)); n;
+       n = ui::TVirtualStringTree::GetNextSibling(n))
+    if (NodeText(n) == text) return n;
+  return nullptr;
+}
+
+std::vector<std::string> WindowFixture::ChildTexts(ui::PVirtualNode parent) {
+  std::vector<std::string> texts;
+  for (ui::PVirtualNode n = Tree().GetFirstChild(parent); n; n = ui::TVirtualStringTree::GetNextSibling(n))
+    texts.push_back(NodeText(n));
+  return texts;
+}
+
+void WindowFixture::Check(const std::vector<std::string>& titles) {
+  for (ui::PVirtualNode row = List().GetFirst(); row; row = ui::TVirtualStringTree::GetNextSibling(row))
+    for (const std::string& title : titles)
+      if (U8(RowOf(row)->title) == title) List().SetCheckState(row, ui::csCheckedNormal);
+}
+
+bool WindowFixture::Enabled(const char* name) {
+  form->UpdateActions();
+  return form->action(name)->Enabled();
+}
+
+void WindowFixture::Execute(const char* name) { form->action(name)->Execute(); }
+
+std::string WindowFixture::Status() const { return form->lblStatus->text().toStdString(); }
+
+std::vector<std::string> ItemTexts(const ProgressTaskList& items) {
+  std::vector<std::string> texts;
+  for (const ProgressTask& item : items) texts.push_back(U8(item.text));
+  return texts;
+}
+
+std::string NodeText(ui::PVirtualNode node) {
+  DeviceNodeData* data = NodeData(node);
+  return data ? U8(data->text) : std::string();
+}
