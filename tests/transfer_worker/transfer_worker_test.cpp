@@ -631,6 +631,15 @@ TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(5, 10)) << "the batch was still written";
 }
 
+TEST_F(WindowTest, PicturesComeFromTheGivenDataFolderOrTheEnvironments) {
+  const JobEnvironment bundle = GetJobEnvironment();
+  EXPECT_TRUE(TProgressForm1(nullptr).ssSBCancel->HasPicture());
+  SetJobEnvironment({});
+  EXPECT_TRUE(TProgressForm1(nullptr, bundle.dataFolder).ssSBCancel->HasPicture());
+  EXPECT_FALSE(TProgressForm1(nullptr).ssSBCancel->HasPicture()) << "no folder, no pictures";
+  SetJobEnvironment(bundle);
+}
+
 TEST_F(WindowTest, AWindowWithoutWorkerClosesAtOnce) {
   TProgressForm1 form(nullptr);
   EXPECT_EQ(form.RunModal(), ui::mrCancel);
