@@ -90,8 +90,13 @@ std::int32_t DoProgress::ImportToITunes(IPodDevice* device, const std::u16string
   return Start(kImportToITunes, device, nullptr, folder, items);
 }
 
-void DoProgress::Notify(void (IProgress::*notification)()) {
-  synchronize_([this, notification] { (progress_->*notification)(); });
+bool DoProgress::Notify(void (IProgress::*notification)()) {
+  try {
+    synchronize_([this, notification] { (progress_->*notification)(); });
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 void DoProgress::Execute() {
@@ -164,10 +169,8 @@ void DoProgress::Close(bool error) {
     default:
       return;
   }
-  if (!error) {
-    Notify(&IProgress::OnSync);
-    if (!device_->CommitUpdate()) error = true;
-  }
+  // A failing notification must not leave the batch open.
+  if (!error) error = !Notify(&IProgress::OnSync) || !device_->CommitUpdate();
   if (error) {
     Notify(&IProgress::OnRollback);
     device_->RollbackUpdate();

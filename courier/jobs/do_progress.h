@@ -98,7 +98,8 @@ class DoProgress {
   std::uint8_t CopyTrackToDevice(std::uint32_t key);
   IPodContainer* SourceCategoryOf(std::uint32_t key) const;
   IPodContainer* TargetCategoryFor(std::uint32_t kind) const;
-  void Notify(void (IProgress::*notification)());
+  // Runs a notification on the main thread; false when it failed.
+  bool Notify(void (IProgress::*notification)());
 
   IProgress* progress_ = nullptr;
   std::atomic<std::int32_t> doneCount_{0};

@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMovie>
+#include <QPalette>
+#include <QPixmap>
 #include <QTimer>
 
 #include "courier/jobs/do_progress.h"
+#include "courier/jobs/form_parts.h"
 #include "courier/jobs/progress_task.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
@@ -17,26 +20,32 @@
 
 namespace {
 
-// Used when the form's picture is missing, so the texts still show.
+constexpr const char* kFormClass = "TProgressForm1";
+// The form's size when its picture is missing, so the texts still show.
 constexpr int kDefaultWidth = 460;
 constexpr int kDefaultHeight = 220;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int width) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(x, y, width, 18);
-  return label;
+// The title line on the picture's band: the title the picture carries is covered by the band
+// as it looks at its middle, so only the window's own title shows.
+constexpr int kTitleLeft = 12;
+constexpr int kTitleBand = 30;
+
+void CoverWithBand(QLabel* label, const QImage& picture) {
+  if (picture.isNull() || picture.height() < label->geometry().bottom()) return;
+  const QImage column = picture.copy(picture.width() / 2, label->y(), 1, label->height());
+  QPalette palette = label->palette();
+  palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(column.scaled(label->size()))));
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
 }
 
-TssSkinButton* MakeButton(QWidget* parent, const QString& forms, const QString& name, const QString& caption,
-                          const QRect& place) {
-  auto* button = new TssSkinButton(parent);
-  button->setObjectName(name);
-  button->SetName(caption);
-  button->setGeometry(place);
-  button->LoadSkin(forms + QStringLiteral("TProgressForm1.") + name + QStringLiteral(".bmp"));
-  return button;
+// A label whose text changes while the window shows: it keeps its width.
+QLabel* MakeTextLine(QWidget* form, const char* name, const QString& text, int left, int top, int width) {
+  QLabel* label = MakeLabel(form, name, text, left, top);
+  label->resize(width, label->height());
+  return label;
 }
 
 // The name OnItem shows: a PC file by its own name, a track by its whole title.
@@ -61,49 +70,47 @@ void StopAtFirstFrame(QMovie* movie) {
 
 }  // namespace
 
-TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
-    : ui::TForm(owner, Qt::Dialog) {
-  setObjectName(QStringLiteral("ProgressForm1"));
+TProgressForm1::TProgressForm1(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(kFormClass);
   setWindowTitle(ui::Application::Title());
-  ssSkinForm1 = new TssSkinForm(this);
-  int width = kDefaultWidth, height = kDefaultHeight;
-  resize(width, height);
-  const QString forms = QString::fromStdU16String(dataFolder) + QStringLiteral("Skins/Forms/");
-  ui::TBitmap picture;
-  if (!dataFolder.empty() && picture.LoadFromFile(forms + QStringLiteral("TProgressForm1.bmp"))) {
-    width = picture.Width();
-    height = picture.Height();
-    ssSkinForm1->SetPicture(picture);
-  } else {
-    // Without its picture the window keeps a frame.
-    setWindowFlag(Qt::FramelessWindowHint, false);
-  }
+  ssSkinForm1 = MakeSkinForm(this, kFormClass, kDefaultWidth, kDefaultHeight);
+  const int width = this->width(), height = this->height();
 
-  lblTitle = MakeLabel(this, QStringLiteral("Progress"), 12, 6, 200);
-  // The animations have no pictures of their own in the skin; they show when one is there.
-  copyMovie_ = new QMovie(forms + QStringLiteral("TProgressForm1.GifCopy.gif"), QByteArray(), this);
-  deleteMovie_ = new QMovie(forms + QStringLiteral("TProgressForm1.GifDelete.gif"), QByteArray(), this);
+  // The texts stand in a light colour on the picture's dark face.
+  QPalette texts = palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  setPalette(texts);
+  lblTitle =
+      MakeTextLine(this, "lblTitle", QStringLiteral("Progress"), kTitleLeft, 1, width - 2 * kTitleLeft - 20);
+  lblTitle->resize(lblTitle->width(), kTitleBand - 2);
+  QFont bold = lblTitle->font();
+  bold.setBold(true);
+  lblTitle->setFont(bold);
+  CoverWithBand(lblTitle, ssSkinForm1->Glyph().ToImage());
+  // The skin has no pictures for the animations; they play when one is there.
+  copyMovie_ = new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifCopy.gif")), QByteArray(), this);
+  deleteMovie_ =
+      new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifDelete.gif")), QByteArray(), this);
   GifCopy = new QLabel(this);
+  GifCopy->setObjectName("GifCopy");
   GifCopy->setGeometry(20, 36, width - 40, 60);
   GifCopy->setAlignment(Qt::AlignCenter);
   GifCopy->setMovie(copyMovie_);
   GifDelete = new QLabel(this);
-  GifDelete->setGeometry(20, 36, width - 40, 60);
+  GifDelete->setObjectName("GifDelete");
+  GifDelete->setGeometry(GifCopy->geometry());
   GifDelete->setAlignment(Qt::AlignCenter);
   GifDelete->setMovie(deleteMovie_);
   GifDelete->hide();
-  lblStatus = MakeLabel(this, QStringLiteral("Status:"), 20, 106, 60);
-  lblAction = MakeLabel(this, QString(), 80, 106, width - 100);
-  lblDone = MakeLabel(this, QString(), 20, 132, (width - 40) / 2);
-  lblLeft = MakeLabel(this, QString(), 20 + (width - 40) / 2, 132, (width - 40) / 2);
+  lblStatus = MakeLabel(this, "lblStatus", QStringLiteral("Status:"), 20, 106);
+  lblAction = MakeTextLine(this, "lblAction", QString(), 80, 106, width - 100);
+  lblDone = MakeTextLine(this, "lblDone", QString(), 20, 132, (width - 40) / 2);
+  lblLeft = MakeTextLine(this, "lblLeft", QString(), 20 + (width - 40) / 2, 132, (width - 40) / 2);
 
-  ssSBClose =
-      MakeButton(this, forms, QStringLiteral("ssSBClose"), QStringLiteral("x"), QRect(width - 22, 6, 15, 13));
-  ssSBCancel =
-      MakeButton(this, forms, QStringLiteral("ssSBCancel"), QStringLiteral("Cancel"),
-                 QRect(width - kButtonWidth - 16, height - kButtonHeight - 10, kButtonWidth, kButtonHeight));
-  ssSBOk = MakeButton(this, forms, QStringLiteral("ssSBOk"), QStringLiteral("OK"),
-                      QRect(0, ssSBCancel->y(), kButtonWidth, kButtonHeight));
+  ssSBClose = MakeSkinButton(this, kFormClass, "ssSBClose", width - 22, 6, 15, 13);
+  ssSBCancel = MakeSkinButton(this, kFormClass, "ssSBCancel", width - kButtonWidth - 16,
+                              height - kButtonHeight - 10, kButtonWidth, kButtonHeight);
+  ssSBOk = MakeSkinButton(this, kFormClass, "ssSBOk", 0, ssSBCancel->y(), kButtonWidth, kButtonHeight);
   ssSBClose->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
   ssSBCancel->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
   ssSBOk->OnClick = [this](QWidget* sender) { ssSBOkClick(sender); };
@@ -142,13 +149,9 @@ void TProgressForm1::showEvent(QShowEvent* event) {
 }
 
 void TProgressForm1::FormShow() {
-  if (worker && !worker->Started()) {
-    if (worker->Resume()) return;
-    // No thread: nothing was worked and nothing waits for the window.
-    worker.reset();
-  } else if (worker) {
-    return;
-  }
+  if (worker && worker->Started()) return;
+  // Without a thread nothing is worked and nothing waits for the window, which closes again.
+  if (worker && worker->Resume()) return;
   stopped = 1;
   ended = true;
   // Closed once the modal loop runs: a close inside the show would leave the loop waiting.
@@ -215,7 +218,7 @@ void TProgressForm1::ssSBCancelClick(QWidget*) {
   }
   pausing = 1;
   const int answer = ui::MessageBox(QStringLiteral("Are you sure to stop?"), QString(), ui::MB_YESNO, this);
-  if (answer == ui::IDYES) {
+  if (answer == ui::IDYES && !ended.load()) {
     ssSBCancel->SetEnabled(false);
     ssSBClose->SetEnabled(false);
     stopped = 1;

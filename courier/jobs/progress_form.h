@@ -18,15 +18,15 @@ class TssSkinForm;
 // The modal progress window of a transfer job: shows what the worker does, lets the user stop
 // it, and stays open until the job has ended. How a job runs:
 //
-//   TProgressForm1 form(mainWindow, environment.dataFolder);
+//   TProgressForm1 form(mainWindow);
 //   DoProgress* worker = form.CreateWorker();
 //   std::int32_t done = worker->AddFiles(device, container, items);
 //   // freeing the form frees the worker
 class TProgressForm1 : public ui::TForm, public IProgress {
  public:
-  // `dataFolder` (with its trailing "/") holds the skin pictures under "Skins/Forms/"; without
-  // them the window keeps a frame and plain controls.
-  TProgressForm1(QWidget* owner, const std::u16string& dataFolder);
+  // The skin pictures come from the job environment's data folder ("Skins/Forms/"); a missing
+  // picture leaves its control drawn without it.
+  explicit TProgressForm1(QWidget* owner);
   ~TProgressForm1() override;
 
   // Makes the suspended worker reporting to this window; once per window.

@@ -2,9 +2,10 @@
 
 #include "courier/jobs/progress_form.h"
 
-std::int32_t RunTransferJob(QWidget* owner, const std::u16string& dataFolder, const TransferJob& job,
+std::int32_t RunTransferJob(QWidget* owner, [[maybe_unused]] const std::u16string& dataFolder,
+                            const TransferJob& job,
                             const std::function<void(TProgressForm1& window)>& prepare) {
-  TProgressForm1 window(owner, dataFolder);
+  TProgressForm1 window(owner);  // the window takes its folders from the job environment
   DoProgress* worker = window.CreateWorker();
   if (prepare) prepare(window);
   switch (job.task) {

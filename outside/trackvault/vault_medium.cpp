@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "outside/trackvault/mount_table.h"
+#include "outside/trackvault/device_file_system.h"
+#include "platform/mount_table.h"
 #include "platform/registry.h"
 
 namespace trackvault {
@@ -63,8 +64,8 @@ void VaultMedium::Start() {
 }
 
 std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {
-  std::vector<MountEntry> mounts;
-  if (!options_.mountTable.empty()) mounts = ReadMountTable(options_.mountTable);
+  std::vector<platform::MountEntry> mounts;
+  if (!options_.mountTable.empty()) mounts = platform::ReadMountTable(options_.mountTable);
   std::vector<Candidate> found;
   auto consider = [&](const std::string& path, const std::string& fsType) {
     std::string root = RealFolder(path);
@@ -73,7 +74,7 @@ std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {
       if (known.root == root) return;
     found.push_back({root, fsType});
   };
-  for (const MountEntry& mount : mounts)
+  for (const platform::MountEntry& mount : mounts)
     if (IsDeviceFileSystem(mount.fsType)) consider(mount.point, mount.fsType);
   std::vector<std::string> folders;
   if (auto setting = platform::RegistryReadString(kFoldersKey, kFoldersValue)) folders = Split(*setting, ';');
@@ -85,7 +86,7 @@ std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {
     std::string root = RealFolder(folder);
     if (root.empty()) continue;
     std::string withoutSlash = root.size() > 1 ? root.substr(0, root.size() - 1) : root;
-    consider(root, MountOf(mounts, withoutSlash).fsType);
+    consider(root, platform::MountOf(mounts, withoutSlash).fsType);
   }
   return found;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "outside/trackvault/event_hub.h"
-#include "outside/trackvault/mount_watcher.h"
 #include "outside/trackvault/vault_device.h"
+#include "platform/mount_watcher.h"
 #include "plug/track_vault.h"
 
 namespace trackvault {
@@ -64,7 +64,7 @@ class VaultMedium final : public IPodMedium {
   std::mutex mutex_;      // guards devices_ and retired_
   std::vector<std::unique_ptr<VaultDevice>> devices_;
   std::vector<std::unique_ptr<VaultDevice>> retired_;
-  MountWatcher watcher_;
+  platform::MountWatcher watcher_;
 };
 
 }  // namespace trackvault

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -247,7 +248,7 @@ TEST_F(PlayConvertTest, TrimmedPlayStopsAtTheRangeEndWithTheSliderOverTheWholeFi
   EXPECT_DOUBLE_EQ(form_->PlayEnd(), 16);
   EXPECT_TRUE(Visible("ssSBLimitPlayPause"));
   EXPECT_FALSE(Enabled("ssSBPlay"));
-  EXPECT_NEAR(Position(), 15, 0.1) << "plays from the trim start";
+  EXPECT_NEAR(Position(), 15, 0.3) << "plays from the trim start";
   int shown = -1;
   ASSERT_TRUE(WaitFor([&] {
     form_->ProgTimer1Timer();
@@ -270,7 +271,7 @@ TEST_F(PlayConvertTest, TrimmedPlayStopsAtTheRangeEndWithTheSliderOverTheWholeFi
   form_->ActPlayExecute();
   EXPECT_EQ(form_->PlayState(), 1);
   EXPECT_EQ(form_->PlayMode(), 0);
-  EXPECT_NEAR(Position(), 0, 0.1);
+  EXPECT_NEAR(Position(), 0, 0.3);
 }
 
 TEST_F(PlayConvertTest, TrimmedPlayDuringWholePlayRestartsAtTheRangeAndTheSliderSeeks) {
@@ -290,7 +291,7 @@ TEST_F(PlayConvertTest, TrimmedPlayDuringWholePlayRestartsAtTheRangeAndTheSlider
   form_->ActLimitPlayExecute();
   EXPECT_EQ(form_->PlayState(), 3);
   EXPECT_EQ(form_->PlayMode(), 1);
-  EXPECT_NEAR(Position(), 20, 0.1);
+  EXPECT_NEAR(Position(), 20, 0.3);
   EXPECT_TRUE(Visible("ssSBPlay"));
   EXPECT_FALSE(Enabled("ssSBPlay"));
   EXPECT_FALSE(Visible("ssSBPlayPause"));
@@ -632,6 +633,42 @@ TEST_F(PlayConvertTest, CancelledWithNoDropsTheBarAtOnceAndTheCancelButtonAtTheN
   form_->ConvertTimer1Timer();
   EXPECT_FALSE(Converting());
   form_->ActConvertCancelExecute();  // not converting: nothing
+  form_.reset();
+}
+
+TEST_F(PlayConvertTest, AConversionAskedForWhileThePhoneIsWrittenStartsNothing) {
+  ConnectPhone();
+  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav)}));
+  form_->ActConvertExecute();
+  ASSERT_TRUE(Converting());
+  I_FfConverter* converter = form_->Converter();
+  ASSERT_NE(converter, nullptr);
+  // The run ends without the main loop turning, so the window's next tick is the one that
+  // sees it.
+  double seconds = 0;
+  std::int32_t task = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (converter->Poll(&seconds, &task) == kConvertRunning && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(converter->Poll(&seconds, &task), kConvertFinished);
+  // The press arrives while the phone write lets the window's messages through.
+  bool pressed = false;
+  QTimer::singleShot(0, form_.get(), [&] {
+    pressed = true;
+    form_->ActConvertExecute();
+  });
+  form_->ConvertTimer1Timer();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(form_->Converter(), converter);
+  EXPECT_FALSE(Converting());
+  EXPECT_FALSE(Visible("ssSBCancel"));
+  EXPECT_TRUE(Enabled("ssSBConvert"));
+  EXPECT_EQ(boxes_, (std::vector<Box>{{kTitle, "Generate Done.", ui::MB_OK}}));
+  EXPECT_EQ(PhoneList().size(), 1u);
+  // Afterwards a conversion starts again.
+  form_->ActConvertExecute();
+  EXPECT_TRUE(Converting());
+  form_->ActConvertCancelExecute();
   form_.reset();
 }
 

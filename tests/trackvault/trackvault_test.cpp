@@ -17,14 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "outside/trackvault/device_file_system.h"
 #include "outside/trackvault/event_hub.h"
-#include "outside/trackvault/mount_table.h"
-#include "outside/trackvault/mount_watcher.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/vault_device.h"
 #include "outside/trackvault/vault_medium.h"
 #include "platform/library_loader.h"
+#include "platform/mount_table.h"
+#include "platform/mount_watcher.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
 #include "tests/trackvault/ipod_fixture.h"
@@ -165,14 +166,14 @@ TEST(MountTable, ParsesEscapesAndFindsTheHoldingMount) {
       "/dev/sdb1 /media/user/MY\\040IPOD vfat rw 0 0\n"
       "/dev/sdc1 /media/user/back\\134slash hfsplus ro 0 0\n"
       "broken-line\n";
-  auto mounts = trackvault::ParseMountTable(text);
+  auto mounts = platform::ParseMountTable(text);
   ASSERT_EQ(mounts.size(), 4u);
   EXPECT_EQ(mounts[2].point, "/media/user/MY IPOD");
   EXPECT_EQ(mounts[2].fsType, "vfat");
   EXPECT_EQ(mounts[3].point, "/media/user/back\\slash");
-  EXPECT_EQ(trackvault::MountOf(mounts, "/media/user/MY IPOD/iPod_Control").fsType, "vfat");
-  EXPECT_EQ(trackvault::MountOf(mounts, "/media/user/MY IPODX").fsType, "ext4");
-  EXPECT_EQ(trackvault::MountOf(mounts, "/proc/1").point, "/proc");
+  EXPECT_EQ(platform::MountOf(mounts, "/media/user/MY IPOD/iPod_Control").fsType, "vfat");
+  EXPECT_EQ(platform::MountOf(mounts, "/media/user/MY IPODX").fsType, "ext4");
+  EXPECT_EQ(platform::MountOf(mounts, "/proc/1").point, "/proc");
   EXPECT_TRUE(trackvault::IsDeviceFileSystem("vfat"));
   EXPECT_TRUE(trackvault::IsDeviceFileSystem("hfsplus"));
   EXPECT_FALSE(trackvault::IsDeviceFileSystem("proc"));
@@ -180,7 +181,7 @@ TEST(MountTable, ParsesEscapesAndFindsTheHoldingMount) {
 }
 
 TEST(MountWatcher, StopsAndJoinsWithoutAChange) {
-  trackvault::MountWatcher watcher;
+  platform::MountWatcher watcher;
   std::atomic<int> calls{0};
   ASSERT_TRUE(watcher.Start("/proc/self/mounts", [&] { ++calls; }));
   watcher.Stop();

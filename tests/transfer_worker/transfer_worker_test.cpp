@@ -18,6 +18,7 @@
 
 #include "courier/jobs/do_progress.h"
 #include "courier/jobs/i_progress.h"
+#include "courier/jobs/job_environment.h"
 #include "courier/jobs/progress_form.h"
 #include "courier/jobs/progress_task.h"
 #include "outside/trackvault/vault_medium.h"
@@ -29,6 +30,7 @@
 #include "ui/main_thread.h"
 #include "ui/message_box.h"
 #include "ui/modal_result.h"
+#include "ui/shift_state.h"
 
 namespace fs = std::filesystem;
 
@@ -36,19 +38,20 @@ namespace {
 
 constexpr const char* kProduct = "Corvana ClipMorph";
 
+std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
+
 class AppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     ui::Application::Initialize();
     ui::Application::SetTitle(kProduct);
+    const std::u16string appFolder = U16(std::string(SUITE_BUNDLE_DIR) + "/");
+    SetJobEnvironment({appFolder, appFolder + u"sys/soft/" + U16(kProduct) + u"/", u"", U16(kProduct)});
   }
+  void TearDown() override { SetJobEnvironment({}); }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
-
-std::u16string DataFolder() { return U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/" + kProduct + "/"); }
 
 trackvault::MediumOptions FoldersOnly() {
   trackvault::MediumOptions options;
@@ -321,6 +324,19 @@ TEST_F(WorkerTest, AnExceptionWhileWorkingCountsAsFatal) {
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
 }
 
+TEST_F(WorkerTest, AFailingSyncNoticeRollsBackAndTheJobStillEnds) {
+  DoProgress worker;
+  RecordingProgress progress(worker);
+  progress.onSync = [] { throw std::runtime_error("fault"); };
+  ProgressTaskList items = TrackItems(music, 2);
+  EXPECT_EQ(worker.DeleteTracks(device, music, items), 0);
+  EXPECT_EQ(progress.events,
+            std::vector<std::string>({"begin", "item Song01", "item Song02", "sync", "rollback", "end"}));
+  EXPECT_TRUE(device->BeginUpdate()) << "the batch was closed";
+  device->RollbackUpdate();
+  EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
+}
+
 TEST_F(WorkerTest, ABatchThatCannotOpenWorksNothing) {
   ASSERT_TRUE(device->BeginUpdate());  // one batch at a time: the job's cannot open
   DoProgress worker;
@@ -443,13 +459,18 @@ TEST_F(WorkerTest, CopyToAnotherDeviceByListAndByDevice) {
 
 // ---- the window, headless ----
 
-// Closes the window with OK as soon as OK shows, which happens when the job has ended.
+// A left click as the button gets it from the mouse.
+void Press(TssSkinButton* button) {
+  button->MouseDown(ui::mbLeft, ui::ssLeft, 3, 3);
+  button->MouseUp(ui::mbLeft, 0, 3, 3);
+}
+
+// Presses OK as soon as it shows, which happens when the job has ended.
 class PressOkAtTheEnd : public QObject {
  public:
   explicit PressOkAtTheEnd(TProgressForm1& form) : form_(form) { form.ssSBOk->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show)
-      QTimer::singleShot(0, &form_, [this] { form_.ssSBOkClick(form_.ssSBOk); });
+    if (event->type() == QEvent::Show) QTimer::singleShot(0, &form_, [this] { Press(form_.ssSBOk); });
     return false;
   }
 
@@ -475,7 +496,7 @@ class WindowTest : public WorkerTest {
 };
 
 TEST_F(WindowTest, AnEmptyJobShowsZerosThroughout) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
   std::vector<std::string> texts;
@@ -483,6 +504,7 @@ TEST_F(WindowTest, AnEmptyJobShowsZerosThroughout) {
     texts.push_back(form.lblAction->text().toStdString() + " | " + form.lblDone->text().toStdString() +
                     " | " + form.lblLeft->text().toStdString());
   });
+  EXPECT_TRUE(form.ssSBCancel->HasPicture() && form.ssSBOk->HasPicture()) << "the skin is the bundle's";
   EXPECT_FALSE(form.ssSBOk->isVisible());
   EXPECT_EQ(form.ssSBOk->x(), form.ssSBCancel->x()) << "OK takes Cancel's place";
   ProgressTaskList none;
@@ -502,7 +524,7 @@ TEST_F(WindowTest, AnEmptyJobShowsZerosThroughout) {
 }
 
 TEST_F(WindowTest, StoppingAfterThreeItemsOfTenAsksPausesAndRefusesEarlyClosing) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
   std::vector<ui::MessageBoxRequest> asked;
@@ -517,7 +539,8 @@ TEST_F(WindowTest, StoppingAfterThreeItemsOfTenAsksPausesAndRefusesEarlyClosing)
   Observe(worker, [&](int count) {
     actions.push_back(form.lblAction->text().toStdString());
     if (count == 4) {  // OnBegin, then the third item
-      form.ssSBCancelClick(form.ssSBCancel);
+      Press(form.ssSBCancel);
+      Press(form.ssSBClose);  // disabled now: no second question
       form.close();
       closedEarly = form.isHidden();
     }
@@ -541,14 +564,20 @@ TEST_F(WindowTest, StoppingAfterThreeItemsOfTenAsksPausesAndRefusesEarlyClosing)
 }
 
 TEST_F(WindowTest, AnsweringNoLetsTheJobGoOn) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   PressOkAtTheEnd press(form);
   DoProgress* worker = form.CreateWorker();
-  ui::SetMessageBoxHook([](const ui::MessageBoxRequest&) { return ui::IDNO; });
+  int asked = 0;
+  ui::SetMessageBoxHook([&](const ui::MessageBoxRequest&) {
+    ++asked;
+    return ui::IDNO;
+  });
   Observe(worker, [&](int count) {
-    if (count == 2) form.ssSBCancelClick(form.ssSBClose);
+    if (count == 2) Press(form.ssSBClose);
   });
   EXPECT_EQ(worker->DeleteTracks(device, music, TrackItems(music, 4)), 4);
+  EXPECT_EQ(asked, 1) << "the close button asks too";
+  EXPECT_FALSE(form.IsPaused());
   EXPECT_EQ(form.Succeeded(), 4);
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(5, 10));
 }
@@ -572,7 +601,7 @@ TEST_F(WindowTest, TheItemLineNamesFilesByTheirOwnNameAndTracksByTitle) {
   const std::string out = ipods.folder() + "out/";
   fs::create_directories(out);
   for (const Case& c : cases) {
-    TProgressForm1 form(nullptr, DataFolder());
+    TProgressForm1 form(nullptr);
     PressOkAtTheEnd press(form);
     DoProgress* worker = form.CreateWorker();
     std::string shown;
@@ -593,7 +622,7 @@ TEST_F(WindowTest, TheItemLineNamesFilesByTheirOwnNameAndTracksByTitle) {
 TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
   ProgressTaskList items = TrackItems(music, 4);
   {
-    TProgressForm1 form(nullptr, DataFolder());
+    TProgressForm1 form(nullptr);
     DoProgress* worker = form.CreateWorker();
     // Ends the modal loop past the window's refusal, as the application's end would.
     Observe(worker, [&](int count) {
@@ -605,7 +634,7 @@ TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
 }
 
 TEST_F(WindowTest, AWindowWithoutWorkerClosesAtOnce) {
-  TProgressForm1 form(nullptr, DataFolder());
+  TProgressForm1 form(nullptr);
   EXPECT_EQ(form.RunModal(), ui::mrCancel);
   EXPECT_TRUE(form.IsStopped());
   EXPECT_TRUE(form.isHidden());

@@ -899,6 +899,9 @@ void TRingtoneForm1::ActOutputExecute() {
 }
 
 void TRingtoneForm1::ActConvertExecute() {
+  // The phone write turns the message loop; a run started from there would lose its list of
+  // ringtones and its poll timer to the end of the write.
+  if (exportingToPhone) return;
   ActStopExecute();
   const QString folderText = edtOutput->text();
   if (folderText.isEmpty() || !QDir().mkpath(folderText) || VstList->Tree().RootNodeCount() == 0) return;
@@ -955,7 +958,10 @@ std::vector<std::int32_t> TRingtoneForm1::ReadResults() {
 bool TRingtoneForm1::ExportOutputs() {
   const std::vector<std::int32_t> results = ReadResults();
   const std::vector<OutputInfo> made = outputs;
-  return listener.WriteRingtones(made, results);
+  exportingToPhone = true;
+  const bool written = listener.WriteRingtones(made, results);
+  exportingToPhone = false;
+  return written;
 }
 
 void TRingtoneForm1::ConvertTimer1Timer() {

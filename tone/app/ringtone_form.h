@@ -234,6 +234,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   std::unique_ptr<IAudioSpectrum, SpectrumDeleter> spectrum;  // of the running playback
   bool spectrumTried = false;
   QImage spectrumBackground;
+  bool exportingToPhone = false;  // the listener is writing the made ringtones
   std::int32_t playMode = 0;
   std::int32_t playState = 0;
   double playDuration = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace trackvault {
+namespace platform {
 
 struct MountEntry {
   std::string point;   // mount point, octal escapes undone
@@ -16,7 +16,5 @@ std::vector<MountEntry> ReadMountTable(const std::string& path);
 std::vector<MountEntry> ParseMountTable(const std::string& text);
 // The mount that holds `path` (longest matching mount point); empty when none does.
 MountEntry MountOf(const std::vector<MountEntry>& mounts, const std::string& path);
-// File systems on which iPods come; other mounts are never looked into.
-bool IsDeviceFileSystem(const std::string& fsType);
 
-}  // namespace trackvault
+}  // namespace platform

@@ -1,9 +1,9 @@
-#include "outside/trackvault/mount_table.h"
+#include "platform/mount_table.h"
 
 #include <fstream>
 #include <sstream>
 
-namespace trackvault {
+namespace platform {
 
 namespace {
 
@@ -69,8 +69,4 @@ MountEntry MountOf(const std::vector<MountEntry>& mounts, const std::string& pat
   return best;
 }
 
-bool IsDeviceFileSystem(const std::string& fsType) {
-  return fsType == "vfat" || fsType == "msdos" || fsType == "hfsplus" || fsType == "hfs" || fsType == "exfat";
-}
-
-}  // namespace trackvault
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-namespace trackvault {
+namespace platform {
 
 // Calls `changed` on its own thread whenever the kernel's mount table changes (the table
 // file signals POLLPRI then). Stop() wakes the thread and joins it.
@@ -30,4 +30,4 @@ class MountWatcher {
   int wakeFd_ = -1;  // an eventfd written by Stop
 };
 
-}  // namespace trackvault
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "outside/trackvault/mount_watcher.h"
+#include "platform/mount_watcher.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-namespace trackvault {
+namespace platform {
 
 bool MountWatcher::Start(const std::string& tablePath, std::function<void()> changed) {
   Stop();
@@ -60,4 +60,4 @@ void MountWatcher::Run() {
   }
 }
 
-}  // namespace trackvault
+}  // namespace platform
