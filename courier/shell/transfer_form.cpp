@@ -344,7 +344,7 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
     TDeviceLoadForm1 wait(owner, busyCount);
     wait.ShowModal();
   };
-  RunJob = [this](const TransferJob& job) { return RunTransferJob(this, Environment().dataFolder, job); };
+  RunJob = [this](const TransferJob& job) { return RunTransferJob(this, job); };
   RunConvertDialog = [](std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
                         bool videoAllowed) {
     return ShowConvertDialog(importList, cleanupList, videoAllowed);
