@@ -344,7 +344,7 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
     TDeviceLoadForm1 wait(owner, busyCount);
     wait.ShowModal();
   };
-  RunJob = [this](const TransferJob& job) { return RunTransferJob(this, Environment().dataFolder, job); };
+  RunJob = [this](const TransferJob& job) { return RunTransferJob(this, job); };
   RunConvertDialog = [](std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
                         bool videoAllowed) {
     return ShowConvertDialog(importList, cleanupList, videoAllowed);
@@ -601,6 +601,11 @@ void TTransferForm1::FormDestroy() {
   // The thumbnail work file is ours: it goes with the window.
   if (wroteThumbnailFile_) QFile::remove(Q(Environment().dataFolder + kThumbnailFile));
   TntTreeDevice->Tree().OnChange = nullptr;
+  // The editor and the scroll bars go with the children, after this object's own parts.
+  HideTreeEditor();
+  EdtTree->removeEventFilter(this);
+  for (QScrollBar* bar : {TntTreeDevice->verticalScrollBar(), TntTreeDevice->horizontalScrollBar()})
+    bar->disconnect(this);
 }
 
 void TTransferForm1::CreateActions() {
@@ -1006,10 +1011,12 @@ void TTransferForm1::ActNewPlExecute() {
   IPodDevice* device = SelectedDevice();
   if (!device || !CheckDeviceSupported(device, true)) return;
   ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
-  ui::PVirtualNode parent = SelectedNode();
-  if (tree.GetNodeLevel(parent) == 1) parent = tree.NodeParent(parent);
   ui::TTempCursor wait;
   CommitTreeEdit();
+  // A refused rename asked in a box of its own, while which the tree may have been rebuilt.
+  if (SelectedDevice() != device) return;
+  ui::PVirtualNode parent = SelectedNode();
+  if (tree.GetNodeLevel(parent) == 1) parent = tree.NodeParent(parent);
   const std::u16string name = NewPlaylistName(tree, parent);
   IPodListEntry* entry = nullptr;
   const std::uint8_t result = device->CreatePlaylist(name.c_str(), &entry, 0);

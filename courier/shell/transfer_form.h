@@ -88,11 +88,11 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   // The node of the device tree under a point of the track list's viewport, or null.
   ui::PVirtualNode TreeNodeUnderListPoint(QPoint point) const;
 
-  // What the transfer actions call out to; tests replace them. RunJob runs one worker job under
-  // the progress window and answers the items done. The two dialogs fill the import and the
-  // clean-up list and answer whether to import. RunChooser, when set, shows a chooser modally in place of the
-  // chooser's own modal run. ITunesRunning tells whether the music library program runs (it has no window on
-  // this platform, so by default it never does).
+  // What the transfer actions call out to; tests replace them. RunJob runs one worker job
+  // under the progress window and answers the items done. The two dialogs fill the import and
+  // the clean-up list and answer whether to import. RunChooser, when set, shows a chooser
+  // modally in place of its own run. ITunesRunning tells whether the music library program
+  // runs; it has no window on this platform, so by default it never does.
   std::function<std::int32_t(const TransferJob& job)> RunJob;
   std::function<bool(std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
                      bool videoAllowed)>

@@ -2,8 +2,7 @@
 
 #include "courier/jobs/progress_form.h"
 
-std::int32_t RunTransferJob(QWidget* owner, [[maybe_unused]] const std::u16string& dataFolder,
-                            const TransferJob& job,
+std::int32_t RunTransferJob(QWidget* owner, const TransferJob& job,
                             const std::function<void(TProgressForm1& window)>& prepare) {
   TProgressForm1 window(owner);  // the window takes its folders from the job environment
   DoProgress* worker = window.CreateWorker();

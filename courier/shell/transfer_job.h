@@ -23,5 +23,5 @@ struct TransferJob {
 
 // Runs the job under a new progress window owned by `owner` and answers how many items were
 // done. `prepare` sees the window before it is shown (tests answer it this way).
-std::int32_t RunTransferJob(QWidget* owner, const std::u16string& dataFolder, const TransferJob& job,
+std::int32_t RunTransferJob(QWidget* owner, const TransferJob& job,
                             const std::function<void(TProgressForm1& window)>& prepare = {});

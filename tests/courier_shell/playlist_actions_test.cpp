@@ -186,6 +186,28 @@ TEST_F(PlaylistActionsTest, DeleteAsksAndRemovesThePlaylistAndItsNode) {
   EXPECT_EQ(List().RootNodeCount(), 0u);
 }
 
+TEST_F(PlaylistActionsTest, ADeviceChangeWhileAskingToDeleteChangesNothing) {
+  OpenPods();
+  struct Case {
+    const char* action;
+    const char* node;
+  };
+  const Case cases[] = {{"ActDeleteTrack", "Mix"}, {"ActDeletePl", "New Playlist 1"}};
+  for (const Case& c : cases) {
+    Click(Child("First Pod", c.node));
+    Check({"One", "Two"});
+    // The tree is rebuilt while the question is open; the rebuild selects the first device.
+    ui::SetMessageBoxHook([&](const ui::MessageBoxRequest&) {
+      form->OnDeviceEvent(kIPodEventRemoved, nullptr);
+      return ui::IDYES;
+    });
+    Execute(c.action);
+    EXPECT_TRUE(jobs.empty()) << c.action;
+    EXPECT_TRUE(Has(Playlists(first), "New Playlist 1")) << c.action;
+    EXPECT_EQ(IPodFixture::DatabaseTitles(first).size(), 2u) << c.action;
+  }
+}
+
 TEST_F(PlaylistActionsTest, AddToPlaylistOffersTheOtherPlaylistsOfEveryDevice) {
   OpenPods();
   Click(Child("First Pod", "Mix"));

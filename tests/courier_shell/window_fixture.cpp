@@ -38,8 +38,7 @@ TTransferForm1& WindowFixture::Open(const std::vector<std::string>& folders) {
   form->RunJob = [this](const TransferJob& job) {
     jobs.push_back(job);
     if (!runJobs) return jobResult;
-    return RunTransferJob(form.get(), fixture.environment().dataFolder, job,
-                          [](TProgressForm1& window) { new PressOkAtTheEnd(window); });
+    return RunTransferJob(form.get(), job, [](TProgressForm1& window) { new PressOkAtTheEnd(window); });
   };
   return *form;
 }
