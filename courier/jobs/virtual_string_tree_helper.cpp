@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "courier/jobs/helpfunction.h"
 #include "platform/text.h"
@@ -357,17 +358,33 @@ bool TVirtualStringTreeHelper::DriveInMask(std::uint32_t mask, char16_t drive) {
 
 void TVirtualStringTreeHelper::RemoveDiscItems(bool byDrive, std::uint32_t driveMask,
                                                const std::u16string& name) {
+  RemoveDiscItemsWhere([&](const MuiItemInfo& item) {
+    return byDrive ? (!item.discName.empty() && DriveInMask(driveMask, item.discName[0]))
+                   : item.discName == name;
+  });
+}
+
+bool TVirtualStringTreeHelper::PathOnVolume(const std::u16string& path, const std::u16string& mountPoint) {
+  std::u16string_view point = mountPoint;
+  while (!point.empty() && point.back() == u'/') point.remove_suffix(1);
+  if (point.empty())
+    return !mountPoint.empty() && !path.empty() && path[0] == u'/';  // the root holds every path
+  if (path.size() < point.size() || std::u16string_view(path).substr(0, point.size()) != point) return false;
+  return path.size() == point.size() || path[point.size()] == u'/';
+}
+
+void TVirtualStringTreeHelper::RemoveDiscItemsOnVolume(const std::u16string& mountPoint) {
+  RemoveDiscItemsWhere([&](const MuiItemInfo& item) { return PathOnVolume(item.discName, mountPoint); });
+}
+
+void TVirtualStringTreeHelper::RemoveDiscItemsWhere(
+    const std::function<bool(const MuiItemInfo& item)>& matches) {
   tree->EndEditNode();
   tree->BeginUpdate();
   for (ui::PVirtualNode node = tree->GetFirst(); node;) {
     ui::PVirtualNode next = ui::TVirtualStringTree::GetNextSibling(node);
     const MuiItemInfo* item = ItemOfNode(node);
-    bool matches = false;
-    if (IsDiscItem(item)) {
-      matches = byDrive ? (!item->discName.empty() && DriveInMask(driveMask, item->discName[0]))
-                        : item->discName == name;
-    }
-    if (matches) tree->DeleteNode(node);
+    if (IsDiscItem(item) && matches(*item)) tree->DeleteNode(node);
     node = next;
   }
   tree->EndUpdate();

@@ -66,6 +66,10 @@ class TVirtualStringTreeHelper {
   void RemoveDiscItems(bool byDrive, std::uint32_t driveMask, const std::u16string& discName);
   void RemoveDiscItemsOf(const std::u16string& discName) { RemoveDiscItems(false, 0, discName); }
   static bool DriveInMask(std::uint32_t mask, char16_t drive);
+  // Drops the disc rows whose disc lies on the volume mounted at `mountPoint`.
+  void RemoveDiscItemsOnVolume(const std::u16string& mountPoint);
+  // Whether `path` is the mount point or lies below it, by whole path components.
+  static bool PathOnVolume(const std::u16string& path, const std::u16string& mountPoint);
   ui::PVirtualNode AddDiscHeader(const std::u16string& discName);
   void AddTitles(std::vector<TitleData>& list, ui::PVirtualNode parent);
   void ClearTitles(std::vector<TitleData>& list);
@@ -114,6 +118,8 @@ class TVirtualStringTreeHelper {
  private:
   // Gives a listed row a new output name and keeps the index in step.
   void SetOutputName(MuiItemInfo* item, const std::u16string& name);
+  // Deletes the root disc rows whose item matches, then moves the focus as a removal does.
+  void RemoveDiscItemsWhere(const std::function<bool(const MuiItemInfo& item)>& matches);
   void Listed(MuiItemInfo* item, ui::PVirtualNode node);
   void Unlisted(MuiItemInfo* item);
 

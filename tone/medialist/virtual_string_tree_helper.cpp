@@ -8,4 +8,9 @@ void TVirtualStringTreeHelper::RemoveDiscDrives(std::uint32_t driveMask) {
   if (!disc.empty() && DriveInMask(driveMask, disc[0])) ClearTitles(Titles());
 }
 
+void TVirtualStringTreeHelper::RemoveDiscVolume(const std::u16string& mountPoint) {
+  RemoveDiscItemsOnVolume(mountPoint);
+  if (!DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) ClearTitles(Titles());
+}
+
 }  // namespace tone

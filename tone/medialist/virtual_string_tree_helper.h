@@ -9,7 +9,7 @@ namespace tone {
 
 // The ringtone maker's media list: the shared model without check-all, remove-selected and
 // apply-to-all, which its window does its own way, and with a duplicate test and removal
-// by drive.
+// by drive or volume.
 class TVirtualStringTreeHelper : public ::TVirtualStringTreeHelper {
  public:
   void SetChecks(ui::PVirtualNode node, bool checked) = delete;
@@ -22,6 +22,8 @@ class TVirtualStringTreeHelper : public ::TVirtualStringTreeHelper {
   // Drops the rows of discs in the given drives; the title items of the loaded disc go at
   // once when its drive is among them.
   void RemoveDiscDrives(std::uint32_t driveMask);
+  // The same for the volume mounted at `mountPoint`.
+  void RemoveDiscVolume(const std::u16string& mountPoint);
 };
 
 }  // namespace tone
