@@ -134,6 +134,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+  WatchVolumes("/proc/self/mounts");
 }
 
 TRingtoneForm1::~TRingtoneForm1() {
@@ -436,6 +437,7 @@ void TRingtoneForm1::keyPressEvent(QKeyEvent* event) {
 void TRingtoneForm1::FormDestroy() {
   if (destroyed) return;
   destroyed = true;
+  volumeWatcher.Stop();
   listener.SetMedium(nullptr);
   ActStopExecute();
   ConvertTimer1->SetEnabled(false);
@@ -572,6 +574,24 @@ void TRingtoneForm1::WMDeviceChange(const DeviceChangeMessage& message) {
   ActStopExecute();
   listModel.RemoveDiscDrives(message.unitMask);
   if (!VstList->Tree().FocusedNode()) ActClearAllExecute();
+}
+
+void TRingtoneForm1::VolumesRemoved(const std::vector<std::string>& mountPoints) {
+  std::vector<std::u16string> points;
+  for (const std::string& point : mountPoints) points.push_back(platform::Utf8ToUtf16(point));
+  // Only a volume that held a listed disc counts as a disc taken out; other unmounts
+  // leave playback and the list alone.
+  bool listed = false;
+  for (const std::u16string& point : points) listed = listed || listModel.HasDiscOnVolume(point);
+  if (!listed) return;
+  ActStopExecute();
+  for (const std::u16string& point : points) listModel.RemoveDiscVolume(point);
+  if (!VstList->Tree().FocusedNode()) ActClearAllExecute();
+}
+
+bool TRingtoneForm1::WatchVolumes(const std::string& tablePath) {
+  return volumeWatcher.Start([this](const std::vector<std::string>& gone) { VolumesRemoved(gone); },
+                             tablePath);
 }
 
 // --- trim marks -----------------------------------------------------------------------------

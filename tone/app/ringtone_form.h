@@ -19,6 +19,7 @@
 #include "tone/medialist/virtual_string_tree_helper.h"
 #include "tone/spectrum/i_audio_spectrum.h"
 #include "ui/form.h"
+#include "ui/volume_watcher.h"
 
 class QCheckBox;
 class QLabel;
@@ -72,6 +73,11 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void VstListFocusChanged(ui::PVirtualNode node);
   QMenu* VstListGetPopupMenu();
   void WMDeviceChange(const DeviceChangeMessage& message);
+  // This platform's form of a disc taken out: volumes that left the mount table. Main thread.
+  void VolumesRemoved(const std::vector<std::string>& mountPoints);
+  // Follows the mount table at `tablePath` for removed volumes (the window starts with the
+  // system's); false when it cannot be read.
+  bool WatchVolumes(const std::string& tablePath);
   bool AcceptNewItem(const std::u16string& path, const MediaProbeInfo& probe);
   // Adds files as the open dialog would hand them over; true when at least one was added.
   bool AddInputFiles(const std::vector<std::u16string>& paths);
@@ -127,6 +133,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   tone::TVirtualStringTreeHelper& ListModel() { return listModel; }
   ui::TVirtualStringTree& Tree();
   IPhoneListenerImp& Listener() { return listener; }
+  ui::VolumeWatcher& Volumes() { return volumeWatcher; }
   TrimMarks& Marks() { return marks; }
   MuiItemInfo* CurrentItem() const { return currentItem; }
   const ProfileSetting& RingtoneProfile() const { return ringtoneProfile; }
@@ -251,4 +258,6 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   std::mutex convertLogMutex;  // guards convertLog: the converter may log from its thread
   std::string convertLog;
   bool destroyed = false;
+  // Last, so that it stops before anything its reports reach goes.
+  ui::VolumeWatcher volumeWatcher;
 };

@@ -13,4 +13,14 @@ void TVirtualStringTreeHelper::RemoveDiscVolume(const std::u16string& mountPoint
   if (!DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) ClearTitles(Titles());
 }
 
+bool TVirtualStringTreeHelper::HasDiscOnVolume(const std::u16string& mountPoint) const {
+  if (!DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) return true;
+  for (ui::PVirtualNode node = Tree()->GetFirst(); node;
+       node = ui::TVirtualStringTree::GetNextSibling(node)) {
+    const MuiItemInfo* item = ItemOfNode(node);
+    if (IsDiscItem(item) && PathOnVolume(item->discName, mountPoint)) return true;
+  }
+  return false;
+}
+
 }  // namespace tone

@@ -24,6 +24,8 @@ class TVirtualStringTreeHelper : public ::TVirtualStringTreeHelper {
   void RemoveDiscDrives(std::uint32_t driveMask);
   // The same for the volume mounted at `mountPoint`.
   void RemoveDiscVolume(const std::u16string& mountPoint);
+  // Whether a listed disc row or the loaded disc lies on that volume.
+  bool HasDiscOnVolume(const std::u16string& mountPoint) const;
 };
 
 }  // namespace tone

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/temp_folder.h"
+#include "tests/jobs/fake_preview.h"
+#include "tests/jobs/jobs_test_support.h"
+#include "tone/medialist/virtual_string_tree_helper.h"
+#include "ui/application.h"
+
+namespace {
+
+class ToneVolume : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ui::Application::Initialize(); }
+  void SetUp() override {
+    for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
+    model_ = std::make_unique<tone::TVirtualStringTreeHelper>();
+    model_->Attach(&tree_, 3);
+    profile_.FormatExt = u".m4r";
+  }
+  // A disc as the loader leaves it: its title in the title list and under a header row.
+  void LoadDisc(const std::u16string& disc) {
+    model_->RemoveDiscItemsOf(model_->DiscName());
+    model_->ClearTitles(model_->Titles());
+    TitleData title;
+    title.titleNumber = 1;
+    title.titleItem = model_->BuildItem(u"Title", u"dvd:" + disc + u"/1", AudioProbe(100), kSourceDvdTitle,
+                                        profile_, false);
+    title.titleItem->discName = disc;
+    model_->Titles().push_back(title);
+    model_->SetDiscName(disc);
+    model_->AddTitles(model_->Titles(), model_->AddDiscHeader(disc));
+  }
+
+  platform::TempFolder temp_{"tone-volume"};
+  FakePreviewRegistration fake_;
+  ui::TVirtualStringTree tree_;
+  std::unique_ptr<tone::TVirtualStringTreeHelper> model_;
+  ProfileSetting profile_;
+};
+
+TEST_F(ToneVolume, TakingOutTheDiscOfAVolume) {
+  const std::string path = temp_.path() + "keep.mp3";
+  WriteTextFile(path, "media");
+  FakePreview::Probes()[path] = AudioProbe(30);
+  ASSERT_EQ(model_->AddFile(U16(path), profile_), 0);
+  LoadDisc(u"/media/cdrom/LABEL");
+  ASSERT_EQ(model_->Titles().size(), 1u);
+
+  for (const char16_t* other : {u"/media/cd", u"/media/cdrom2", u"/media/cdrom/LABEL2"}) {
+    model_->RemoveDiscVolume(other);
+    EXPECT_EQ(model_->Titles().size(), 1u) << U8(other) << " leaves the titles";
+    EXPECT_EQ(tree_.RootNodeCount(), 2u) << U8(other);
+  }
+  model_->RemoveDiscVolume(u"/media/cdrom");
+  EXPECT_TRUE(model_->Titles().empty()) << "the items of the disc go at once";
+  EXPECT_EQ(tree_.TotalCount(), 1u);
+  ASSERT_NE(model_->CurrentItem(), nullptr);
+  EXPECT_EQ(model_->CurrentItem()->fileName, u"keep.mp3");
+}
+
+TEST_F(ToneVolume, ARowOfAnEarlierDiscGoesWithoutTouchingTheLoadedOne) {
+  LoadDisc(u"/media/usb/VIDEO_TS");
+  // The loaded disc's rows stay listed when an older header of another volume goes.
+  model_->AddDiscHeader(u"/media/cdrom/OLD");
+  ASSERT_EQ(tree_.RootNodeCount(), 2u);
+  model_->RemoveDiscVolume(u"/media/cdrom");
+  EXPECT_EQ(tree_.RootNodeCount(), 1u);
+  EXPECT_EQ(model_->Titles().size(), 1u);
+  model_->RemoveDiscVolume(u"/media/usb");
+  EXPECT_EQ(tree_.RootNodeCount(), 0u);
+  EXPECT_TRUE(model_->Titles().empty());
+}
+
+}  // namespace
