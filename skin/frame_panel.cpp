@@ -5,22 +5,9 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "ui/shift_state.h"
+
 namespace {
-
-ui::TShiftState ShiftOf(const QMouseEvent* e) {
-  ui::TShiftState s = 0;
-  if (e->modifiers() & Qt::ShiftModifier) s |= ui::ssShift;
-  if (e->modifiers() & Qt::ControlModifier) s |= ui::ssCtrl;
-  if (e->modifiers() & Qt::AltModifier) s |= ui::ssAlt;
-  if (e->buttons() & Qt::LeftButton) s |= ui::ssLeft;
-  if (e->buttons() & Qt::RightButton) s |= ui::ssRight;
-  if (e->buttons() & Qt::MiddleButton) s |= ui::ssMiddle;
-  return s;
-}
-
-ui::TMouseButton ButtonOf(Qt::MouseButton b) {
-  return b == Qt::RightButton ? ui::mbRight : b == Qt::MiddleButton ? ui::mbMiddle : ui::mbLeft;
-}
 
 bool In(int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; }
 
@@ -246,15 +233,19 @@ void FramePanel::MyMouseUp(FramePanel*, ui::TMouseButton, ui::TShiftState, int, 
 
 void FramePanel::mousePressEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
-  if (OnMouseDown) OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e), p.x(), p.y());
+  if (OnMouseDown)
+    OnMouseDown(this, ui::MouseButtonOf(e->button()), ui::ShiftStateOf(e->modifiers(), e->buttons()), p.x(),
+                p.y());
 }
 
 void FramePanel::mouseMoveEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
-  if (OnMouseMove) OnMouseMove(this, ShiftOf(e), p.x(), p.y());
+  if (OnMouseMove) OnMouseMove(this, ui::ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y());
 }
 
 void FramePanel::mouseReleaseEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
-  if (OnMouseUp) OnMouseUp(this, ButtonOf(e->button()), ShiftOf(e), p.x(), p.y());
+  if (OnMouseUp)
+    OnMouseUp(this, ui::MouseButtonOf(e->button()), ui::ShiftStateOf(e->modifiers(), e->buttons()), p.x(),
+              p.y());
 }

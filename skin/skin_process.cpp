@@ -7,23 +7,7 @@
 
 #include "skin/ss_button.h"
 #include "ui/mul_div.h"
-
-namespace {
-
-ui::TShiftState ShiftOf(const QMouseEvent* e) {
-  ui::TShiftState s = 0;
-  if (e->modifiers() & Qt::ShiftModifier) s |= ui::ssShift;
-  if (e->modifiers() & Qt::ControlModifier) s |= ui::ssCtrl;
-  if (e->buttons() & Qt::LeftButton) s |= ui::ssLeft;
-  if (e->buttons() & Qt::RightButton) s |= ui::ssRight;
-  return s;
-}
-
-ui::TMouseButton ButtonOf(Qt::MouseButton b) {
-  return b == Qt::RightButton ? ui::mbRight : b == Qt::MiddleButton ? ui::mbMiddle : ui::mbLeft;
-}
-
-}  // namespace
+#include "ui/shift_state.h"
 
 SkinFillImage::SkinFillImage(QWidget* parent) : QWidget(parent) {}
 
@@ -43,7 +27,9 @@ void SkinFillImage::paintEvent(QPaintEvent*) {
 
 void SkinFillImage::mousePressEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
-  if (OnMouseDown) OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e), pt.x(), pt.y());
+  if (OnMouseDown)
+    OnMouseDown(this, ui::MouseButtonOf(e->button()), ui::ShiftStateOf(e->modifiers(), e->buttons()), pt.x(),
+                pt.y());
 }
 
 TSkinProcess::TSkinProcess(QWidget* parent) : QWidget(parent) {}
@@ -218,5 +204,7 @@ void TSkinProcess::paintEvent(QPaintEvent*) {
 
 void TSkinProcess::mousePressEvent(QMouseEvent* e) {
   QPoint pt = e->position().toPoint();
-  if (OnMouseDown) OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e), pt.x(), pt.y());
+  if (OnMouseDown)
+    OnMouseDown(this, ui::MouseButtonOf(e->button()), ui::ShiftStateOf(e->modifiers(), e->buttons()), pt.x(),
+                pt.y());
 }

@@ -9,6 +9,7 @@
 #include "ui/form.h"
 #include "ui/message_box.h"
 #include "ui/mul_div.h"
+#include "ui/shift_state.h"
 
 namespace {
 
@@ -17,21 +18,6 @@ constexpr int kNoPictureHeight = 30;
 constexpr int kNameBandHeight = 20;
 // The refusal of a link cycle, as the component has always shown it.
 const char kLinkCycleMessage[] = "ButtonToLink 属性不能循环指定！ ";
-
-ui::TShiftState ShiftOf(const QMouseEvent* e) {
-  ui::TShiftState s = 0;
-  if (e->modifiers() & Qt::ShiftModifier) s |= ui::ssShift;
-  if (e->modifiers() & Qt::ControlModifier) s |= ui::ssCtrl;
-  if (e->modifiers() & Qt::AltModifier) s |= ui::ssAlt;
-  if (e->buttons() & Qt::LeftButton) s |= ui::ssLeft;
-  if (e->buttons() & Qt::RightButton) s |= ui::ssRight;
-  if (e->buttons() & Qt::MiddleButton) s |= ui::ssMiddle;
-  return s;
-}
-
-ui::TMouseButton ButtonOf(Qt::MouseButton b) {
-  return b == Qt::RightButton ? ui::mbRight : b == Qt::MiddleButton ? ui::mbMiddle : ui::mbLeft;
-}
 
 }  // namespace
 
@@ -158,17 +144,17 @@ void TssCustomButton::paintEvent(QPaintEvent*) {
 
 void TssCustomButton::mousePressEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
-  MouseDown(ButtonOf(e->button()), ShiftOf(e), p.x(), p.y());
+  MouseDown(ui::MouseButtonOf(e->button()), ui::ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y());
 }
 
 void TssCustomButton::mouseReleaseEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
-  MouseUp(ButtonOf(e->button()), ShiftOf(e), p.x(), p.y());
+  MouseUp(ui::MouseButtonOf(e->button()), ui::ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y());
 }
 
 void TssCustomButton::mouseMoveEvent(QMouseEvent* e) {
   QPoint p = e->position().toPoint();
-  MouseMove(ShiftOf(e), p.x(), p.y());
+  MouseMove(ui::ShiftStateOf(e->modifiers(), e->buttons()), p.x(), p.y());
 }
 
 void TssCustomButton::enterEvent(QEnterEvent*) { MouseEnter(); }

@@ -6,26 +6,12 @@
 
 #include "skin/sspublic.h"
 #include "ui/mul_div.h"
+#include "ui/shift_state.h"
 
 namespace {
 
 constexpr int kInitialWidth = 200;
 constexpr int kInitialHeight = 100;
-
-ui::TShiftState ShiftOf(const QMouseEvent* e) {
-  ui::TShiftState s = 0;
-  if (e->modifiers() & Qt::ShiftModifier) s |= ui::ssShift;
-  if (e->modifiers() & Qt::ControlModifier) s |= ui::ssCtrl;
-  if (e->modifiers() & Qt::AltModifier) s |= ui::ssAlt;
-  if (e->buttons() & Qt::LeftButton) s |= ui::ssLeft;
-  if (e->buttons() & Qt::RightButton) s |= ui::ssRight;
-  if (e->buttons() & Qt::MiddleButton) s |= ui::ssMiddle;
-  return s;
-}
-
-ui::TMouseButton ButtonOf(Qt::MouseButton b) {
-  return b == Qt::RightButton ? ui::mbRight : b == Qt::MiddleButton ? ui::mbMiddle : ui::mbLeft;
-}
 
 }  // namespace
 
@@ -137,7 +123,8 @@ void TssSkinForm::MouseDown(ui::TMouseButton button, ui::TShiftState shift, int 
 
 void TssSkinForm::mousePressEvent(QMouseEvent* event) {
   QPoint p = event->position().toPoint();
-  MouseDown(ButtonOf(event->button()), ShiftOf(event), p.x(), p.y());
+  MouseDown(ui::MouseButtonOf(event->button()), ui::ShiftStateOf(event->modifiers(), event->buttons()), p.x(),
+            p.y());
 }
 
 void TssSkinForm::mouseMoveEvent(QMouseEvent* event) {

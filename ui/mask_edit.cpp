@@ -101,10 +101,7 @@ void TMaskEdit::focusOutEvent(QFocusEvent* event) {
 void TMaskEdit::keyPressEvent(QKeyEvent* event) {
   if (OnKeyDown) {
     int key = event->key();
-    TShiftState shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier) shift |= ssShift;
-    if (event->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
-    if (event->modifiers() & Qt::AltModifier) shift |= ssAlt;
+    TShiftState shift = ShiftStateOf(event->modifiers());
     OnKeyDown(this, key, shift);
     if (key == 0) return;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 namespace ui {
 
 // Pressed keys and mouse buttons at the time of a mouse or key event, as a bit set.
@@ -13,5 +15,10 @@ inline constexpr TShiftState ssMiddle = 1u << 5;
 inline constexpr TShiftState ssDouble = 1u << 6;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// The shift state of a Qt event's modifiers and held buttons.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+// The button that a Qt mouse event is about.
+TMouseButton MouseButtonOf(Qt::MouseButton button);
 
 }  // namespace ui

@@ -22,17 +22,6 @@ constexpr int kIndentStep = 16;
 constexpr int kCheckSize = 14;
 constexpr int kGap = 3;
 
-TShiftState ShiftOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
-  TShiftState s = 0;
-  if (mods & Qt::ShiftModifier) s |= ssShift;
-  if (mods & Qt::ControlModifier) s |= ssCtrl;
-  if (mods & Qt::AltModifier) s |= ssAlt;
-  if (buttons & Qt::LeftButton) s |= ssLeft;
-  if (buttons & Qt::RightButton) s |= ssRight;
-  if (buttons & Qt::MiddleButton) s |= ssMiddle;
-  return s;
-}
-
 }  // namespace
 
 // Header strip above the rows: draws the column captions and resizes columns by their edges.
@@ -345,7 +334,7 @@ void VirtualTreeView::mousePressEvent(QMouseEvent* event) {
   QPoint pt = event->position().toPoint();
   PVirtualNode node = GetNodeAt(pt);
   int column = std::max(0, ColumnAt(pt.x()));
-  TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+  TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   if (tree_.IsEditing()) tree_.EndEditNode();
   if (!node) {
     if (event->button() == Qt::LeftButton && !(shift & (ssCtrl | ssShift))) tree_.ClearSelection();
@@ -386,7 +375,7 @@ TDropMode VirtualTreeView::DropModeAt(QPoint point, PVirtualNode& target) const 
 
 void VirtualTreeView::mouseMoveEvent(QMouseEvent* event) {
   QPoint pt = event->position().toPoint();
-  TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+  TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   if (pressed_ && !dragging_ && tree_.Options().autoDrag && (event->buttons() & Qt::LeftButton) &&
       (pt - pressPoint_).manhattanLength() >= QApplication::startDragDistance() &&
       tree_.SelectedCount() > 0) {
@@ -417,8 +406,8 @@ void VirtualTreeView::mouseReleaseEvent(QMouseEvent* event) {
     tree_.SetDropTargetNode(target);
     if (dragAccepted_ && tree_.OnDragDrop) {
       int effect = DROPEFFECT_MOVE;
-      tree_.OnDragDrop(&tree_, &tree_, nullptr, QStringList(), ShiftOf(event->modifiers(), Qt::NoButton), pt,
-                       effect, mode);
+      tree_.OnDragDrop(&tree_, &tree_, nullptr, QStringList(), ShiftStateOf(event->modifiers(), Qt::NoButton),
+                       pt, effect, mode);
     }
     tree_.SetDropTargetNode(nullptr);
     viewport()->update();
@@ -449,7 +438,7 @@ void VirtualTreeView::keyPressEvent(QKeyEvent* event) {
   EnsureRows();
   PVirtualNode focused = tree_.FocusedNode();
   int row = focused ? RowOf(focused) : -1;
-  TShiftState shift = ShiftOf(event->modifiers(), Qt::NoButton);
+  TShiftState shift = ShiftStateOf(event->modifiers(), Qt::NoButton);
   int page = std::max(1, viewport()->height() / nodeHeight_);
   auto rowAt = [&](int r) -> PVirtualNode {
     if (rows_.empty()) return nullptr;
@@ -509,8 +498,8 @@ void VirtualTreeView::dragMoveEvent(QDragMoveEvent* event) {
   int effect = DROPEFFECT_COPY;
   bool accept = false;
   if (tree_.OnDragOver)
-    tree_.OnDragOver(&tree_, nullptr, ShiftOf(event->modifiers(), event->buttons()), dsDragMove, pt, mode,
-                     effect, accept);
+    tree_.OnDragOver(&tree_, nullptr, ShiftStateOf(event->modifiers(), event->buttons()), dsDragMove, pt,
+                     mode, effect, accept);
   if (accept)
     event->acceptProposedAction();
   else
@@ -525,7 +514,7 @@ void VirtualTreeView::dropEvent(QDropEvent* event) {
   int effect = DROPEFFECT_COPY;
   if (tree_.OnDragDrop)
     tree_.OnDragDrop(&tree_, nullptr, event->mimeData(), event->mimeData()->formats(),
-                     ShiftOf(event->modifiers(), event->buttons()), pt, effect, mode);
+                     ShiftStateOf(event->modifiers(), event->buttons()), pt, effect, mode);
   tree_.SetDropTargetNode(nullptr);
   event->acceptProposedAction();
 }

@@ -10,6 +10,7 @@
 
 #include "courier/jobs/do_progress.h"
 #include "courier/jobs/form_parts.h"
+#include "courier/jobs/job_environment.h"
 #include "courier/jobs/progress_task.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
@@ -70,10 +71,19 @@ void StopAtFirstFrame(QMovie* movie) {
 
 }  // namespace
 
-TProgressForm1::TProgressForm1(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
+    : ui::TForm(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  // The pictures of another data folder than the environment's replace those the parts load.
+  const bool ownFolder = !dataFolder.empty() && dataFolder != GetJobEnvironment().dataFolder;
+  const QString forms = ownFolder ? QString::fromStdU16String(dataFolder) + QStringLiteral("Skins/Forms/")
+                                  : SkinPath(QStringLiteral("Forms/"));
+  const auto picture = [&forms](const char* part) {
+    return forms + QStringLiteral("TProgressForm1") + QString::fromLatin1(part);
+  };
   setObjectName(kFormClass);
   setWindowTitle(ui::Application::Title());
   ssSkinForm1 = MakeSkinForm(this, kFormClass, kDefaultWidth, kDefaultHeight);
+  if (ownFolder) ssSkinForm1->LoadGlyph(picture(".bmp"));
   const int width = this->width(), height = this->height();
 
   // The texts stand in a light colour on the picture's dark face.
@@ -88,9 +98,8 @@ TProgressForm1::TProgressForm1(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Q
   lblTitle->setFont(bold);
   CoverWithBand(lblTitle, ssSkinForm1->Glyph().ToImage());
   // The skin has no pictures for the animations; they play when one is there.
-  copyMovie_ = new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifCopy.gif")), QByteArray(), this);
-  deleteMovie_ =
-      new QMovie(SkinPath(QStringLiteral("Forms/TProgressForm1.GifDelete.gif")), QByteArray(), this);
+  copyMovie_ = new QMovie(picture(".GifCopy.gif"), QByteArray(), this);
+  deleteMovie_ = new QMovie(picture(".GifDelete.gif"), QByteArray(), this);
   GifCopy = new QLabel(this);
   GifCopy->setObjectName("GifCopy");
   GifCopy->setGeometry(20, 36, width - 40, 60);
@@ -111,6 +120,11 @@ TProgressForm1::TProgressForm1(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Q
   ssSBCancel = MakeSkinButton(this, kFormClass, "ssSBCancel", width - kButtonWidth - 16,
                               height - kButtonHeight - 10, kButtonWidth, kButtonHeight);
   ssSBOk = MakeSkinButton(this, kFormClass, "ssSBOk", 0, ssSBCancel->y(), kButtonWidth, kButtonHeight);
+  if (ownFolder) {
+    ssSBClose->LoadSkin(picture(".ssSBClose.bmp"));
+    ssSBCancel->LoadSkin(picture(".ssSBCancel.bmp"));
+    ssSBOk->LoadSkin(picture(".ssSBOk.bmp"));
+  }
   ssSBClose->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
   ssSBCancel->OnClick = [this](QWidget* sender) { ssSBCancelClick(sender); };
   ssSBOk->OnClick = [this](QWidget* sender) { ssSBOkClick(sender); };

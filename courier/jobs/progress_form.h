@@ -18,15 +18,16 @@ class TssSkinForm;
 // The modal progress window of a transfer job: shows what the worker does, lets the user stop
 // it, and stays open until the job has ended. How a job runs:
 //
-//   TProgressForm1 form(mainWindow);
+//   TProgressForm1 form(mainWindow, environment.dataFolder);
 //   DoProgress* worker = form.CreateWorker();
 //   std::int32_t done = worker->AddFiles(device, container, items);
 //   // freeing the form frees the worker
 class TProgressForm1 : public ui::TForm, public IProgress {
  public:
-  // The skin pictures come from the job environment's data folder ("Skins/Forms/"); a missing
-  // picture leaves its control drawn without it.
-  explicit TProgressForm1(QWidget* owner);
+  // The skin pictures come from `dataFolder` + "Skins/Forms/" (the data folder with its trailing
+  // "/"), or from the job environment's data folder when none is given; a missing picture
+  // leaves its control drawn without it.
+  explicit TProgressForm1(QWidget* owner, const std::u16string& dataFolder = std::u16string());
   ~TProgressForm1() override;
 
   // Makes the suspended worker reporting to this window; once per window.

@@ -694,7 +694,17 @@ TEST_F(PlayConvertTest, ADvdFolderListsItsTitlesWhichConvertToRingtones) {
        {"ssSBPlay", "ssSBLimitPlay", "ssSBConvert", "edtTrimStart", "btnRename", "btnClearAll"})
     EXPECT_TRUE(Enabled(name)) << name;
 
+  // The title plays like a file.
+  form_->Tree().ClearSelection();
+  form_->Tree().SetFocusedNode(form_->Tree().GetFirstChild(header));
+  EXPECT_EQ(form_->CurrentItem(), title);
+  EXPECT_EQ(form_->TrimEndEdit()->Text().toStdString(), "00:00:03");
+  form_->ActLimitPlayExecute();
+  EXPECT_EQ(form_->PlayState(), 3);
+  ASSERT_TRUE(WaitFor([&] { return Position() > 0.1; }));
+
   form_->ActConvertExecute();
+  EXPECT_EQ(form_->PlayState(), 0);
   ASSERT_TRUE(Converting());
   ASSERT_EQ(form_->Outputs().size(), 1u);
   const std::string made = N(form_->Outputs()[0].path);

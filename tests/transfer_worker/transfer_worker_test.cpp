@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "courier/jobs/do_progress.h"
@@ -631,6 +629,15 @@ TEST_F(WindowTest, FreeingTheWindowAfterItsLoopEndedEarlyLetsTheJobFinish) {
     worker->DeleteTracks(device, music, items);
   }
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(5, 10)) << "the batch was still written";
+}
+
+TEST_F(WindowTest, PicturesComeFromTheGivenDataFolderOrTheEnvironments) {
+  const JobEnvironment bundle = GetJobEnvironment();
+  EXPECT_TRUE(TProgressForm1(nullptr).ssSBCancel->HasPicture());
+  SetJobEnvironment({});
+  EXPECT_TRUE(TProgressForm1(nullptr, bundle.dataFolder).ssSBCancel->HasPicture());
+  EXPECT_FALSE(TProgressForm1(nullptr).ssSBCancel->HasPicture()) << "no folder, no pictures";
+  SetJobEnvironment(bundle);
 }
 
 TEST_F(WindowTest, AWindowWithoutWorkerClosesAtOnce) {
