@@ -84,7 +84,7 @@ std::vector<PictureSpec> Build() {
     button(kClipMorph, "TTransferForm1", name, w, h, label);
   form(kClipMorph, "TFilterForm1", 560, 260, "Filter");
   button(kClipMorph, "TFilterForm1", "ssSBClose", 15, 13, "@close");
-  form(kClipMorph, "TProgressForm1", 460, 220, "Transfer");
+  form(kClipMorph, "TProgressForm1", 460, 220, "");  // the window writes its own title
   button(kClipMorph, "TProgressForm1", "ssSBOk", 80, 26, "OK");
   button(kClipMorph, "TProgressForm1", "ssSBCancel", 80, 26, "Cancel");
   button(kClipMorph, "TProgressForm1", "ssSBClose", 15, 13, "@close");

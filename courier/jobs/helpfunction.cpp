@@ -504,7 +504,8 @@ void ShellOpen(const std::u16string& target) { platform::ShellOpen(platform::Utf
 
 std::uint64_t FileSizeOf(const std::u16string& path) {
   const std::string narrow = platform::Utf16ToUtf8(path);
-  const int fd = open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: opening a named pipe for reading would otherwise wait for a writer.
+  const int fd = open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return 0;
   struct stat info {};
   const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,23 @@ TEST_F(PlaylistActionsTest, DropsGoToOtherPlaylistsOrToAnotherDevice) {
   EXPECT_EQ(jobs[1].container, nullptr) << "a device node names no list";
   EXPECT_EQ(jobs[1].sourceDevice, NodeDevice(Device("First Pod")));
   EXPECT_EQ(jobs[2].container, NodeContainer(Tree(), Child("Second Pod", "Road"), true));
+}
+
+TEST_F(PlaylistActionsTest, ADeviceThisProgramMayNotChangeTakesNoDropAndNoPlaylist) {
+  first = fixture.MakeIPodWithTracks("a", "First Pod", {{"One", "Ann", "A", "Rock"}}, "Mix");
+  std::string broken = fixture.ipods().MakeIPod("broken", "Broken Pod");
+  std::ofstream(broken + "iPod_Control/iTunes/iTunesDB", std::ios::trunc) << "not a database at all";
+  Open({first, broken});
+  ui::PVirtualNode other = Tree().GetNextSibling(Tree().GetFirst());
+  ASSERT_NE(NodeDevice(other), nullptr);
+  Click(other);
+  EXPECT_FALSE(Enabled("ActNewPl"));
+  EXPECT_FALSE(Enabled("ActAddFile"));
+  Click(Child("First Pod", "Mix"));
+  ASSERT_TRUE(form->TntTreeDeviceDragOver(&List(), other));
+  form->TntTreeDeviceDragDrop(&List(), other);
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(Status(), "This operation is not supported in this version. Please check for new version.");
 }
 
 TEST_F(PlaylistActionsTest, DraggingRowsWithTheMouseDropsThemOnTheTree) {
