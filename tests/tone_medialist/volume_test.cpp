@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "courier/jobs/disc_load_dialog.h"
 #include "platform/temp_folder.h"
 #include "tests/jobs/fake_preview.h"
 #include "tests/jobs/jobs_test_support.h"
@@ -72,6 +73,27 @@ TEST_F(ToneVolume, ARowOfAnEarlierDiscGoesWithoutTouchingTheLoadedOne) {
   model_->RemoveDiscVolume(u"/media/usb");
   EXPECT_EQ(tree_.RootNodeCount(), 0u);
   EXPECT_TRUE(model_->Titles().empty());
+}
+
+// Stands for the wait dialog of a disc load that is running.
+class RunningLoad : public DiscLoadDialog {
+ public:
+  void ShowStatus(const QString&) override {}
+  void LoadFinished() override {}
+};
+
+TEST_F(ToneVolume, ARunningLoadKeepsItsTitles) {
+  LoadDisc(u"/media/cdrom/VIDEO_TS");
+  RunningLoad load;
+  model_->SetLoadForm(&load);
+  EXPECT_FALSE(model_->HasDiscOnVolume(u"/media/usb"));
+  EXPECT_TRUE(model_->HasDiscOnVolume(u"/media/cdrom")) << "its listed header still counts";
+  model_->RemoveDiscVolume(u"/media/cdrom");
+  EXPECT_EQ(tree_.RootNodeCount(), 0u);
+  EXPECT_EQ(model_->Titles().size(), 1u) << "the worker's titles are left to it";
+  EXPECT_FALSE(model_->HasDiscOnVolume(u"/media/cdrom"));
+  model_->SetLoadForm(nullptr);
+  EXPECT_TRUE(model_->HasDiscOnVolume(u"/media/cdrom"));
 }
 
 }  // namespace

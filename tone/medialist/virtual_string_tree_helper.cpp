@@ -10,11 +10,13 @@ void TVirtualStringTreeHelper::RemoveDiscDrives(std::uint32_t driveMask) {
 
 void TVirtualStringTreeHelper::RemoveDiscVolume(const std::u16string& mountPoint) {
   RemoveDiscItemsOnVolume(mountPoint);
+  // A running load's worker fills the titles and the disc name; they are its own until it ends.
+  if (LoadForm()) return;
   if (!DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) ClearTitles(Titles());
 }
 
 bool TVirtualStringTreeHelper::HasDiscOnVolume(const std::u16string& mountPoint) const {
-  if (!DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) return true;
+  if (!LoadForm() && !DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) return true;
   for (ui::PVirtualNode node = Tree()->GetFirst(); node;
        node = ui::TVirtualStringTree::GetNextSibling(node)) {
     const MuiItemInfo* item = ItemOfNode(node);

@@ -22,9 +22,10 @@ class TVirtualStringTreeHelper : public ::TVirtualStringTreeHelper {
   // Drops the rows of discs in the given drives; the title items of the loaded disc go at
   // once when its drive is among them.
   void RemoveDiscDrives(std::uint32_t driveMask);
-  // The same for the volume mounted at `mountPoint`.
+  // The same for the volume mounted at `mountPoint`. While a disc load runs only rows go: its
+  // titles are the worker's.
   void RemoveDiscVolume(const std::u16string& mountPoint);
-  // Whether a listed disc row or the loaded disc lies on that volume.
+  // Whether a listed disc row or the loaded disc (no running load's) lies on that volume.
   bool HasDiscOnVolume(const std::u16string& mountPoint) const;
 };
 
