@@ -61,6 +61,8 @@ void VolumeWatcher::Rescan() {
     std::lock_guard lock(mutex_);
     if (tablePath_.empty()) return;
     std::vector<std::string> now = SortedPoints(tablePath_);
+    // A table always holds the root; an empty read is a failed one, not every volume gone.
+    if (now.empty()) return;
     std::set_difference(points_.begin(), points_.end(), now.begin(), now.end(), std::back_inserter(gone));
     points_ = std::move(now);
     target = target_;

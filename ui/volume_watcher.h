@@ -27,7 +27,8 @@ class VolumeWatcher {
   bool Start(RemovedHandler removed, const std::string& tablePath = "/proc/self/mounts");
   // Joins the watching thread; reports still queued for the main thread are dropped.
   void Stop();
-  // Reads the table again and reports the mount points that left it since the last read.
+  // Reads the table again and reports the mount points that left it since the last read; a
+  // read that finds no mount at all is taken as failed and changes nothing.
   // The watching thread calls it on every change; any thread may.
   void Rescan();
   // The mount points of the last read.

@@ -70,6 +70,12 @@ TEST_F(VolumeWatcherTest, ReportsTheMountPointsThatWentAway) {
   watcher_.Rescan();
   Deliver();
   EXPECT_EQ(reports_.size(), 1u);
+  // A table that reads empty (gone, or caught half written) takes no volume away.
+  WriteTable({});
+  watcher_.Rescan();
+  Deliver();
+  EXPECT_EQ(reports_.size(), 1u);
+  EXPECT_EQ(watcher_.MountPoints(), (Points{"/", "/media/dvd"}));
 }
 
 TEST_F(VolumeWatcherTest, AStackedMountPointGoesOnlyWithItsLastMount) {
@@ -106,7 +112,7 @@ TEST_F(VolumeWatcherTest, StoppingDropsQueuedReports) {
   {
     ui::VolumeWatcher gone;
     ASSERT_TRUE(gone.Start([this](const Points& points) { reports_.push_back(points); }, table_));
-    WriteTable({});
+    WriteTable({"/"});
     gone.Rescan();
   }
   Deliver();
