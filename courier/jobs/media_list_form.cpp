@@ -129,7 +129,7 @@ void MediaListForm::AddFolderActions() {
 // --- Controls ---
 
 void MediaListForm::CreateListControls(int listHeight, std::initializer_list<ListColumn> columns) {
-  // The skin picture's size; without it, the stored form's.
+  // The skin picture gives the size; 670 by 527 without it.
   ssSkinForm1 = MakeSkinForm(this, formClass, 670, 527);
   lblTitle = MakeLabel(this, "lblTitle", "", 10, 4, true);
   auto* ssSBMin = MakeSkinButton(this, formClass, "ssSBMin", 626, 6, 15, 13);

@@ -95,7 +95,7 @@ class MediaListForm : public ui::TForm {
   void AddListActions();
   void AddFolderActions();
 
-  // The window's skin, title bar, add-file and load-DVD buttons, and the list (24, 109, 620
+  // The window's skin, title bar, add-file and load-DVD buttons, and the list (at 24, 109, 620
   // wide, `listHeight` high) with its columns, options and popup menu.
   void CreateListControls(int listHeight, std::initializer_list<ListColumn> columns);
   ui::TComboBox* MakeCombo(const char* name, int left, int top, int width);
@@ -116,7 +116,8 @@ class MediaListForm : public ui::TForm {
   // which lets go of its tree, has gone.
   void DeleteControls();
 
-  // The combos that show the focused entry's streams: enabled while the list has entries.
+  // The combos that show the focused entry's streams: disabled while the list is empty or a
+  // conversion runs.
   void SetStreamCombosEnabled(bool enabled);
   // Fills `combo` with the streams' texts; with any, selects `index` and answers true.
   static bool ShowStreams(ui::TComboBox* combo, const std::vector<StreamInfo>& streams, std::int32_t index);
