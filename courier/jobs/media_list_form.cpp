@@ -213,6 +213,8 @@ void MediaListForm::SetDefaultOutputFolder(const std::u16string& leaf) {
 }
 
 void MediaListForm::DeleteControls() {
+  // The list view outlives the dialog's own part: its focus no longer reaches the dialog.
+  Tree().OnFocusChanged = nullptr;
   // Guarded: a control may delete others that it owns (the slider its thumb and fill).
   std::vector<QPointer<QWidget>> children;
   for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

@@ -112,8 +112,8 @@ class MediaListForm : public ui::TForm {
   // My Documents, the company name, then `leaf`: created, and shown with a trailing slash.
   // Without My Documents the field stays empty.
   void SetDefaultOutputFolder(const std::u16string& leaf);
-  // The controls go before the actions they refer to; the list view stays until the model,
-  // which lets go of its tree, has gone.
+  // For the dialogs' destructors: the controls go before the actions they refer to; the list
+  // view stays until the model, which lets go of its tree, has gone.
   void DeleteControls();
 
   // The combos that show the focused entry's streams: disabled while the list is empty or a
