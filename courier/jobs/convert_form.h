@@ -1,38 +1,21 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "courier/jobs/helpfunction.h"
-#include "courier/jobs/virtual_string_tree_helper.h"
-#include "ui/form.h"
+#include "courier/jobs/media_list_form.h"
 
-class ClickLabel;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
 class TRipDlg_Form1;
 class TSettingsMuiForm1;
-class TssSkinButton;
-class TssSkinForm;
-namespace ui {
-class TAction;
-class TActionList;
-class TComboBox;
-class VirtualTreeView;
-}  // namespace ui
 
 // The dialog the main window opens before files go to a device: the user lists files and DVD
 // titles, chooses a profile, audio track and subtitle per entry and an output folder, and
 // starts. With conversion, the checked entries run through the conversion progress dialog
 // and the results are sorted into the caller's lists; without, the checked files are sorted
 // into those the device plays and those it cannot take. Main thread only.
-class TConvertForm1 : public ui::TForm {
+class TConvertForm1 : public MediaListForm {
  public:
   TConvertForm1(QWidget* owner, bool videoAllowed);
   ~TConvertForm1() override;
@@ -46,58 +29,39 @@ class TConvertForm1 : public ui::TForm {
   void ChooseDefaultProfile(MuiItemInfo* item) const;
   static bool ProfileFitsItem(const ProfileSetting& profile, const MuiItemInfo* item);
 
-  void ActAddFileExecute();
-  void ActLoadDVDExecute();
-  void ActStartExecute();
-  void ActClearExecute();
+  void ActAddFileExecute() override;
   void ActSettingExecute();
-  void ActBrowseExecute();
-  void ActOpenExecute();
-  void VstListFocusChanged();
-  void cboAudioSelect();
+  void VstListFocusChanged() override;
   void cboSubtitleSelect();
   void cboProfileSelect();
-  void lblConvertClick();
-  void AddConversionTask(TRipDlg_Form1& progressDialog, const std::u16string& folder, ui::PVirtualNode node,
-                         OutputPathBatch& batch);
   void OnConversionResults(std::int32_t count, const std::int32_t* statuses);
 
-  ui::TAction* Action(const char* name) const;
-  // Runs every Update handler now (what idle does).
-  void UpdateActions();
-
-  TVirtualStringTreeHelper& ListModel() { return listModel; }
   const std::vector<std::u16string>& OutputPaths() const { return outputPaths; }
-  bool Converting() const { return converting; }
 
   // The modal runs of the progress and the settings dialogs; tests replace them.
   std::function<int(TRipDlg_Form1& dialog)> RunProgressDialog;
   std::function<int(TSettingsMuiForm1& dialog)> RunSettingsDialog;
 
-  TssSkinForm* ssSkinForm1 = nullptr;
-  QLabel* lblTitle = nullptr;
-  ui::VirtualTreeView* VstList = nullptr;
-  ui::TComboBox* cboAudio = nullptr;
   ui::TComboBox* cboSubtitle = nullptr;
   ui::TComboBox* cboProfile = nullptr;
-  QLineEdit* edtOutput = nullptr;
-  QCheckBox* cbConvert = nullptr;
-  ClickLabel* lblConvert = nullptr;
-  QMenu* PMItem = nullptr;
+
+ protected:
+  JobLists Lists() override { return {importList, cleanupList, &outputPaths}; }
+  const ProfileSetting* NewItemProfile() const override { return SelectedProfile(); }
+  // The store's current values of the entry's profile, or its own copy when the store has
+  // lost it.
+  const ProfileSetting& TaskProfile(const MuiItemInfo& item) const override;
+  bool PlaysOnDevice(const MuiItemInfo& item) const override;
+  void RunConversion(const std::u16string& folder, const std::vector<ui::PVirtualNode>& checked) override;
 
  private:
   void CreateActions();
   void CreateControls();
-  ui::TVirtualStringTree& Tree() const;
-  bool AnyRootNode(bool (*test)(ui::TCheckState)) const;
 
-  TVirtualStringTreeHelper listModel;
   std::vector<std::u16string> outputPaths;
   std::vector<std::u16string>* importList = nullptr;
   std::vector<std::u16string>* cleanupList = nullptr;
-  bool converting = false;
   bool videoAllowed;
-  std::unique_ptr<ui::TActionList> TntActionList1;
 };
 
 // Shows the conversion dialog over the application's main form. True when it closed with

@@ -6,30 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/helpfunction.h"
+#include "courier/jobs/media_list_form.h"
 #include "courier/jobs/preview_wrapper.h"
 #include "courier/jobs/profile_setting.h"
-#include "courier/jobs/virtual_string_tree_helper.h"
 #include "ui/bitmap.h"
-#include "ui/form.h"
 
-class ClickLabel;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
 class QWidget;
 class TRingtoneConvert_Form1;
 class TSkinProcess;
 class TssSkinButton;
-class TssSkinForm;
 namespace ui {
-class TAction;
-class TActionList;
-class TComboBox;
 class TMaskEdit;
 class TTimer;
-class VirtualTreeView;
 }  // namespace ui
 
 namespace courier {
@@ -39,7 +27,7 @@ namespace courier {
 // range, and starts; the checked items are converted to .m4r ringtones in the output folder,
 // or, without conversion, the .m4r files among them are taken as they are. Main thread only.
 // (The ringtone application has a window of the same name; this one is its own.)
-class TRingtoneForm1 : public ui::TForm {
+class TRingtoneForm1 : public MediaListForm {
  public:
   explicit TRingtoneForm1(QWidget* owner);
   ~TRingtoneForm1() override;
@@ -47,23 +35,15 @@ class TRingtoneForm1 : public ui::TForm {
   void SetLists(std::vector<std::u16string>* importList, std::vector<std::u16string>* tempList);
 
   // Actions.
-  void ActAddFileExecute();
-  void ActLoadDVDExecute();
-  void ActRemoveExecute();
-  void ActClearExecute();
+  void ActAddFileExecute() override;
+  void ActClearExecute() override;
   void ActPlayExecute();
   void ActLimitPlayExecute();
   void ActStopExecute();
-  void ActBrowseExecute();
-  void ActOpenExecute();
-  void ActStartExecute();
-  ui::TAction* Action(const char* name) const;
-  void UpdateActions();
+  void ActStartExecute() override;
 
   // Handlers.
-  void VstListFocusChanged();
-  void cboAudioSelect();
-  void lblConvertClick();
+  void VstListFocusChanged() override;
   void ProgTimer1Timer();
   void SPPlayProcessChange(int position);
   void CutLeftMouseDown(int x);
@@ -75,18 +55,14 @@ class TRingtoneForm1 : public ui::TForm {
   void ApplyTrimEndText();
 
   // Start's parts.
-  void BuildRingtoneTask(TRingtoneConvert_Form1& conversion, const std::u16string& folder,
-                         ui::PVirtualNode node, OutputPathBatch& batch);
   void OnConvertDone(std::int32_t count, const std::int32_t* results);
   // Whether an item may go to the device as it is: an .m4r file (any letter case) whose
   // sound the device plays.
   static bool IsDeviceRingtone(const MuiItemInfo& item);
 
-  TVirtualStringTreeHelper& ListModel() { return listModel; }
   PreviewWrapper& Preview() { return preview; }
   const ProfileSetting& RingtoneProfile() const { return ringtoneProfile; }
   const std::vector<std::u16string>& PendingOutputs() const { return pendingOutputs; }
-  bool Converting() const { return converting; }
   int MarkStart() const { return markStart; }
   int MarkWidth() const { return markWidth; }
   int PlayMode() const { return playMode; }
@@ -96,9 +72,6 @@ class TRingtoneForm1 : public ui::TForm {
   // The modal run of the conversion progress dialog; tests replace it.
   std::function<int(TRingtoneConvert_Form1& dialog)> RunConversionDialog;
 
-  TssSkinForm* ssSkinForm1 = nullptr;
-  QLabel* lblTitle = nullptr;
-  ui::VirtualTreeView* VstList = nullptr;
   TSkinProcess* SPPlay = nullptr;
   TssSkinButton* ssSBCutLeft = nullptr;
   TssSkinButton* ssSBCutRight = nullptr;
@@ -107,19 +80,18 @@ class TRingtoneForm1 : public ui::TForm {
   TssSkinButton* ssSBPlay = nullptr;
   TssSkinButton* ssSBStop = nullptr;
   TssSkinButton* ssSBLimitPlay = nullptr;
-  ui::TComboBox* cboAudio = nullptr;
-  QLineEdit* edtOutput = nullptr;
-  QCheckBox* cbConvert = nullptr;
-  ClickLabel* lblConvert = nullptr;
   QWidget* dummyPanel1 = nullptr;
-  QMenu* PMItem = nullptr;
   ui::TTimer* ProgTimer1() const { return progTimer1.get(); }
+
+ protected:
+  JobLists Lists() override { return {importList, tempList, &pendingOutputs}; }
+  const ProfileSetting* NewItemProfile() const override { return &ringtoneProfile; }
+  bool PlaysOnDevice(const MuiItemInfo& item) const override { return IsDeviceRingtone(item); }
+  void RunConversion(const std::u16string& folder, const std::vector<ui::PVirtualNode>& checked) override;
 
  private:
   void CreateActions();
   void CreateControls();
-  ui::TVirtualStringTree& Tree() const;
-  bool AnyRootNode(bool checked) const;
   bool OpenPreview(MuiItemInfo* item, bool trimmed);
   void ShowPlayButton(int image);
   void PlaceMarkButtons();
@@ -129,8 +101,6 @@ class TRingtoneForm1 : public ui::TForm {
   int SliderWidth() const;
   int SliderLeft() const;
 
-  TVirtualStringTreeHelper listModel;
-  bool converting = false;
   std::vector<std::u16string> pendingOutputs;
   std::vector<std::u16string>* importList = nullptr;
   std::vector<std::u16string>* tempList = nullptr;
@@ -146,7 +116,6 @@ class TRingtoneForm1 : public ui::TForm {
   bool seekEnabled = true;
   ProfileSetting ringtoneProfile;
   std::vector<ui::TBitmap> ImageListPlay;
-  std::unique_ptr<ui::TActionList> TntActionList1;
   std::unique_ptr<ui::TTimer> progTimer1;
 };
 
