@@ -9,6 +9,7 @@
 #include "courier/jobs/mui_item_info.h"
 #include "courier/jobs/rip_dlg_form.h"
 #include "courier/jobs/settings_mui_form.h"
+#include "platform/text.h"
 #include "ui/action.h"
 #include "ui/application.h"
 #include "ui/combo_box.h"
@@ -47,9 +48,29 @@ TConvertForm1::TConvertForm1(QWidget* owner, bool allowVideo)
   RunProgressDialog = [](TRipDlg_Form1& dialog) { return dialog.ShowModal(); };
   RunSettingsDialog = [](TSettingsMuiForm1& dialog) { return dialog.ShowModal(); };
   if (owner) CenterOn(owner);
+  WatchVolumes("/proc/self/mounts");
 }
 
-TConvertForm1::~TConvertForm1() { DeleteControls(); }
+TConvertForm1::~TConvertForm1() {
+  volumeWatcher.Stop();
+  DeleteControls();
+}
+
+void TConvertForm1::VolumesRemoved(const std::vector<std::string>& mountPoints) {
+  std::vector<std::u16string> points;
+  for (const std::string& point : mountPoints) points.push_back(platform::Utf8ToUtf16(point));
+  // Only a volume that held a listed disc counts; other unmounts leave the dialog alone.
+  bool listed = false;
+  for (const std::u16string& point : points) listed = listed || listModel.HasDiscItemsOnVolume(point);
+  if (!listed) return;
+  for (const std::u16string& point : points) listModel.RemoveDiscItemsOnVolume(point);
+  if (Tree().FocusedNode() == nullptr) ActClearExecute();
+}
+
+bool TConvertForm1::WatchVolumes(const std::string& tablePath) {
+  return volumeWatcher.Start([this](const std::vector<std::string>& gone) { VolumesRemoved(gone); },
+                             tablePath);
+}
 
 void TConvertForm1::SetLists(std::vector<std::u16string>* imports, std::vector<std::u16string>* cleanups) {
   importList = imports;

@@ -8,6 +8,7 @@
 #include "courier/jobs/mui_item_info.h"
 #include "courier/jobs/ringtone_convert_form.h"
 #include "courier/jobs/time_text.h"
+#include "platform/text.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"
 #include "ui/action.h"
@@ -74,13 +75,32 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
   progTimer1->SetEnabled(true);
   RunConversionDialog = [](TRingtoneConvert_Form1& dialog) { return dialog.ShowModal(); };
   if (owner) CenterOn(owner);
+  WatchVolumes("/proc/self/mounts");
 }
 
 // Playback ends first, then the controls go.
 TRingtoneForm1::~TRingtoneForm1() {
+  volumeWatcher.Stop();
   progTimer1->SetEnabled(false);
   preview.Close();
   DeleteControls();
+}
+
+void TRingtoneForm1::VolumesRemoved(const std::vector<std::string>& mountPoints) {
+  std::vector<std::u16string> points;
+  for (const std::string& point : mountPoints) points.push_back(platform::Utf8ToUtf16(point));
+  // Only a volume that held a listed disc counts; other unmounts leave the dialog alone.
+  bool listed = false;
+  for (const std::u16string& point : points) listed = listed || listModel.HasDiscItemsOnVolume(point);
+  if (!listed) return;
+  ActStopExecute();
+  for (const std::u16string& point : points) listModel.RemoveDiscItemsOnVolume(point);
+  if (Tree().FocusedNode() == nullptr) ActClearExecute();
+}
+
+bool TRingtoneForm1::WatchVolumes(const std::string& tablePath) {
+  return volumeWatcher.Start([this](const std::vector<std::string>& gone) { VolumesRemoved(gone); },
+                             tablePath);
 }
 
 void TRingtoneForm1::SetLists(std::vector<std::u16string>* imports, std::vector<std::u16string>* temps) {

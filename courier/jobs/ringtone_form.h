@@ -10,6 +10,7 @@
 #include "courier/jobs/preview_wrapper.h"
 #include "courier/jobs/profile_setting.h"
 #include "ui/bitmap.h"
+#include "ui/volume_watcher.h"
 
 class QWidget;
 class TRingtoneConvert_Form1;
@@ -56,6 +57,13 @@ class TRingtoneForm1 : public MediaListForm {
 
   // Start's parts.
   void OnConvertDone(std::int32_t count, const std::int32_t* results);
+  // Volumes that left the mount table: the rows of their discs go, as when a disc is taken
+  // out. Main thread.
+  void VolumesRemoved(const std::vector<std::string>& mountPoints);
+  // Follows the mount table at `tablePath` (the dialog starts with the system's); false when
+  // it cannot be read.
+  bool WatchVolumes(const std::string& tablePath);
+  ui::VolumeWatcher& Volumes() { return volumeWatcher; }
   // Whether an item may go to the device as it is: an .m4r file (any letter case) whose
   // sound the device plays.
   static bool IsDeviceRingtone(const MuiItemInfo& item);
@@ -117,6 +125,8 @@ class TRingtoneForm1 : public MediaListForm {
   ProfileSetting ringtoneProfile;
   std::vector<ui::TBitmap> ImageListPlay;
   std::unique_ptr<ui::TTimer> progTimer1;
+  // Last, so that it stops before anything its reports reach goes.
+  ui::VolumeWatcher volumeWatcher;
 };
 
 }  // namespace courier

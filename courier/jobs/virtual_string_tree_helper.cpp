@@ -377,6 +377,14 @@ void TVirtualStringTreeHelper::RemoveDiscItemsOnVolume(const std::u16string& mou
   RemoveDiscItemsWhere([&](const MuiItemInfo& item) { return PathOnVolume(item.discName, mountPoint); });
 }
 
+bool TVirtualStringTreeHelper::HasDiscItemsOnVolume(const std::u16string& mountPoint) const {
+  for (ui::PVirtualNode node = tree->GetFirst(); node; node = ui::TVirtualStringTree::GetNextSibling(node)) {
+    const MuiItemInfo* item = ItemOfNode(node);
+    if (IsDiscItem(item) && PathOnVolume(item->discName, mountPoint)) return true;
+  }
+  return false;
+}
+
 void TVirtualStringTreeHelper::RemoveDiscItemsWhere(
     const std::function<bool(const MuiItemInfo& item)>& matches) {
   tree->EndEditNode();

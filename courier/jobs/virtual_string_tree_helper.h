@@ -68,6 +68,8 @@ class TVirtualStringTreeHelper {
   static bool DriveInMask(std::uint32_t mask, char16_t drive);
   // Drops the disc rows whose disc lies on the volume mounted at `mountPoint`.
   void RemoveDiscItemsOnVolume(const std::u16string& mountPoint);
+  // Whether a root disc row lies on that volume.
+  bool HasDiscItemsOnVolume(const std::u16string& mountPoint) const;
   // Whether `path` is the mount point or lies below it, by whole path components.
   static bool PathOnVolume(const std::u16string& path, const std::u16string& mountPoint);
   ui::PVirtualNode AddDiscHeader(const std::u16string& discName);

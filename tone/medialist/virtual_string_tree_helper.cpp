@@ -17,12 +17,7 @@ void TVirtualStringTreeHelper::RemoveDiscVolume(const std::u16string& mountPoint
 
 bool TVirtualStringTreeHelper::HasDiscOnVolume(const std::u16string& mountPoint) const {
   if (!LoadForm() && !DiscName().empty() && PathOnVolume(DiscName(), mountPoint)) return true;
-  for (ui::PVirtualNode node = Tree()->GetFirst(); node;
-       node = ui::TVirtualStringTree::GetNextSibling(node)) {
-    const MuiItemInfo* item = ItemOfNode(node);
-    if (IsDiscItem(item) && PathOnVolume(item->discName, mountPoint)) return true;
-  }
-  return false;
+  return HasDiscItemsOnVolume(mountPoint);
 }
 
 }  // namespace tone
