@@ -56,22 +56,6 @@ TConvertForm1::~TConvertForm1() {
   DeleteControls();
 }
 
-void TConvertForm1::VolumesRemoved(const std::vector<std::string>& mountPoints) {
-  std::vector<std::u16string> points;
-  for (const std::string& point : mountPoints) points.push_back(platform::Utf8ToUtf16(point));
-  // Only a volume that held a listed disc counts; other unmounts leave the dialog alone.
-  bool listed = false;
-  for (const std::u16string& point : points) listed = listed || listModel.HasDiscItemsOnVolume(point);
-  if (!listed) return;
-  for (const std::u16string& point : points) listModel.RemoveDiscItemsOnVolume(point);
-  if (Tree().FocusedNode() == nullptr) ActClearExecute();
-}
-
-bool TConvertForm1::WatchVolumes(const std::string& tablePath) {
-  return volumeWatcher.Start([this](const std::vector<std::string>& gone) { VolumesRemoved(gone); },
-                             tablePath);
-}
-
 void TConvertForm1::SetLists(std::vector<std::u16string>* imports, std::vector<std::u16string>* cleanups) {
   importList = imports;
   cleanupList = cleanups;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "courier/jobs/media_list_form.h"
-#include "ui/volume_watcher.h"
 
 class TRipDlg_Form1;
 class TSettingsMuiForm1;
@@ -36,13 +35,6 @@ class TConvertForm1 : public MediaListForm {
   void cboSubtitleSelect();
   void cboProfileSelect();
   void OnConversionResults(std::int32_t count, const std::int32_t* statuses);
-  // Volumes that left the mount table: the rows of their discs go, as when a disc is taken
-  // out. Main thread.
-  void VolumesRemoved(const std::vector<std::string>& mountPoints);
-  // Follows the mount table at `tablePath` (the dialog starts with the system's); false when
-  // it cannot be read.
-  bool WatchVolumes(const std::string& tablePath);
-  ui::VolumeWatcher& Volumes() { return volumeWatcher; }
 
   const std::vector<std::u16string>& OutputPaths() const { return outputPaths; }
 
@@ -71,7 +63,6 @@ class TConvertForm1 : public MediaListForm {
   std::vector<std::u16string>* cleanupList = nullptr;
   bool videoAllowed;
   // Last, so that it stops before anything its reports reach goes.
-  ui::VolumeWatcher volumeWatcher;
 };
 
 // Shows the conversion dialog over the application's main form. True when it closed with

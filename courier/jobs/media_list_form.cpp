@@ -381,3 +381,20 @@ void MediaListForm::SortConversionResults(std::int32_t count, const std::int32_t
     if (statuses[i] != kTaskFailed) imports.push_back(path);
   }
 }
+
+void MediaListForm::VolumesRemoved(const std::vector<std::string>& mountPoints) {
+  std::vector<std::u16string> points;
+  for (const std::string& point : mountPoints) points.push_back(platform::Utf8ToUtf16(point));
+  // Only a volume that held a listed disc counts; other unmounts leave the dialog alone.
+  bool listed = false;
+  for (const std::u16string& point : points) listed = listed || listModel.HasDiscItemsOnVolume(point);
+  if (!listed) return;
+  StopForRemovedDisc();
+  for (const std::u16string& point : points) listModel.RemoveDiscItemsOnVolume(point);
+  if (Tree().FocusedNode() == nullptr) ActClearExecute();
+}
+
+bool MediaListForm::WatchVolumes(const std::string& tablePath) {
+  return volumeWatcher.Start([this](const std::vector<std::string>& gone) { VolumesRemoved(gone); },
+                             tablePath);
+}

@@ -11,6 +11,7 @@
 #include "courier/jobs/helpfunction.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "ui/form.h"
+#include "ui/volume_watcher.h"
 
 class ClickLabel;
 class ConvertProgressForm;
@@ -52,6 +53,13 @@ class MediaListForm : public ui::TForm {
   void ActOpenExecute();
 
   virtual void VstListFocusChanged() = 0;
+  // Volumes that left the mount table: the rows of their discs go, as when a disc is taken
+  // out. Main thread.
+  void VolumesRemoved(const std::vector<std::string>& mountPoints);
+  // Follows the mount table at `tablePath` (the dialog starts with the system's); false when
+  // it cannot be read.
+  bool WatchVolumes(const std::string& tablePath);
+  ui::VolumeWatcher& Volumes() { return volumeWatcher; }
   void cboAudioSelect();
   void lblConvertClick();
 
@@ -141,6 +149,8 @@ class MediaListForm : public ui::TForm {
 
   // What the two dialogs do differently.
   virtual JobLists Lists() = 0;
+  // What a dialog stops before the rows of a removed disc go (its playback, say).
+  virtual void StopForRemovedDisc() {}
   // The profile that added files and DVD titles take; none leaves the list as it is.
   virtual const ProfileSetting* NewItemProfile() const = 0;
   // The profile an entry's task converts with.
@@ -154,6 +164,7 @@ class MediaListForm : public ui::TForm {
   const char* taskExtraParams = nullptr;
   std::vector<ui::TComboBox*> streamCombos;
   TVirtualStringTreeHelper listModel;
+  ui::VolumeWatcher volumeWatcher;  // derived dialogs stop it first in their destructors
   bool converting = false;
 
  private:

@@ -86,23 +86,6 @@ TRingtoneForm1::~TRingtoneForm1() {
   DeleteControls();
 }
 
-void TRingtoneForm1::VolumesRemoved(const std::vector<std::string>& mountPoints) {
-  std::vector<std::u16string> points;
-  for (const std::string& point : mountPoints) points.push_back(platform::Utf8ToUtf16(point));
-  // Only a volume that held a listed disc counts; other unmounts leave the dialog alone.
-  bool listed = false;
-  for (const std::u16string& point : points) listed = listed || listModel.HasDiscItemsOnVolume(point);
-  if (!listed) return;
-  ActStopExecute();
-  for (const std::u16string& point : points) listModel.RemoveDiscItemsOnVolume(point);
-  if (Tree().FocusedNode() == nullptr) ActClearExecute();
-}
-
-bool TRingtoneForm1::WatchVolumes(const std::string& tablePath) {
-  return volumeWatcher.Start([this](const std::vector<std::string>& gone) { VolumesRemoved(gone); },
-                             tablePath);
-}
-
 void TRingtoneForm1::SetLists(std::vector<std::u16string>* imports, std::vector<std::u16string>* temps) {
   importList = imports;
   tempList = temps;

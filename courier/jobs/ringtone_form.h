@@ -10,7 +10,6 @@
 #include "courier/jobs/preview_wrapper.h"
 #include "courier/jobs/profile_setting.h"
 #include "ui/bitmap.h"
-#include "ui/volume_watcher.h"
 
 class QWidget;
 class TRingtoneConvert_Form1;
@@ -57,13 +56,6 @@ class TRingtoneForm1 : public MediaListForm {
 
   // Start's parts.
   void OnConvertDone(std::int32_t count, const std::int32_t* results);
-  // Volumes that left the mount table: the rows of their discs go, as when a disc is taken
-  // out. Main thread.
-  void VolumesRemoved(const std::vector<std::string>& mountPoints);
-  // Follows the mount table at `tablePath` (the dialog starts with the system's); false when
-  // it cannot be read.
-  bool WatchVolumes(const std::string& tablePath);
-  ui::VolumeWatcher& Volumes() { return volumeWatcher; }
   // Whether an item may go to the device as it is: an .m4r file (any letter case) whose
   // sound the device plays.
   static bool IsDeviceRingtone(const MuiItemInfo& item);
@@ -92,6 +84,7 @@ class TRingtoneForm1 : public MediaListForm {
   ui::TTimer* ProgTimer1() const { return progTimer1.get(); }
 
  protected:
+  void StopForRemovedDisc() override { ActStopExecute(); }
   JobLists Lists() override { return {importList, tempList, &pendingOutputs}; }
   const ProfileSetting* NewItemProfile() const override { return &ringtoneProfile; }
   bool PlaysOnDevice(const MuiItemInfo& item) const override { return IsDeviceRingtone(item); }
@@ -126,7 +119,6 @@ class TRingtoneForm1 : public MediaListForm {
   std::vector<ui::TBitmap> ImageListPlay;
   std::unique_ptr<ui::TTimer> progTimer1;
   // Last, so that it stops before anything its reports reach goes.
-  ui::VolumeWatcher volumeWatcher;
 };
 
 }  // namespace courier
