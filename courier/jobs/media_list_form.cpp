@@ -339,6 +339,7 @@ void MediaListForm::AddConversionTasks(ConvertProgressForm& progressDialog, cons
   progressDialog.SetConverterSetup(ConverterSetup{});
   // No task writes over a source of the run or over another task's output.
   OutputPathBatch batch;
+  replacedOutputs.clear();
   for (ui::PVirtualNode node : checked)
     if (const MuiItemInfo* item = listModel.ItemOfNode(node)) batch.sources.insert(item->sourcePath);
   for (ui::PVirtualNode node : checked) AddConversionTask(progressDialog, folder, node, batch);
@@ -355,6 +356,9 @@ void MediaListForm::AddConversionTask(ConvertProgressForm& progressDialog, const
                taskExtraParams);
 
   const std::u16string path = ResolveOutputPath(folder, item->outputName, &batch);
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::symlink_status(platform::Utf16ToUtf8(path), error)))
+    replacedOutputs.insert(path);
   // A path longer than the field is refused, never cut: the entry is left out of the run.
   std::memset(item->taskOutput.outputPath, 0, sizeof item->taskOutput.outputPath);
   if (!platform::WriteFixed(item->taskOutput.outputPath, platform::Utf16ToUtf8(path))) return;
@@ -377,7 +381,8 @@ void MediaListForm::SortConversionResults(std::int32_t count, const std::int32_t
   const std::vector<std::u16string>& paths = *lists.taskPaths;
   for (std::int32_t i = 0; i < count && i < static_cast<std::int32_t>(paths.size()); ++i) {
     const std::u16string& path = paths[static_cast<std::size_t>(i)];
-    if (statuses[i] != kTaskPassedThrough) removals.push_back(path);
+    const bool leftAsItWas = statuses[i] == kTaskFailed && replacedOutputs.count(path) != 0;
+    if (statuses[i] != kTaskPassedThrough && !leftAsItWas) removals.push_back(path);
     if (statuses[i] != kTaskFailed) imports.push_back(path);
   }
 }

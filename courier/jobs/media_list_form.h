@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "courier/jobs/helpfunction.h"
@@ -139,7 +140,8 @@ class MediaListForm : public ui::TForm {
   void AddConversionTasks(ConvertProgressForm& progressDialog, const std::u16string& folder,
                           const std::vector<ui::PVirtualNode>& checked);
   // Sorts the run's task paths by their statuses: all but those passed through are deleted
-  // afterwards, all but the failed ones imported.
+  // afterwards, all but the failed ones imported. A failed task's path that held a file
+  // before the run is not deleted: the converter left that file as it was.
   void SortConversionResults(std::int32_t count, const std::int32_t* statuses);
 
   ui::TVirtualStringTree& Tree() const;
@@ -170,4 +172,6 @@ class MediaListForm : public ui::TForm {
  private:
   const char* formClass;
   std::unique_ptr<ui::TActionList> TntActionList1;
+  // The run's output paths that already held a file, which the user agreed to replace.
+  std::unordered_set<std::u16string> replacedOutputs;
 };

@@ -240,6 +240,22 @@ TEST_F(ConvertDialog, ExistingOutputAnsweredNoGetsANumberedName) {
   EXPECT_EQ(FakeConverter::Script().taskPaths, (std::vector<std::string>{sandbox.Path("out/tone_1.m4a")}));
 }
 
+// A file the user agreed to replace stays when its conversion fails: the converter leaves the
+// old file, and the clean-up list takes only what the program wrote.
+TEST_F(ConvertDialog, FailedConversionOverAnExistingFileLeavesItOffTheCleanUpList) {
+  auto dialog = Open(true);
+  Add(*dialog, kAacAudio, {Media("tone.mp3", AudioProbe("mp3")), Media("new.mp3", AudioProbe("mp3"))});
+  std::filesystem::create_directories(sandbox.Path("out"));
+  WriteTextFile(sandbox.Path("out/tone.m4a"), "the user's file");
+  sandbox.answers = {ui::IDYES};
+  RunConversion(*dialog, {0, 0});
+  dialog->ActStartExecute();
+  const std::u16string out = U16(sandbox.Path("out/"));
+  ASSERT_EQ(dialog->OutputPaths(), (std::vector<std::u16string>{out + u"tone.m4a", out + u"new.m4a"}));
+  EXPECT_TRUE(imports.empty());
+  EXPECT_EQ(cleanups, (std::vector<std::u16string>{out + u"new.m4a"}));
+}
+
 TEST_F(ConvertDialog, StartWithoutConversionAsksAboutUnsupportedFiles) {
   auto dialog = Open(true);
   dialog->cbConvert->setChecked(false);
