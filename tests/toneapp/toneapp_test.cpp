@@ -157,6 +157,21 @@ TEST(RingtoneListRules, ExportNamesFromThePhoneStayInTheChosenFolder) {
     EXPECT_EQ(N(ExportTarget(u"/out/", U(c.caption), none, keep)), c.target) << c.caption;
 }
 
+// A long caption in a script of several bytes a character still makes a file name the folder
+// takes, with room for a number and the copy's temporary suffix.
+TEST(RingtoneListRules, LongCaptionsFitOneFileName) {
+  auto none = [](const std::u16string&) { return false; };
+  const std::u16string wide(kMaxCaptionUnits, u'\u97F3');
+  const std::string target = N(ExportTarget(u"/out/", wide, none, none));
+  const std::string name = target.substr(5);
+  EXPECT_LE(name.size() + std::string("_99.partial-4194304-4294967295").size(), 255u) << name.size();
+  EXPECT_EQ(name.size() % 3, 1u);  // whole characters, then ".m4r"
+  EXPECT_EQ(name.substr(name.size() - 4), ".m4r");
+  const std::u16string plain(kMaxCaptionUnits + 20, u'a');
+  EXPECT_EQ(N(ExportTarget(u"/out/", plain, none, none)),
+            "/out/" + std::string(kMaxCaptionUnits, 'a') + ".m4r");
+}
+
 // --- environment ----------------------------------------------------------------------------
 
 TEST(Environment, DataFolderFollowsTheTitle) {

@@ -19,6 +19,18 @@ std::u16string SafeFileCaption(const std::u16string& caption) {
   std::u16string safe = caption.substr(0, kMaxCaptionUnits);
   // A cut between the halves of a surrogate pair would leave half a character.
   if (!safe.empty() && safe.back() >= 0xD800 && safe.back() <= 0xDBFF) safe.pop_back();
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < safe.size(); ++i) {
+    const char16_t c = safe[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < safe.size();
+    const std::size_t size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    if (bytes + size > kMaxCaptionBytes) {
+      safe.resize(i);
+      break;
+    }
+    bytes += size;
+    if (pair) ++i;
+  }
   for (char16_t& c : safe)
     if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F) c = u'_';
   if (safe.empty() || safe == u"." || safe == u"..") safe = u"_";

@@ -14,8 +14,11 @@ bool HasForbiddenNameChar(const std::u16string& name);
 std::u16string ForbiddenNameMessage();
 
 // A caption from the phone's list as one file name: separators and control characters become
-// "_", an empty name, "." or ".." becomes "_", and the name is cut to kMaxCaptionUnits.
+// "_", an empty name, "." or ".." becomes "_", and the name is cut to kMaxCaptionUnits and to
+// whole characters of at most kMaxCaptionBytes in UTF-8, which leaves room in one file name
+// for a number, the extension and the temporary suffix of the copy.
 inline constexpr std::size_t kMaxCaptionUnits = 200;
+inline constexpr std::size_t kMaxCaptionBytes = 200;
 std::u16string SafeFileCaption(const std::u16string& caption);
 
 // The export target of a ringtone captioned `caption` in `folder` (ending with "/"):
