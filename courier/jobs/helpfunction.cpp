@@ -476,8 +476,12 @@ void RescaleRect(PictureRect& rect, std::int32_t& refWidth, std::int32_t& refHei
   refHeight = newHeight;
 }
 
-std::u16string ResolveOutputPath(const std::u16string& folder, const std::u16string& name,
+std::u16string ResolveOutputPath(const std::u16string& folder, const std::u16string& givenName,
                                  OutputPathBatch* batch) {
+  // The name may carry an extension from an editable profile: it stays one entry of `folder`.
+  std::u16string name = givenName;
+  std::replace(name.begin(), name.end(), u'/', u'_');
+  if (name.empty() || name == u"." || name == u"..") name = u"_";
   const auto taken = [&](const std::u16string& path) {
     return batch != nullptr && batch->given.count(path) != 0;
   };

@@ -44,6 +44,7 @@ struct OutputPathBatch {
   std::unordered_set<std::u16string> given;
   std::unordered_set<std::u16string> sources;
 };
+// `name` made one entry of the folder first ("/" becomes "_"; an empty name, "." or ".." is "_"),
 // folder + name when that is free, or when it exists and the user agrees to replace it
 // (asked with a Yes/No box captioned "Convert");
 // otherwise the first free folder + stem + "_" + n + extension. A path of the batch's

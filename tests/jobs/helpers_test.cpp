@@ -224,6 +224,24 @@ TEST_F(OutputPaths, BatchNeverGivesAPathTwiceNorOverwritesASource) {
   EXPECT_TRUE(questions_.empty()) << "a source is never offered for replacing";
 }
 
+// An output name carries an extension from an editable profile: it stays one name inside the
+// chosen folder whatever it holds.
+TEST_F(OutputPaths, NameNeverLeavesTheFolder) {
+  Answer(false);
+  struct Case {
+    const char16_t* name;
+    const char16_t* path;
+  };
+  const Case cases[] = {{u"song/../../x.mp4", u"song_.._.._x.mp4"},
+                        {u"/etc/passwd", u"_etc_passwd"},
+                        {u"..", u"_"},
+                        {u".", u"_"},
+                        {u"", u"_"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveOutputPath(folder_, c.name), folder_ + c.path) << platform::Utf16ToUtf8(c.name);
+  EXPECT_TRUE(questions_.empty());
+}
+
 TEST(Helpers, BitmapStreamIsReadByQt) {
   for (bool topDown : {false, true}) {
     const int width = 4, height = 2;
