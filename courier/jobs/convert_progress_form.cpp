@@ -235,6 +235,9 @@ bool ConvertProgressForm::AskStop() {
   if (wasRunning) PauseRun();
   const int answer = ui::MessageBox("Are your sure to stop the conversion?", "Convert",
                                     ui::MB_YESNO | ui::MB_ICONINFORMATION, this);
+  // The poll timer runs inside the box's loop: a run that ended meanwhile has reported
+  // already, so there is nothing left to stop or to resume.
+  if (!ProgTimer2->Enabled()) return true;
   if (answer == ui::IDYES) {
     if (converter) converter->Stop();
     ProgTimer2Timer();

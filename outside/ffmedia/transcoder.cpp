@@ -656,7 +656,12 @@ void Transcoder::AudioWork() {
     ok = Fail("the sound encoder failed");
   }
   if (!ok) {
-    audioFailed_ = true;
+    {
+      // Set under the lock: a picture thread between its check and its wait in PushAudio
+      // would otherwise miss the wake-up and wait for ever.
+      std::lock_guard<std::mutex> lock(audioMutex_);
+      audioFailed_ = true;
+    }
     audioChanged_.notify_all();
   }
 }

@@ -174,6 +174,35 @@ TEST_F(ProgressDialog, StopQuestionYesStopsReportsAndCloses) {
   EXPECT_EQ(sandbox.boxes.size(), 1u);
 }
 
+TEST_F(ProgressDialog, RunEndingWhileTheStopQuestionShowsReportsOnce) {
+  AddThreeTasks();
+  script().results = {1, 1};
+  dialog->FormShow();
+  // The poll timer fires inside the box's loop, and the run has ended by then.
+  ui::SetMessageBoxHook([this](const ui::MessageBoxRequest&) {
+    dialog->ProgTimer2Timer();
+    return ui::IDYES;
+  });
+  dialog->ssSBStopClick();
+  EXPECT_EQ(finishedCalls, 1);
+  EXPECT_EQ(statuses, (std::vector<std::int32_t>{1, -1, 1}));
+  EXPECT_EQ(Count(script().calls, "Stop"), 0);
+  EXPECT_TRUE(dialog->Closed());
+}
+
+TEST_F(ProgressDialog, RunEndingWhileTheStopQuestionShowsClosesOnNoToo) {
+  AddThreeTasks();
+  script().results = {1, 1};
+  dialog->FormShow();
+  ui::SetMessageBoxHook([this](const ui::MessageBoxRequest&) {
+    dialog->ProgTimer2Timer();
+    return ui::IDNO;
+  });
+  dialog->ssSBStopClick();
+  EXPECT_EQ(finishedCalls, 1);
+  EXPECT_TRUE(dialog->Closed());
+}
+
 TEST_F(ProgressDialog, FailedStartShowsTheMessageAndNeverReports) {
   AddThreeTasks();
   script().startResult = false;
