@@ -415,9 +415,9 @@ bool Transcoder::SetUpOutput(const Input& first) {
     int fd = mkstemp(name.data());
     if (fd < 0) return Fail("cannot create a file beside " + outputPath_);
     partPath_ = name.data();
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file private; a finished output is as readable as any new file (the
+    // umask is not read: reading it means setting it, which races with other threads).
+    fchmod(fd, 0644);
     close(fd);
     result =
         avio_open2(&output_->pb, ("file:" + partPath_).c_str(), AVIO_FLAG_WRITE, &interrupt, &options.dict);
