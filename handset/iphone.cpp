@@ -27,10 +27,12 @@ Result IPhone::Forward(Result refused, Operation operation) {
   }
   Result result = operation(*connection_);
   {
+    // Notified under the lock: once Retire sees no call left it may delete the phone, and
+    // with it the condition this thread would still be signalling.
     std::lock_guard lock(mutex_);
     --activeCalls_;
+    idle_.notify_all();
   }
-  idle_.notify_all();
   return result;
 }
 

@@ -114,9 +114,12 @@ void FfConverter::DeliverEvents() {
 
 std::int32_t FfConverter::Poll(double* seconds, std::int32_t* task) {
   if (!started_) return kConvertFailed;
-  if (finished_) Join();
+  // Read once, before the delivery: a run that ends during it has logged lines the delivery
+  // missed, so the end is reported by the next poll, after them.
+  const bool finished = finished_;
+  if (finished) Join();
   DeliverEvents();
-  if (finished_) {
+  if (finished) {
     std::lock_guard<std::mutex> lock(mutex_);
     return endCode_;
   }

@@ -323,6 +323,43 @@ TEST(FfConverterProtocol, RunsEndsAndReportsEveryTask) {
   }
 }
 
+// The run ends while a poll delivers its events: the lines logged meanwhile still reach the
+// caller before the poll that reports the end.
+TEST(FfConverterProtocol, LinesLoggedDuringTheLastPollComeBeforeTheEnd) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-out");
+  PlugPtr<I_FfConverter> converter;
+  ASSERT_TRUE(converter.Create("FfConverter"));
+  struct EndingEvents : ConvertEvents {
+    void OnLog(const char* text) override {
+      ConvertEvents::OnLog(text);
+      if (resumed) return;
+      resumed = true;
+      converter->Resume();
+      while (!converter->GetResults(0, nullptr)) std::this_thread::yield();
+    }
+    I_FfConverter* converter = nullptr;
+    bool resumed = false;
+  } events;
+  events.converter = converter.get();
+  ConverterSetup setup{};
+  setup.events = &events;
+  converter->SetUp(&setup);
+  MediaProbeInfo probe{};
+  PlugPtr<I_FfPreview> preview;
+  ASSERT_TRUE(preview.Create("FfPreview"));
+  ASSERT_TRUE(preview->Probe(m.tone10Mp3.c_str(), &probe));
+  const TaskOutput output = fixtures::MakeRingtoneOutput(out.path() + "last.m4r");
+  const CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 0, 1);
+  converter->AddTask(&output, &input);
+  converter->Pause();  // the run waits until the first line is delivered
+  ASSERT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), 1);
+  EXPECT_EQ(run.end, kConvertFinished) << events.log;
+  EXPECT_TRUE(events.resumed);
+  EXPECT_NE(events.log.find(std::string("Done: ") + output.outputPath), std::string::npos) << events.log;
+}
+
 TEST(FfConverterProtocol, RingtoneProfileGivesAnIpodAacFile) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-ring");
