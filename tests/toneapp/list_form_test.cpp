@@ -9,9 +9,12 @@
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "skin/ss_button.h"
 #include "tone/app/iphone_listener_imp.h"
 #include "tone_fixture.h"
+#include "ui/action.h"
 #include "ui/file_dialog.h"
+#include "ui/form.h"
 #include "ui/message_box.h"
 
 using namespace tonetest;
@@ -69,6 +72,26 @@ TEST_F(ListFormTest, AnEmptyListAsksForARingtoneInEveryAction) {
   form.AcExportExecute();
   EXPECT_EQ(TakeBoxes(),
             std::vector<std::string>(3, "Corvana iPhone Tone Forge: Please choose the ringtone."));
+}
+
+TEST_F(ListFormTest, TheButtonsRunTheNamedActions) {
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  for (const char* name : {"RemoveRingtone", "RenameRingtone", "ExportBtn"}) {
+    auto* button = form.findChild<TssSkinButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->OnClick(button);
+  }
+  for (const char* name : {"ActRemove", "ActRename", "AcExport"}) {
+    ui::TAction* action = form.FindAction(name);
+    ASSERT_NE(action, nullptr) << name;
+    EXPECT_TRUE(action->Execute()) << name;
+  }
+  EXPECT_EQ(TakeBoxes(),
+            std::vector<std::string>(6, "Corvana iPhone Tone Forge: Please choose the ringtone."));
+  ASSERT_NE(form.FindAction("ActClose"), nullptr);
+  form.findChild<TssSkinButton*>("Close")->OnClick(nullptr);
+  EXPECT_EQ(form.ModalResult(), ui::mrCancel);
 }
 
 TEST_F(ListFormTest, RenameChecksTheNameFirst) {

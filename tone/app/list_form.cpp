@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <functional>
 
 #include "courier/jobs/common_unit1.h"
 #include "platform/text.h"
@@ -13,6 +14,8 @@
 #include "tone/app/iphone_listener_imp.h"
 #include "tone/app/mui_context.h"
 #include "tone/app/ringtone_list_rules.h"
+#include "ui/action.h"
+#include "ui/action_list.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
 
@@ -58,8 +61,19 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
   Edit1->setObjectName("Edit1");
   Edit1->setGeometry(170, 300, 298, 22);
 
+  TntActionList1 = std::make_unique<ui::TActionList>(this);
+  auto action = [this](const char* name, std::function<void()> handler) {
+    ui::TAction* made = TntActionList1->Add(name);
+    made->OnExecute = [handler](ui::TAction*) { handler(); };
+    return made;
+  };
+  ui::TAction* actRemove = action("ActRemove", [this] { ActRemoveExecute(); });
+  ui::TAction* actRename = action("ActRename", [this] { ActRenameExecute(); });
+  ui::TAction* actClose = action("ActClose", [this] { ActCloseExecute(); });
+  ui::TAction* acExport = action("AcExport", [this] { AcExportExecute(); });
+
   auto button = [&](const char* name, const char* picture, int left, const QString& hint,
-                    std::function<void()> handler) {
+                    ui::TAction* bound) {
     auto* b = new TssSkinButton(this);
     b->setObjectName(name);
     b->SetName(name);
@@ -68,16 +82,13 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
     b->setGeometry(left, 350, 101, 27);
     b->LoadSkin(skins + QString("TListForm.%1.bmp").arg(picture));
     if (!hint.isEmpty()) b->setToolTip(hint);
-    b->OnClick = [handler](QWidget*) { handler(); };
+    b->OnClick = [bound](QWidget*) { bound->Execute(); };
     return b;
   };
-  RemoveRingtone = button("RemoveRingtone", "ssSBDelete", 24, "Remove selected items from list",
-                          [this] { ActRemoveExecute(); });
-  RenameRingtone =
-      button("RenameRingtone", "ssSBOk", 138, "Rename focused item", [this] { ActRenameExecute(); });
-  ExportBtn =
-      button("ExportBtn", "ssSBExport", 252, "Export these items to iphone", [this] { AcExportExecute(); });
-  Close = button("Close", "ssSBClose", 367, QString(), [this] { ActCloseExecute(); });
+  RemoveRingtone = button("RemoveRingtone", "ssSBDelete", 24, "Remove selected items from list", actRemove);
+  RenameRingtone = button("RenameRingtone", "ssSBOk", 138, "Rename focused item", actRename);
+  ExportBtn = button("ExportBtn", "ssSBExport", 252, "Export these items to iphone", acExport);
+  Close = button("Close", "ssSBClose", 367, QString(), actClose);
   ssSkinForm1->lower();
   if (owner) move(owner->geometry().center() - rect().center());
 }
@@ -85,6 +96,8 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
 TListForm::~TListForm() {
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
 }
+
+ui::TAction* TListForm::FindAction(const QString& name) const { return TntActionList1->Find(name); }
 
 const RingtoneEntry* TListForm::EntryOf(const QTreeWidgetItem* item) {
   return item ? static_cast<const RingtoneEntry*>(item->data(0, kEntryRole).value<void*>()) : nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "plug/i_ringtone_option.h"
@@ -11,6 +12,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TssSkinButton;
 class TssSkinForm;
+namespace ui {
+class TAction;
+class TActionList;
+}  // namespace ui
 
 // The phone's ringtone list: shows the ringtones the phone's list names, and removes, renames
 // and exports them through the handset listener. Modal, opened by the main window.
@@ -29,6 +34,9 @@ class TListForm : public ui::TForm {
   void AcExportExecute();
   void ActCloseExecute();
 
+  // The window's commands, which its buttons execute: "ActRemove", "ActRename", "ActClose",
+  // "AcExport".
+  ui::TAction* FindAction(const QString& name) const;
   QTreeWidget* ListView() const { return ListView1; }
   QLineEdit* NameEdit() const { return Edit1; }
   // The entry behind a list row.
@@ -40,6 +48,7 @@ class TListForm : public ui::TForm {
   void FreeEntry(QTreeWidgetItem* item);
   void Message(const QString& text);
 
+  std::unique_ptr<ui::TActionList> TntActionList1;
   TssSkinForm* ssSkinForm1 = nullptr;
   QTreeWidget* ListView1 = nullptr;
   QLineEdit* Edit1 = nullptr;
