@@ -322,7 +322,10 @@ TEST_F(TransferFormTest, HelpHomeAndAbout) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1].back(), fixture.dataFolder() + "help.html");
 
+  window.move(140, 90);
   TAbout about(&window, fixture.environment());
+  EXPECT_EQ(about.pos(), window.frameGeometry().center() - QPoint(about.width() / 2, about.height() / 2))
+      << "the box stands centred on the main window";
   EXPECT_EQ(about.lblVersion->text(), "9.8.7");
   EXPECT_EQ(about.lblHome->text().toStdString(), U8(fixture.environment().homePage));
   EXPECT_EQ(about.lblSupport->text().toStdString(), U8(fixture.environment().supportPage));
