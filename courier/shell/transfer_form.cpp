@@ -351,6 +351,9 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
                         bool videoAllowed) {
     return ShowConvertDialog(importList, cleanupList, videoAllowed);
   };
+  RunRingtoneDialog = [](std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList) {
+    return ShowRingtoneDialog(importList, cleanupList);
+  };
   ITunesRunning = [] { return false; };
   DeviceLoadTimer2->SetEnabled(true);
 }
