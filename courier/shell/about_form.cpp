@@ -75,6 +75,7 @@ TAbout::TAbout(QWidget* owner, const MuiContext& environment) : ui::TForm(owner,
   ssSkinButton2->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton2.bmp"));
   ssSkinButton2->SetModalResult(ui::mrOk);
   ssSkinButton2->SetMask(true);
+  CenterOn(owner);
 }
 
 bool TAbout::eventFilter(QObject* watched, QEvent* event) {

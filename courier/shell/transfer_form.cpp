@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -213,6 +214,7 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
     TntTreeDeviceEditing(node, allowed);
   };
   tree.OnDblClick = [this](void*) { TntTreeDeviceDblClick(); };
+  TntTreeDevice->viewport()->installEventFilter(this);
   // The editor stays where it was put, so a scroll of the tree commits it first.
   for (QScrollBar* bar : {TntTreeDevice->verticalScrollBar(), TntTreeDevice->horizontalScrollBar()})
     connect(bar, &QScrollBar::valueChanged, this, [this] { CommitTreeEdit(); });
@@ -348,6 +350,9 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   RunConvertDialog = [](std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList,
                         bool videoAllowed) {
     return ShowConvertDialog(importList, cleanupList, videoAllowed);
+  };
+  RunRingtoneDialog = [](std::vector<std::u16string>& importList, std::vector<std::u16string>& cleanupList) {
+    return ShowRingtoneDialog(importList, cleanupList);
   };
   ITunesRunning = [] { return false; };
   DeviceLoadTimer2->SetEnabled(true);
@@ -604,6 +609,7 @@ void TTransferForm1::FormDestroy() {
   // The editor and the scroll bars go with the children, after this object's own parts.
   HideTreeEditor();
   EdtTree->removeEventFilter(this);
+  TntTreeDevice->viewport()->removeEventFilter(this);
   for (QScrollBar* bar : {TntTreeDevice->verticalScrollBar(), TntTreeDevice->horizontalScrollBar()})
     bar->disconnect(this);
 }
@@ -1039,6 +1045,11 @@ void TTransferForm1::TntTreeDeviceDblClick() {
   if (IsPlaylistNode(TntTreeDevice->Tree(), node)) TntTreeDevice->Tree().EditNode(node, 0);
 }
 
+void TTransferForm1::TntTreeDeviceMouseDown(QPoint point) {
+  ui::PVirtualNode node = TntTreeDevice->GetNodeAt(point);
+  if (node && node != SelectedNode()) SelectNode(TntTreeDevice->Tree(), node);
+}
+
 void TTransferForm1::TntTreeDeviceEditing(ui::PVirtualNode, bool& allowed) {
   allowed = false;
   ui::PVirtualNode node = SelectedNode();
@@ -1187,6 +1198,12 @@ void TTransferForm1::TntTreeDeviceDragDrop(const void* source, ui::PVirtualNode 
 }
 
 bool TTransferForm1::eventFilter(QObject* watched, QEvent* event) {
+  // The tree selects on its own for the left and right buttons; any other button selects too.
+  if (watched == TntTreeDevice->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* press = static_cast<QMouseEvent*>(event);
+    if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton)
+      TntTreeDeviceMouseDown(press->position().toPoint());
+  }
   if (watched == EdtTree) {
     switch (event->type()) {
       case QEvent::KeyPress:

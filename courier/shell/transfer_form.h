@@ -165,6 +165,7 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   void FormDestroy();
   void TntTreeDeviceEditing(ui::PVirtualNode node, bool& allowed);
   void TntTreeDeviceDblClick();
+  void TntTreeDeviceMouseDown(QPoint point);
   void EdtTreeEnter();
   // True when the key was the editor's.
   bool EdtTreeKeyPress(int key);

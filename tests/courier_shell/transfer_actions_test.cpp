@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "courier/jobs/ringtone_form.h"
 #include "courier/shell/chooser_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"
@@ -17,6 +19,7 @@
 #include "tests/courier_shell/window_fixture.h"
 #include "ui/action.h"
 #include "ui/file_dialog.h"
+#include "ui/main_thread.h"
 #include "ui/message_box.h"
 #include "ui/modal_result.h"
 #include "ui/virtual_tree_view.h"
@@ -393,6 +396,24 @@ TEST_F(TransferActionsTest, RingtonesComeThroughTheRingtoneDialog) {
     }
     EXPECT_FALSE(fs::exists(made)) << answer << ": the made ringtone is removed either way";
   }
+}
+
+TEST_F(TransferActionsTest, TheRingtoneListOpensTheRingtoneDialogOfItsOwn) {
+  const std::string root = fixture.MakeIPodWithTracks("r", "Ring Pod", {{"One", "Ann", "A", "Rock"}}, "");
+  AddRingtone(root, fixture.ipods().MakeAudio("bell.mp3", "Bell"));
+  Open({root});
+  Click(Child("Ring Pod", "Ringtone"));
+  bool shown = false;
+  ui::PostToMainThread([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = dynamic_cast<courier::TRingtoneForm1*>(w); dialog && dialog->isVisible()) {
+        shown = true;
+        dialog->SetModalResult(ui::mrCancel);
+      }
+  });
+  Execute("ActAddFile");
+  EXPECT_TRUE(shown) << "the ringtone maker's dialog makes the ringtones to import";
+  EXPECT_TRUE(jobs.empty()) << "a dialog closed without OK imports nothing";
 }
 
 TEST_F(TransferActionsTest, ImportedFilesShowInTheList) {

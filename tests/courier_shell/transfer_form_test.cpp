@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
@@ -322,7 +323,10 @@ TEST_F(TransferFormTest, HelpHomeAndAbout) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1].back(), fixture.dataFolder() + "help.html");
 
+  window.move(140, 90);
   TAbout about(&window, fixture.environment());
+  EXPECT_EQ(about.pos(), window.frameGeometry().center() - QPoint(about.width() / 2, about.height() / 2))
+      << "the box stands centred on the main window";
   EXPECT_EQ(about.lblVersion->text(), "9.8.7");
   EXPECT_EQ(about.lblHome->text().toStdString(), U8(fixture.environment().homePage));
   EXPECT_EQ(about.lblSupport->text().toStdString(), U8(fixture.environment().supportPage));
@@ -515,6 +519,26 @@ TEST_F(TransferFormTest, LoadWaitDialogStaysUntilTheDeviceHasLoaded) {
   EXPECT_EQ(window.busyCount(), 0);
   EXPECT_TRUE(window.DeviceLoadTimer2->Enabled());
   EXPECT_EQ(Status(), "Please connect to iPod/iPhone/iPad") << "the load's end rebuilt the tree";
+}
+
+TEST_F(TransferFormTest, AnyMouseButtonSelectsTheNodeUnderIt) {
+  std::string a = fixture.MakeIPodWithTracks("a", "Pod A", {{"t1", "ar", "al", "g"}}, "Mix");
+  TTransferForm1& window = Open({a});
+  window.show();
+  ui::TVirtualStringTree& tree = window.TntTreeDevice->Tree();
+  ASSERT_EQ(window.SelectedNode(), tree.GetFirst());
+  for (Qt::MouseButton button : {Qt::MiddleButton, Qt::BackButton}) {
+    ui::PVirtualNode target =
+        button == Qt::MiddleButton ? ChildNamed(tree, tree.GetFirst(), "Mix") : tree.GetFirst();
+    ASSERT_NE(target, nullptr);
+    QPointF at = window.TntTreeDevice->NodeRect(target).center();
+    QWidget* viewport = window.TntTreeDevice->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    EXPECT_EQ(window.SelectedNode(), target) << button;
+  }
+  EXPECT_FALSE(window.TntListDetail->isVisible()) << "back on the device node: its information shows";
 }
 
 }  // namespace
