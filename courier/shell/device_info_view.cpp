@@ -54,8 +54,9 @@ bool ReadDeviceInfoTexts(IPodDevice* device, DeviceInfoTexts& texts) {
   IPodDeviceInfo* info = device->GetInfo();
   if (!info) return false;
   char buffer[128];
+  std::uint32_t reserved = 0;  // the library may write into it
   std::snprintf(buffer, sizeof buffer, "iPod/iPhone/iPad has been loaded: Files(%u) Playlists(%u)",
-                device->GetFileCount(nullptr), device->GetPlaylistCount());
+                device->GetFileCount(&reserved), device->GetPlaylistCount());
   texts.status = Widen(buffer);
   texts.device = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetName), u"Unknown IPod");
   texts.type = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetModelName), u"Unknown Model");
