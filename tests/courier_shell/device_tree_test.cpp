@@ -143,14 +143,23 @@ TEST_F(DeviceTreeTest, DeviceInformationTexts) {
       fixture.MakeIPodWithTracks("a", "Info Pod", {{"t1", "ar", "al", "g"}, {"t2", "ar", "al", "g"}}, "Mix");
   trackvault::VaultMedium& medium = fixture.StartMedium({a});
   IPodDevice* device = medium.GetDevice(0);
+  IPodDeviceInfo* info = device->GetInfo();
+  ASSERT_NE(info, nullptr);
+  // The iPod folder lies on a file system that other tests write to at the same time: read
+  // until its sizes hold still across the texts' own read.
   DeviceInfoTexts texts;
-  ASSERT_TRUE(ReadDeviceInfoTexts(device, texts));
+  bool steady = false;
+  for (int attempt = 0; attempt < 50 && !steady; ++attempt) {
+    const std::int64_t freeBefore = info->GetFreeSize(), usedBefore = info->GetUsedSize();
+    ASSERT_TRUE(ReadDeviceInfoTexts(device, texts));
+    steady = freeBefore == info->GetFreeSize() && usedBefore == info->GetUsedSize();
+  }
+  ASSERT_TRUE(steady) << "the file system's sizes never held still";
   EXPECT_EQ(U8(texts.status), "iPod/iPhone/iPad has been loaded: Files(2) Playlists(1)");
   EXPECT_EQ(U8(texts.device), "Info Pod");
   EXPECT_EQ(U8(texts.capacity), "30.00 GB");
   EXPECT_EQ(texts.modelCode, 16);
   EXPECT_EQ(U8(texts.picture), "iPod Video(iPod 5G).png");
-  IPodDeviceInfo* info = device->GetInfo();
   EXPECT_EQ(U8(texts.total), U8(FormatSize(info->GetTotalSize())));
   EXPECT_EQ(U8(texts.available), U8(FormatSize(info->GetFreeSize())));
   std::int64_t used = info->GetUsedSize();
