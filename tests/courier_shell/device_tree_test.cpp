@@ -149,10 +149,12 @@ TEST_F(DeviceTreeTest, DeviceInformationTexts) {
   // until its sizes hold still across the texts' own read.
   DeviceInfoTexts texts;
   bool steady = false;
+  std::int64_t freeSize = 0, used = 0;
   for (int attempt = 0; attempt < 50 && !steady; ++attempt) {
-    const std::int64_t freeBefore = info->GetFreeSize(), usedBefore = info->GetUsedSize();
+    freeSize = info->GetFreeSize();
+    used = info->GetUsedSize();
     ASSERT_TRUE(ReadDeviceInfoTexts(device, texts));
-    steady = freeBefore == info->GetFreeSize() && usedBefore == info->GetUsedSize();
+    steady = freeSize == info->GetFreeSize() && used == info->GetUsedSize();
   }
   ASSERT_TRUE(steady) << "the file system's sizes never held still";
   EXPECT_EQ(U8(texts.status), "iPod/iPhone/iPad has been loaded: Files(2) Playlists(1)");
@@ -161,13 +163,11 @@ TEST_F(DeviceTreeTest, DeviceInformationTexts) {
   EXPECT_EQ(texts.modelCode, 16);
   EXPECT_EQ(U8(texts.picture), "iPod Video(iPod 5G).png");
   EXPECT_EQ(U8(texts.total), U8(FormatSize(info->GetTotalSize())));
-  EXPECT_EQ(U8(texts.available), U8(FormatSize(info->GetFreeSize())));
-  std::int64_t used = info->GetUsedSize();
+  EXPECT_EQ(U8(texts.available), U8(FormatSize(freeSize)));
   std::int64_t audio = device->GetAudioSize(), video = device->GetVideoSize(), photo = device->GetPhotoSize();
   EXPECT_EQ(U8(texts.others), U8(FormatSize(used - audio - video - photo)));
-  EXPECT_EQ(texts.segments,
-            CapacitySegments(info->GetTotalSize(),
-                             {audio, video, photo, used - audio - video - photo, info->GetFreeSize()}));
+  EXPECT_EQ(texts.segments, CapacitySegments(info->GetTotalSize(),
+                                             {audio, video, photo, used - audio - video - photo, freeSize}));
   EXPECT_GT(texts.segments[4], 0) << "free space shows";
   // Texts a device leaves empty read as the fixed ones.
   EXPECT_FALSE(texts.serial.empty());
