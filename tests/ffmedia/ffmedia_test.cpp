@@ -155,6 +155,24 @@ RunResult PollToEnd(I_FfConverter* converter, int taskCount, double timeout = 60
   return run;
 }
 
+// Runs one task through a new "FfConverter" to its end; the events record what it said.
+RunResult ConvertOne(CIInput& input, TaskOutput& output, ConvertEvents& events) {
+  PlugPtr<I_FfConverter> converter;
+  if (!converter.Create("FfConverter")) {
+    ADD_FAILURE() << "no FfConverter";
+    return {};
+  }
+  ConverterSetup setup{};
+  setup.events = &events;
+  converter->SetUp(&setup);
+  converter->AddTask(&output, &input);
+  if (!converter->Start()) {
+    ADD_FAILURE() << "Start refused the task";
+    return {};
+  }
+  return PollToEnd(converter.get(), 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // Records
 
@@ -364,18 +382,11 @@ TEST(FfConverterProtocol, RingtoneProfileGivesAnIpodAacFile) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-ring");
   std::string path = out.path() + "tone.m4r";
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
-  ConvertEvents events;
-  ConverterSetup setup{};
-  setup.events = &events;
-  converter->SetUp(&setup);
   MediaProbeInfo probe = ProbeOrFail(m.tone10Mp3);
   CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 2, 6);
   TaskOutput output = fixtures::MakeRingtoneOutput(path);
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  ConvertEvents events;
+  RunResult run = ConvertOne(input, output, events);
   ASSERT_EQ(run.end, kConvertFinished) << events.log;
   OutputFacts facts = ReadOutput(path);
   ASSERT_TRUE(facts.readable);
@@ -460,19 +471,12 @@ TEST(FfConverterProtocol, RefusesParametersOutsideTheAllowList) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-extra");
   std::string path = out.path() + "extra.m4a";
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
-  ConvertEvents events;
-  ConverterSetup setup{};
-  setup.events = &events;
-  converter->SetUp(&setup);
   MediaProbeInfo probe = ProbeOrFail(m.tone10Mp3);
   CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 0, 2);
   TaskOutput output = fixtures::MakeOutput(path, "ipod", 1, "", 0, 0, 0, 0, "libfaac", 44100, 2, 64000,
                                            "-ab 128k -i /etc/passwd ; rm -rf / -async 1 ");
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  ConvertEvents events;
+  RunResult run = ConvertOne(input, output, events);
   ASSERT_EQ(run.end, kConvertFinished) << events.log;
   EXPECT_NE(events.log.find("Refused converter parameter: -i"), std::string::npos) << events.log;
   EXPECT_NE(events.log.find("Refused converter parameter: rm"), std::string::npos) << events.log;
@@ -599,18 +603,11 @@ TEST(FfConverterProtocol, ConvertsADiscChapter) {
   platform::TempFolder out("ffmedia-disc");
   std::string path = out.path() + "chapter.m4r";
   std::string address = "dvd:" + m.dvd + "/1:3";
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
-  ConvertEvents events;
-  ConverterSetup setup{};
-  setup.events = &events;
-  converter->SetUp(&setup);
   MediaProbeInfo probe = ProbeOrFail(address);
   CIInput input = fixtures::MakeInput(address, probe, 0, probe.duration);
   TaskOutput output = fixtures::MakeRingtoneOutput(path);
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  ConvertEvents events;
+  RunResult run = ConvertOne(input, output, events);
   ASSERT_EQ(run.end, kConvertFinished) << events.log;
   EXPECT_NEAR(ReadOutput(path).duration, probe.duration, 0.1);
   EXPECT_NEAR(probe.duration, 2.0, kGroupSeconds);
