@@ -17,7 +17,7 @@
 namespace ffmedia {
 namespace {
 
-constexpr const char* kCheckerName = "structcheck";
+constexpr const char* kCheckerName = "disccheck";
 // A sound disc's IFO files parse in milliseconds; a child still busy after this is stuck.
 constexpr std::chrono::milliseconds kCheckDeadline{5000};
 // Discs remembered as sound: a probe of every title opens the disc again.
@@ -60,7 +60,7 @@ std::deque<std::string> passed;
 }  // namespace
 
 bool CheckDiscInChild(const std::string& path, std::string* log) {
-  platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {"dvd", path}, kCheckDeadline);
+  platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {path}, kCheckDeadline);
   if (result.Succeeded() && result.output.find("\nok") != std::string::npos) return true;
   if (log) {
     const std::string refused = result.LastLine("refused ");

@@ -7,14 +7,14 @@
 namespace trackvault {
 namespace {
 
-constexpr const char* kCheckerName = "structcheck";
+constexpr const char* kCheckerName = "photodbcheck";
 // A sound photo database of thousands of pictures parses well within this.
 constexpr std::chrono::milliseconds kCheckDeadline{5000};
 
 }  // namespace
 
 bool PhotoDatabasePassesCheck(const std::string& root, std::string* reason) {
-  platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {"photodb", root}, kCheckDeadline);
+  platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {root}, kCheckDeadline);
   if (result.Succeeded() && result.output.find("\nok") != std::string::npos) return true;
   if (reason != nullptr) {
     const std::string refused = result.LastLine("refused ");

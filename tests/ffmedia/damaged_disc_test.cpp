@@ -95,10 +95,10 @@ TEST(DamagedDisc, WithoutAnAnswerFromTheCheckNoDiscOpens) {
   const std::string dying = temp.path() + "dying/";
   fs::create_directories(dying);
   {
-    std::ofstream script(dying + "structcheck");
-    script << "#!/bin/sh\necho \"check $2/VTS_01_0.IFO\"\nkill -SEGV $$\n";
+    std::ofstream script(dying + "disccheck");
+    script << "#!/bin/sh\necho \"check $1/VTS_01_0.IFO\"\nkill -SEGV $$\n";
   }
-  fs::permissions(dying + "structcheck", fs::perms::owner_all);
+  fs::permissions(dying + "disccheck", fs::perms::owner_all);
   struct Case {
     const char* name;
     std::string programFolder;

@@ -106,10 +106,10 @@ TEST_F(PhotoCheckTest, WithoutAnAnswerFromTheCheckThePhotosStayHidden) {
   const std::string dying = fixture.folder() + "dying/";
   fs::create_directories(dying);
   {
-    std::ofstream script(dying + "structcheck");
-    script << "#!/bin/sh\necho \"check $2/Photos/Photo Database\"\nkill -ABRT $$\n";
+    std::ofstream script(dying + "photodbcheck");
+    script << "#!/bin/sh\necho \"check $1/Photos/Photo Database\"\nkill -ABRT $$\n";
   }
-  fs::permissions(dying + "structcheck", fs::perms::owner_all);
+  fs::permissions(dying + "photodbcheck", fs::perms::owner_all);
   struct Case {
     const char* name;
     std::string programFolder;

@@ -1,48 +1,28 @@
-// Parses an outside structure with the library the program uses for it, in a process of its
-// own, so that a damaged file that makes the library crash, abort or run away takes down only
-// this process. The program loads the structure itself only after this one answered "ok".
+// Parses a disc's IFO files with libdvdread in a process of its own, so that a damaged file that
+// makes the library crash, abort or run away takes down only this process. The program opens the
+// disc itself only after this one answered "ok" (check_report.h).
 //
-//   structcheck dvd <disc path>          the disc's IFO files, through libdvdread
-//   structcheck photodb <iPod folder>    the iPod's photo database, through libgpod
-//
-// Standard output: a line "check <file>" before each file is parsed (the last one names the
-// file a crash happened in), then "ok" and exit status 0, or "refused <file>: <reason>" and 1.
+//   disccheck <disc path>
 
 #include <dirent.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
-#include <gpod/itdb.h>
 #include <strings.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 
+#include "outside/structcheck/check_report.h"
+
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-// A damaged length field asks for gigabytes; the structures themselves are small.
-constexpr rlim_t kMemoryLimitBytes = 1024ull * 1024 * 1024;
+using structcheck::Line;
+
 // libdvdread numbers title sets 1 to 99.
 constexpr int kMaxTitleSet = 99;
-
-void Line(const std::string& text) {
-  std::fputs((text + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-void LimitMemory() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  rlimit limit{kMemoryLimitBytes, kMemoryLimitBytes};
-  setrlimit(RLIMIT_AS, &limit);
-#endif
-}
 
 bool IsFolder(const std::string& path) {
   struct stat info;
@@ -88,7 +68,7 @@ int CheckDisc(const std::string& path) {
   dvd_reader_t* reader = DVDOpen2(nullptr, &logger, path.c_str());
   if (reader == nullptr) {
     Line("refused " + path + ": not a readable disc");
-    return kRefused;
+    return structcheck::kRefused;
   }
   Line("check " + IfoName(folder, 0));
   ifo_handle_t* menu = ifoOpen(reader, 0);
@@ -96,7 +76,7 @@ int CheckDisc(const std::string& path) {
     if (menu != nullptr) ifoClose(menu);
     DVDClose(reader);
     Line("refused " + IfoName(folder, 0) + ": no title table");
-    return kRefused;
+    return structcheck::kRefused;
   }
   std::set<int> sets;
   TitleSetsOfFolder(folder, &sets);
@@ -114,43 +94,16 @@ int CheckDisc(const std::string& path) {
   }
   DVDClose(reader);
   Line("ok");
-  return kOk;
-}
-
-int CheckPhotoDatabase(const std::string& root) {
-  gchar* path = itdb_get_photodb_path(root.c_str());
-  const std::string file = path != nullptr ? path : root;
-  g_free(path);
-  Line("check " + file);
-  GError* error = nullptr;
-  Itdb_PhotoDB* photos = itdb_photodb_parse(root.c_str(), &error);
-  if (photos == nullptr) {
-    Line("refused " + file + ": " + (error != nullptr ? error->message : "does not parse"));
-    if (error != nullptr) g_error_free(error);
-    return kRefused;
-  }
-  if (error != nullptr) g_error_free(error);
-  // Walk what the program walks: every photo and every album's members.
-  guint members = 0;
-  for (GList* album = photos->photoalbums; album != nullptr; album = album->next)
-    members += g_list_length(static_cast<Itdb_PhotoAlbum*>(album->data)->members);
-  Line("ok photos " + std::to_string(g_list_length(photos->photos)) + " album entries " +
-       std::to_string(members));
-  itdb_photodb_free(photos);
-  return kOk;
+  return structcheck::kOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: structcheck dvd|photodb PATH\n");
-    return kUsage;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: disccheck DISC\n");
+    return structcheck::kUsage;
   }
-  LimitMemory();
-  const std::string kind = argv[1], path = argv[2];
-  if (kind == "dvd") return CheckDisc(path);
-  if (kind == "photodb") return CheckPhotoDatabase(path);
-  std::fprintf(stderr, "structcheck: unknown kind %s\n", argv[1]);
-  return kUsage;
+  structcheck::LimitMemory();
+  return CheckDisc(argv[1]);
 }
