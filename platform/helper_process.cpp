@@ -153,7 +153,12 @@ HelperResult RunHelper(const std::string& program, const std::vector<std::string
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0 && errno != EINTR) break;
+    if (done < 0 && errno != EINTR) {
+      // Reaped elsewhere (SIGCHLD ignored): how it ended is unknown, which is no success.
+      result.outcome = HelperResult::Outcome::kExited;
+      result.code = -1;
+      return result;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);

@@ -33,3 +33,9 @@ inline void LimitMemory() {
 }
 
 }  // namespace structcheck
+
+#if defined(__SANITIZE_ADDRESS__)
+// A checker ends right after its parse, so what the library leaves allocated is no finding. (Each
+// checker is one source file, the only one to include this header.)
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
