@@ -81,21 +81,27 @@ class ClipMorph : public ::testing::Test {
     return rows;
   }
 
-  // Waits for the transfer's progress window to finish, reads its last words and closes it.
-  std::string FinishProgress() {
+  // Waits for the transfer's progress window to end (its OK button shows), answers a box it
+  // may raise with OK, reads its summary ("N files are successfully handled.\nM files are fail
+  // to handle.") and closes it with OK.
+  std::string FinishProgress(std::chrono::seconds timeout = std::chrono::seconds(180)) {
     app.WaitShown("TProgressForm1");
-    std::string said;
-    while (true) {
-      app.Until({"state", "TProgressForm1/ssSBClose"},
-                [](const Result& r) { return !r.ok || Has(r.text, "enabled"); });
-      Result text = app.Send({"text", "TProgressForm1/lblAction"});
-      if (!text.ok) break;  // the window closed by itself
-      said = text.text;
-      if (app.Send({"click", "TProgressForm1/ssSBClose"}).ok) {
-        app.WaitGone("TProgressForm1");
-        break;
-      }
-    }
+    app.Until(
+        {"windows"},
+        [&](const Result& windows) {
+          if (Has(windows.text, "QMessageBox")) {
+            Result box = app.Send({"box"});
+            Result answered = app.Send({"answer", "OK"});
+            if (!answered.ok) ADD_FAILURE() << "cannot answer " << box.text << ": " << answered.text;
+            return false;
+          }
+          return !Has(windows.text, "TProgressForm1") || app.Send({"state", "TProgressForm1/ssSBOk"}).ok;
+        },
+        timeout);
+    if (!app.Send({"state", "TProgressForm1"}).ok) return {};
+    std::string said = app.Text("TProgressForm1/lblAction") + "\n" + app.Text("TProgressForm1/lblDone");
+    app.Click("TProgressForm1/ssSBOk");
+    app.WaitGone("TProgressForm1");
     return said;
   }
 
