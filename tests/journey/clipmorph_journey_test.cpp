@@ -189,7 +189,7 @@ TEST_F(ClipMorph, ConvertsAFileTheIPodCannotPlayAndImportsIt) {
   ASSERT_EQ(content.tracks.size(), 1u);
   EXPECT_EQ(content.tracks[0].title, "Echo");
   EXPECT_EQ(content.tracks[0].genre, "Jazz");
-  MediaFacts facts = ReadMedia(ipod + content.tracks[0].path.substr(ipod.size()));
+  MediaFacts facts = ReadMedia(content.tracks[0].path);
   EXPECT_TRUE(facts.opened);
   EXPECT_EQ(facts.audioCodec, "aac");
   EXPECT_TRUE(content.unnamedFiles.empty());
@@ -211,7 +211,7 @@ TEST_F(ClipMorph, ImportsADvdTitleAsVideo) {
   FinishProgress();
   IPodContent content = ReadIPod(ipod);
   ASSERT_EQ(content.tracks.size(), 1u);
-  MediaFacts facts = ReadMedia(ipod + content.tracks[0].path.substr(ipod.size()));
+  MediaFacts facts = ReadMedia(content.tracks[0].path);
   EXPECT_FALSE(facts.videoCodec.empty());
   EXPECT_GT(facts.seconds, 2.0);
 }
@@ -368,6 +368,81 @@ TEST_F(ClipMorph, ShowsTheAboutBoxAndOpensHelp) {
   app.WaitGone("About");
   app.Menu("TntToolBar1", "Help", "Help");
   app.Until({"ping"}, [&](const Result&) { return Has(ReadFile(opened), "help"); });
+}
+
+// The ringtone list of a device: the ringtone dialog trims and converts a sound to .m4r,
+// which lands in the list.
+TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
+  Tags tone{"Old Tone"};
+  tone.mediaType = 0x4000;  // a ringtone
+  StartWithIPod({{MakeAudio(app.folder() + "old.m4a", tone), tone}});
+  OpenCategory("Ringtone");
+  app.Click("ssSBAdd");
+  app.WaitShown("TRingtoneForm1");
+  app.Review("TRingtoneForm1", "courier_ringtone");
+  app.Click("TRingtoneForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 5)});
+  app.WaitRow("TRingtoneForm1/VstList", "bell.mp3");
+  app.Until({"state", "TRingtoneForm1/ssSBStart"},
+            [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  app.Click("TRingtoneForm1/ssSBStart");
+  app.WaitGone("TRingtoneForm1", std::chrono::seconds(180));
+  FinishProgress();
+  IPodContent content = ReadIPod(ipod);
+  ASSERT_EQ(content.tracks.size(), 2u);
+  const IPodTrack& added = content.tracks[0].title == "Old Tone" ? content.tracks[1] : content.tracks[0];
+  EXPECT_TRUE(added.mediaType & 0x4000) << added.mediaType;
+  EXPECT_EQ(added.path.substr(added.path.size() - 4), ".m4r");
+  MediaFacts facts = ReadMedia(added.path);
+  EXPECT_EQ(facts.audioCodec, "aac");
+  EXPECT_GT(facts.seconds, 1.0);
+  EXPECT_TRUE(content.unnamedFiles.empty());
+}
+
+// The profile settings: a changed profile saved under a name of its own, then deleted.
+TEST_F(ClipMorph, SavesAndDeletesAProfileOfItsOwn) {
+  StartWithIPod();
+  OpenCategory("Music");
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({MakeAudio(app.folder() + "song.flac", {"Echo"})});
+  app.WaitRow("TConvertForm1/VstList", "song.flac");
+  app.Until({"state", "TConvertForm1/ssSBSetting"},
+            [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  app.Click("TConvertForm1/ssSBSetting");
+  app.WaitShown("TSettingsMuiForm1");
+  app.Review("TSettingsMuiForm1", "settings");
+  const std::string bitrate = "TSettingsMuiForm1/CmbABit";
+  std::string current = app.Text(bitrate);
+  std::string other;
+  for (const std::string& row : app.Rows(bitrate))
+    if (row != current && !row.empty()) other = row;
+  ASSERT_FALSE(other.empty());
+  app.PickCombo(bitrate, other);
+  app.WaitText(bitrate, [&](const std::string& text) { return text == other; });
+  app.Click("TSettingsMuiForm1/ssSBAdd");
+  app.WaitShown("TSettingSaveAsForm1");
+  app.Review("TSettingSaveAsForm1", "settings_save_as");
+  app.Type("TSettingSaveAsForm1/edtProfileName", "Journey AAC");
+  app.Click("TSettingSaveAsForm1/ssSBOK");
+  app.WaitGone("TSettingSaveAsForm1");
+  const std::string userProfiles = app.bundle() + "sys/soft/Corvana ClipMorph/Profile/UserProfile.xml";
+  app.Until({"ping"}, [&](const Result&) { return Has(ReadFile(userProfiles), "Journey AAC"); });
+  app.WaitText("TSettingsMuiForm1/CmbProfile",
+               [](const std::string& text) { return Has(text, "Journey AAC"); });
+
+  app.Until({"state", "TSettingsMuiForm1/ssSBDelete"},
+            [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  app.Click("TSettingsMuiForm1/ssSBDelete");
+  app.Until({"ping"}, [&](const Result&) {
+    if (app.Send({"box"}).ok) app.Send({"answer", "Yes"});
+    return !Has(ReadFile(userProfiles), "Journey AAC");
+  });
+  app.Click("TSettingsMuiForm1/ssSBOk");
+  app.WaitGone("TSettingsMuiForm1");
 }
 
 }  // namespace
