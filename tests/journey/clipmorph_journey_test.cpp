@@ -400,6 +400,36 @@ TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
   EXPECT_TRUE(content.unnamedFiles.empty());
 }
 
+// A long conversion shows its progress, pauses, goes on and stops when the user confirms.
+TEST_F(ClipMorph, PausesAndStopsAConversion) {
+  std::string film = MakeVideo(app.folder() + "film.avi", 180, "640x480", {"-c:v", "mpeg4", "-q:v", "10"});
+  StartWithIPod();
+  OpenCategory("Video");
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({film});
+  app.WaitRow("TConvertForm1/VstList", "film.avi");
+  app.Click("TConvertForm1/ssSBStart");
+  app.WaitShown("TRipDlg_Form1");
+  app.WaitText("TRipDlg_Form1/lblBanner", [](const std::string& text) { return Has(text, "film"); });
+  app.WaitText("TRipDlg_Form1/lblCurProg", [](const std::string& text) { return text != "0%"; });
+  app.Review("TRipDlg_Form1", "conversion_progress");
+  app.Click("TRipDlg_Form1/ssSBPause");
+  app.WaitShown("TRipDlg_Form1/ssSBContinue");
+  app.Click("TRipDlg_Form1/ssSBContinue");
+  app.WaitShown("TRipDlg_Form1/ssSBPause");
+  app.Click("TRipDlg_Form1/ssSBStop");
+  EXPECT_TRUE(Has(app.WaitBox(), "Are your sure to stop the conversion?"));
+  app.Answer("Yes");
+  app.WaitGone("TRipDlg_Form1");
+  app.Until({"windows"}, [](const Result& r) { return r.ok && !Has(r.text, "TConvertForm1") && !Has(r.text, "TProgressForm1"); });
+  IPodContent content = ReadIPod(ipod);
+  EXPECT_TRUE(content.tracks.empty());
+  EXPECT_TRUE(content.unnamedFiles.empty());
+}
+
 // The profile settings: a changed profile saved under a name of its own, then deleted.
 TEST_F(ClipMorph, SavesAndDeletesAProfileOfItsOwn) {
   StartWithIPod();
