@@ -15,6 +15,7 @@ namespace trackvault {
 namespace {
 
 constexpr const char* kJournalHeader = "TrackVault batch 1\n";
+constexpr const char* kJournalBegun = "B\n";
 // FNV-1a, 64 bits: a change of content, not an attacker, is what it must notice.
 constexpr std::uint64_t kHashStart = 14695981039346656037ull;
 constexpr std::uint64_t kHashPrime = 1099511628211ull;
@@ -37,8 +38,12 @@ bool WriteAllFlushed(const std::string& file, int flags, const std::string& text
 
 }  // namespace
 
-bool BatchJournal::Begin() {
-  open_ = WriteAllFlushed(file_, O_CREAT | O_TRUNC, kJournalHeader);
+bool BatchJournal::Begin(const std::vector<std::string>& kept) {
+  std::string opening = kJournalHeader;
+  for (const std::string& path : kept)
+    if (!path.empty() && path.find('\n') == std::string::npos) opening += "K " + path + "\n";
+  opening += kJournalBegun;
+  open_ = WriteAllFlushed(file_, O_CREAT | O_TRUNC, opening);
   return open_;
 }
 
@@ -73,12 +78,15 @@ JournalEntries BatchJournal::Read(const std::string& file) {
   std::size_t begin = 0;
   for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
     std::string line = text.substr(begin, end - begin);
+    if (line == "B") entries.begun = true;
     if (line.size() < 3 || line[1] != ' ') continue;
     std::string value = line.substr(2);
     if (line[0] == 'C') {
       entries.copied.push_back(value);
     } else if (line[0] == 'D') {
       entries.deleted.push_back(value);
+    } else if (line[0] == 'K') {
+      entries.kept.push_back(value);
     } else if (line[0] == 'O') {
       std::uint64_t size = 0, hash = 0;
       if (std::sscanf(value.c_str(), "%" SCNu64 " %" SCNx64, &size, &hash) == 2) {

@@ -13,8 +13,10 @@ namespace trackvault {
 // change that never began and is ignored.
 struct JournalEntries {
   bool present = false;
+  bool begun = false;                // its opening is complete, with the whole list of kept files
   std::vector<std::string> copied;   // files the batch copies onto the device
   std::vector<std::string> deleted;  // files the batch deletes once its database is in place
+  std::vector<std::string> kept;     // files shaped like libgpod's temporary ones that were there before
   bool hasStamp = false;             // the database before the batch, when it began writing
   std::uint64_t stampSize = 0, stampHash = 0;
 };
@@ -26,8 +28,8 @@ class BatchJournal {
 
   const std::string& file() const { return file_; }
   bool open() const { return open_; }
-  // Creates the journal (replacing a stale one only after it was dealt with).
-  bool Begin();
+  // Creates the journal, listing the files of temporary shape that are there already.
+  bool Begin(const std::vector<std::string>& kept);
   bool NoteCopy(const std::string& relativePath) { return Append('C', relativePath); }
   bool NoteDelete(const std::string& relativePath) { return Append('D', relativePath); }
   bool NoteStamp(std::uint64_t size, std::uint64_t hash);

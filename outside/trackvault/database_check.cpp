@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -53,6 +54,16 @@ std::optional<HeaderCounts> ReadHeaderCounts(const std::string& path) {
       } else if (type == kPlaylistSection && data.compare(list, 4, "mhlp") == 0) {
         counts.playlists = count;
         playlists = true;
+        // Each playlist's header counts its entries.
+        std::size_t item = list + Le32(data, list + 4);
+        const std::size_t sectionEnd = std::min<std::size_t>(data.size(), at + totalSize);
+        for (std::uint32_t i = 0; i < count && item + 20 <= sectionEnd && data.compare(item, 4, "mhyp") == 0;
+             ++i) {
+          counts.members += Le32(data, item + 16);
+          const std::uint32_t size = Le32(data, item + 8);
+          if (size == 0) break;
+          item += size;
+        }
       } else if (type == kPodcastSection && data.compare(list, 4, "mhlp") == 0) {
         podcastCount = count;
         podcasts = true;
@@ -65,7 +76,9 @@ std::optional<HeaderCounts> ReadHeaderCounts(const std::string& path) {
   return counts;
 }
 
-ParsedDatabase ParseChecked(const std::string& root, const std::string& databaseFile) {
+namespace {
+
+ParsedDatabase Parse(const std::string& root, const std::string& databaseFile) {
   ParsedDatabase parsed;
   GError* error = nullptr;
   {
@@ -74,7 +87,8 @@ ParsedDatabase ParseChecked(const std::string& root, const std::string& database
     const auto levels =
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE);
     guint handler = g_log_set_handler(nullptr, levels, CaptureWarning, nullptr);
-    parsed.db = itdb_parse(root.c_str(), &error);
+    parsed.db =
+        root.empty() ? itdb_parse_file(databaseFile.c_str(), &error) : itdb_parse(root.c_str(), &error);
     g_log_remove_handler(nullptr, handler);
     capturedWarnings = nullptr;
   }
@@ -92,6 +106,12 @@ ParsedDatabase ParseChecked(const std::string& root, const std::string& database
   if (std::optional<HeaderCounts> counts = ReadHeaderCounts(databaseFile)) {
     const std::uint32_t tracks = g_list_length(parsed.db->tracks);
     const std::uint32_t playlists = g_list_length(parsed.db->playlists);
+    std::uint64_t members = 0;
+    for (GList* item = parsed.db->playlists; item != nullptr; item = item->next)
+      members += g_list_length(static_cast<Itdb_Playlist*>(item->data)->members);
+    if (members < counts->members)
+      parsed.damage =
+          "read " + std::to_string(members) + " of " + std::to_string(counts->members) + " playlist entries";
     if (tracks < counts->tracks || playlists < counts->playlists)
       parsed.damage = "read " + std::to_string(tracks) + " of " + std::to_string(counts->tracks) +
                       " tracks and " + std::to_string(playlists) + " of " +
@@ -99,6 +119,14 @@ ParsedDatabase ParseChecked(const std::string& root, const std::string& database
   }
   return parsed;
 }
+
+}  // namespace
+
+ParsedDatabase ParseChecked(const std::string& root, const std::string& databaseFile) {
+  return Parse(root, databaseFile);
+}
+
+ParsedDatabase ParseFileChecked(const std::string& databaseFile) { return Parse({}, databaseFile); }
 
 std::string CompareDatabases(const Itdb_iTunesDB* meant, const Itdb_iTunesDB* written) {
   auto same = [](const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; };

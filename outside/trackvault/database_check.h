@@ -9,11 +9,12 @@
 
 namespace trackvault {
 
-// The counts a database file gives for itself: children of its track list and of its
-// playlist list. Empty for a file whose layout this cannot follow (a compressed or
+// The counts a database file gives for itself: children of its track list, of its playlist
+// list and of each playlist. Empty for a file whose layout this cannot follow (a compressed or
 // big-endian database); then only libgpod's own warnings tell of damage.
 struct HeaderCounts {
   std::uint32_t tracks = 0, playlists = 0;
+  std::uint64_t members = 0;  // entries of all playlists together
 };
 std::optional<HeaderCounts> ReadHeaderCounts(const std::string& path);
 
@@ -27,6 +28,8 @@ struct ParsedDatabase {
   std::vector<std::string> warnings;
 };
 ParsedDatabase ParseChecked(const std::string& root, const std::string& databaseFile);
+// The same for the database file alone (no device around it), as a write is read back.
+ParsedDatabase ParseFileChecked(const std::string& databaseFile);
 
 // Compares the database written (read back from the device) with the one meant; an empty
 // answer means they agree in tracks (ids, files, titles) and playlists (names, members).

@@ -508,15 +508,15 @@ bool VaultDevice::RecoverBatch(const JournalEntries& entries, const Itdb_iTunesD
   };
   for (const std::string& relative : entries.copied) settle(relative);
   for (const std::string& relative : entries.deleted) settle(relative);
-  RemoveTemporaryDatabases();
+  if (entries.begun) RemoveTemporaryDatabases(entries.kept);
   if (done && unlink(JournalPath().c_str()) != 0 && errno != ENOENT) done = false;
   if (done && journal_) journal_->Drop();
   return done;
 }
 
-void VaultDevice::RemoveTemporaryDatabases() {
+std::vector<std::string> VaultDevice::TemporaryDatabases() const {
   // libgpod writes each database as "<name>.XXXXXX" beside it and renames it over the old one;
-  // a write cut short leaves that file. Only names of exactly that form are ours.
+  // a write cut short leaves that file.
   struct Place {
     gchar* (*folder)(const gchar*);
     std::vector<std::string> names;
@@ -525,6 +525,7 @@ void VaultDevice::RemoveTemporaryDatabases() {
                           {itdb_get_artwork_dir, {"ArtworkDB."}},
                           {itdb_get_photos_dir, {"Photo Database."}}};
   constexpr std::size_t kTemporarySuffix = 6;
+  std::vector<std::string> found;
   for (const Place& place : places) {
     GCharPtr folder(place.folder(root_.c_str()));
     if (!folder) continue;
@@ -540,10 +541,18 @@ void VaultDevice::RemoveTemporaryDatabases() {
           continue;
         const std::string path = std::string(folder.get()) + "/" + name;
         struct stat info;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.push_back(RelativeToRoot(path));
       }
     }
   }
+  return found;
+}
+
+void VaultDevice::RemoveTemporaryDatabases(const std::vector<std::string>& kept) {
+  // Only files of that shape that appeared during the batch are ours.
+  for (const std::string& relative : TemporaryDatabases())
+    if (!relative.empty() && std::find(kept.begin(), kept.end(), relative) == kept.end())
+      unlink((root_ + relative).c_str());
 }
 
 std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
@@ -906,9 +915,10 @@ bool VaultDevice::EnsureJournal() {
     return false;
   }
   journal_.emplace(file);
-  if (journal_->Begin()) return true;
+  if (journal_->Begin(TemporaryDatabases())) return true;
   Log("could not write the batch journal on " + root_ + ": " + std::strerror(errno));
   unlink(file.c_str());
+  journal_.reset();
   return false;
 }
 
@@ -942,16 +952,11 @@ bool VaultDevice::Commit() {
 
   // The new database is on the device. It is read back and compared with what was meant; the
   // removed tracks' files go only when that database does not name them.
-  GError* error = nullptr;
-  ItdbPtr written(itdb_parse_file(database.c_str(), &error));
-  std::string mismatch;
-  if (!written) {
-    mismatch = "it does not parse";
-    if (error != nullptr && error->message != nullptr) mismatch += std::string(": ") + error->message;
-    g_clear_error(&error);
-  } else {
-    mismatch = CompareDatabases(db_.get(), written.get());
-  }
+  ParsedDatabase readBack = ParseFileChecked(database);
+  ItdbPtr written(readBack.db);
+  std::string mismatch = !written                   ? "it does not parse: " + readBack.error
+                         : !readBack.damage.empty() ? readBack.damage
+                                                    : CompareDatabases(db_.get(), written.get());
   if (!mismatch.empty()) {
     // The batch is settled from the journal by the rollback that follows; the device takes no
     // more changes from this program.
@@ -969,7 +974,8 @@ bool VaultDevice::Commit() {
       settled = false;  // the journal stays; the next load removes it
     }
   }
-  RemoveTemporaryDatabases();
+  const JournalEntries opened = BatchJournal::Read(journal_->file());
+  if (opened.begun) RemoveTemporaryDatabases(opened.kept);
   if (settled && !journal_->End()) Log("could not remove the batch journal on " + root_);
   journal_.reset();
   pendingDeletes_.clear();
@@ -1504,6 +1510,7 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
       database = std::string(folder.get()) + "/iTunesDB";
     }
     if (!CopyFileReplacing(source, database)) return false;
+    writeFault_.clear();  // a database put in place whole, by the user's choice
     loaded = Load();
   }
   listeners_.Raise(kIPodEventRemoved);

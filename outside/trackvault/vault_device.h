@@ -175,7 +175,10 @@ class VaultDevice final : public IPodDevice {
   // the database on the device does not name, and libgpod's temporary databases.
   void FinishSwap(const JournalEntries& entries);
   bool RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice);
-  void RemoveTemporaryDatabases();
+  // libgpod's temporary databases on the device (relative paths), and removing those that
+  // were not there before the batch.
+  std::vector<std::string> TemporaryDatabases() const;
+  void RemoveTemporaryDatabases(const std::vector<std::string>& kept);
   void AutoBackup();
   std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
