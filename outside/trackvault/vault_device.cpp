@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -26,6 +27,7 @@
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_space.h"
 #include "outside/trackvault/media_tags.h"
+#include "outside/trackvault/photo_check.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "platform/product_log.h"
@@ -459,10 +461,16 @@ bool VaultDevice::Load() {
   GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
   if (photoDatabase) {
     // A photo database that does not parse is left alone, never replaced by a new one. libgpod
-    // answers an empty database for a damaged file, so its header is looked at first.
-    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic))
-      photos.reset(itdb_photodb_parse(root_.c_str(), &error));
-    LogError("reading the photo database of " + root_, error);
+    // answers an empty database for a damaged file, so its header is looked at first, and it
+    // may crash on damaged records, so a child process parses them before this one does.
+    std::string refusal;
+    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic)) {
+      if (PhotoDatabasePassesCheck(root_, &refusal))
+        photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+      else
+        Log("photo database refused: " + refusal);
+    }
+    LogError(std::string(photoDatabase.get()), error);
     if (!photos) photosSupported_ = false;
   }
   BindPhotos(std::move(photos));
