@@ -414,7 +414,8 @@ TEST_F(ClipMorph, PausesAndStopsAConversion) {
   app.Click("TConvertForm1/ssSBStart");
   app.WaitShown("TRipDlg_Form1");
   app.WaitText("TRipDlg_Form1/lblBanner", [](const std::string& text) { return Has(text, "film"); });
-  app.WaitText("TRipDlg_Form1/lblCurProg", [](const std::string& text) { return text != "0%"; });
+  app.WaitText("TRipDlg_Form1/lblLength",
+               [](const std::string& text) { return text.rfind("00:00:00 ", 0) != 0; });
   app.Review("TRipDlg_Form1", "conversion_progress");
   app.Click("TRipDlg_Form1/ssSBPause");
   app.WaitShown("TRipDlg_Form1/ssSBContinue");
@@ -424,7 +425,9 @@ TEST_F(ClipMorph, PausesAndStopsAConversion) {
   EXPECT_TRUE(Has(app.WaitBox(), "Are your sure to stop the conversion?"));
   app.Answer("Yes");
   app.WaitGone("TRipDlg_Form1");
-  app.Until({"windows"}, [](const Result& r) { return r.ok && !Has(r.text, "TConvertForm1") && !Has(r.text, "TProgressForm1"); });
+  app.Until({"windows"}, [](const Result& r) {
+    return r.ok && !Has(r.text, "TConvertForm1") && !Has(r.text, "TProgressForm1");
+  });
   IPodContent content = ReadIPod(ipod);
   EXPECT_TRUE(content.tracks.empty());
   EXPECT_TRUE(content.unnamedFiles.empty());
