@@ -4,6 +4,7 @@
 #   ./build.sh tone    starts the ringtone maker
 #   ./build.sh test    runs every test and benchmark smoke run
 #   ./build.sh asan    runs every test under AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./build.sh tsan    runs every test under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -46,5 +47,6 @@ case "$cmd" in
   tone) build build && exec build/bundle/tonestart ;;
   test) build build && run_tests build ;;
   asan) build build-asan -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug && run_tests build-asan ;;
-  *) echo "usage: $0 [start|tone|test|asan]" >&2 && exit 2 ;;
+  tsan) build build-tsan -DSUITE_TSAN=ON -DCMAKE_BUILD_TYPE=Debug && run_tests build-tsan ;;
+  *) echo "usage: $0 [start|tone|test|asan|tsan]" >&2 && exit 2 ;;
 esac

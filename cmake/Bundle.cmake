@@ -66,6 +66,7 @@ set(SUITE_TEST_ENV
   "SUITE_BUNDLE_DIR=${BUNDLE_DIR}"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "ASAN_OPTIONS=detect_odr_violation=0"
+  "TSAN_OPTIONS=${SUITE_TSAN_OPTIONS}"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # A GoogleTest program in build/tests/, registered with CTest. The bundle is built first,

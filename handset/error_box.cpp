@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/thread_handoff.h"
+
 namespace {
 
 void DefaultSink(const std::string& caption, const std::string& text) {
@@ -17,14 +19,14 @@ void DefaultSink(const std::string& caption, const std::string& text) {
   QString message = QString::fromStdString(text);
   QMetaObject::invokeMethod(
       application,
-      [title, message] {
+      platform::HandOff([title, message] {
         auto* box = new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowFlag(Qt::WindowStaysOnTopHint);
         box->show();
         box->raise();
         box->activateWindow();
-      },
+      }),
       Qt::QueuedConnection);
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/thread_handoff.h"
 #include "ui/shift_state.h"
 
 namespace {
@@ -101,7 +102,7 @@ void FramePanel::UpdateBkBmp(const QByteArray& stream) {
   }
   // A queued call is the thread-safe repaint request; it is dropped if the panel is gone.
   QMetaObject::invokeMethod(
-      this, [this] { update(); }, Qt::QueuedConnection);
+      this, platform::HandOff([this] { update(); }), Qt::QueuedConnection);
 }
 
 void FramePanel::FreeBkBmp() {

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "platform/thread_handoff.h"
+
 namespace ui {
 
 bool IsMainThread() {
@@ -14,7 +16,7 @@ bool IsMainThread() {
 void PostToMainThread(std::function<void()> fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !fn) return;
-  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(app, platform::HandOff(std::move(fn)), Qt::QueuedConnection);
 }
 
 bool CallOnMainThread(const std::function<void()>& fn) {
@@ -25,8 +27,16 @@ bool CallOnMainThread(const std::function<void()>& fn) {
     fn();
     return true;
   }
-  return QMetaObject::invokeMethod(
-      app, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+  // The caller goes on once the main thread has run fn: what fn did happens before that.
+  bool called = QMetaObject::invokeMethod(
+      app,
+      platform::HandOff([&fn] {
+        fn();
+        platform::HandOffRelease(&fn);
+      }),
+      Qt::BlockingQueuedConnection);
+  platform::HandOffAcquire(&fn);
+  return called;
 }
 
 }  // namespace ui

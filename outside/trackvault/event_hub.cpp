@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/thread_handoff.h"
+
 namespace trackvault {
 
 namespace {
@@ -107,7 +109,7 @@ void ListenerSet::Raise(std::int8_t kind) {
       poster->moveToThread(application->thread());
     }
     QMetaObject::invokeMethod(
-        poster, [posted] { DeliverNow(posted.get()); }, Qt::QueuedConnection);
+        poster, platform::HandOff([posted] { DeliverNow(posted.get()); }), Qt::QueuedConnection);
     return;
   }
   DeliverNow(delivery.get());
