@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/program_folder.h"
+#include "platform/thread_handoff.h"
 #include "tests/journey/person/layout_check.h"
 #include "tests/journey/person/widget_actions.h"
 #include "ui/file_dialog.h"
@@ -47,7 +48,13 @@ Reply OnMain(Function function) {
   if (!app) return Failed(QStringLiteral("the program has no application object yet"));
   Reply reply;
   QMetaObject::invokeMethod(
-      app, [&] { reply = function(); }, Qt::BlockingQueuedConnection);
+      app,
+      platform::HandOff([&] {
+        reply = function();
+        platform::HandOffRelease(&reply);
+      }),
+      Qt::BlockingQueuedConnection);
+  platform::HandOffAcquire(&reply);
   return reply;
 }
 
