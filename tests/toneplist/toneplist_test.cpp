@@ -20,7 +20,7 @@
 #include "plug/plug_registry.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
-#include "toneplist/xml_shape.h"
+#include "platform/xml_text.h"
 
 namespace {
 
@@ -437,7 +437,7 @@ TEST(ToneplistShape, DepthAndAttributesAreCountedOutsideCommentsAndQuotes) {
       {"<a x=\"1\" y='2' z=\"a=b\"/>", 1, 3, true},
       {"<a w=\"0\" x=\"1\" y='2' z=\"3\"/>", 1, 3, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(XmlShapeWithin(c.text, c.depth, c.attributes), c.within) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(platform::XmlShapeWithin(c.text, c.depth, c.attributes), c.within) << c.text;
 }
 
 // The plug-in as the ringtone maker reaches it: by name through the module registry.
