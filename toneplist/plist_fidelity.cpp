@@ -41,6 +41,18 @@ void AppendUtf8(std::string* out, char32_t c) {
   }
 }
 
+bool QuotesBalanced(std::string_view text) {
+  char quote = 0;
+  for (char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
+  }
+  return quote == 0;
+}
+
 // Decodes one entity at text[0] == '&' into `out`; the length read, or 0 when it is not one
 // of XML's five entities or a character reference to a character XML allows.
 std::size_t DecodeEntity(std::string_view text, std::string* out) {
@@ -123,8 +135,10 @@ bool ReadLeaves(std::string_view text, std::vector<Leaf>* leaves) {
       open.back().blank = false;
       i = close + 3;
     } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
+      // TinyXML ends a declaration or document type at the first ">", readers that follow
+      // quotes at the first one outside them: both must agree.
       close = text.find('>', i + 2);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos || !QuotesBalanced(text.substr(i, close - i))) return false;
       i = close + 1;
     } else if (rest.starts_with("</")) {
       close = text.find('>', i + 2);
@@ -184,6 +198,8 @@ bool DocumentLeaves(const TiXmlNode* node, std::vector<const TiXmlElement*>* lea
 
 // Elements whose text is a value: white space in them counts.
 bool HoldsText(std::string_view name) { return name == "key" || name == "string"; }
+// Elements that hold elements: text in them would mix with the entries added to them.
+bool HoldsElements(std::string_view name) { return name == "plist" || name == "dict" || name == "array"; }
 
 }  // namespace
 
@@ -194,6 +210,7 @@ bool PrintsFaithfully(std::string_view text, const TiXmlDocument& document) {
   if (raw.size() != parsed.size()) return false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i].name != parsed[i]->ValueStr()) return false;
+    if (!raw[i].blank && HoldsElements(raw[i].name)) return false;
     const char* own = parsed[i]->GetText();
     const std::string_view held = own ? own : "";
     if (raw[i].text == held) continue;

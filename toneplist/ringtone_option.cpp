@@ -168,13 +168,16 @@ bool RingtoneOption::LoadFile(const std::string& path) {
     text.erase(0, 3);
   }
   if (!platform::IsXmlText(text)) return false;
+  // Texts are compared with the file as it stands: a reader that keeps a carriage return
+  // inside a name would read it back as the line feed that it becomes here.
+  const std::string asRead = text;
   NormalizeLineEnds(&text);
   if (!platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
   {
     WhiteSpaceKept keep;
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   }
-  if (document_->Error() || !PrintsFaithfully(text, *document_)) return false;
+  if (document_->Error() || !PrintsFaithfully(asRead, *document_)) return false;
 
   TiXmlElement* plist = document_->FirstChildElement("plist");
   TiXmlElement* top = plist ? plist->FirstChildElement("dict") : nullptr;

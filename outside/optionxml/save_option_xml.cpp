@@ -133,6 +133,26 @@ class OptionPrinter : public TiXmlVisitor {
   bool simpleText_ = false;  // inside an element whose only child is a text
 };
 
+// True when every text and attribute value below `node` can be written back: a character
+// reference may decode to a control character that XML 1.0 has no form for.
+bool HoldsXmlTexts(const TiXmlNode* node) {
+  for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+    if (const TiXmlText* text = child->ToText()) {
+      if (!platform::IsXmlText(text->ValueStr())) return false;
+    } else if (const TiXmlElement* element = child->ToElement()) {
+      for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        if (!platform::IsXmlText(a->ValueStr())) return false;
+      }
+      if (!HoldsXmlTexts(element)) return false;
+    } else if (const TiXmlDeclaration* declaration = child->ToDeclaration()) {
+      if (!platform::IsXmlText(declaration->Version()) || !platform::IsXmlText(declaration->Encoding()) ||
+          !platform::IsXmlText(declaration->Standalone()))
+        return false;
+    }
+  }
+  return true;
+}
+
 // An element name as TinyXML reads it back: keys and node names become element names.
 bool IsElementName(const std::string& name) {
   if (name.empty()) return false;
@@ -211,7 +231,7 @@ bool SaveOptionXml::Open(const char16_t* path) {
     return false;
   }
   document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document_->Error()) {
+  if (document_->Error() || !HoldsXmlTexts(document_.get())) {
     unreadable_ = true;
     document_->Clear();
     return false;
