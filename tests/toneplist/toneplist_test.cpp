@@ -322,6 +322,7 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
       {"a carriage return inside a name", named("a\rb")},
       {"a Ringtones key with mixed content", kHead.substr(0, kHead.find("<key>Ringtones")) +
                                                  "<key>Ringtones<x /></key>\n        <dict />\n" + kTail},
+      {"text alone in the ringtones dict", kHead + "        <dict>loose</dict>\n" + kTail},
       {"text inside the ringtones dict", kHead + "        <dict>loose " + one + "        </dict>\n" + kTail},
       {"a key without a value", List("            <key>LOST.m4r</key>\n" + one + ghost)},
       {"a value without a key", List(one + ghost)},
