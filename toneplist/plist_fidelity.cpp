@@ -97,6 +97,7 @@ std::size_t DecodeEntity(std::string_view text, std::string* out) {
 bool ReadLeaves(std::string_view text, std::vector<Leaf>* leaves) {
   std::vector<Leaf> open;
   std::vector<bool> hasChildren;
+  bool rootDone = false;  // the root element has been closed
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '<') {
@@ -137,6 +138,9 @@ bool ReadLeaves(std::string_view text, std::vector<Leaf>* leaves) {
     } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
       // TinyXML ends a declaration or document type at the first ">", readers that follow
       // quotes at the first one outside them: both must agree.
+      // Declarations and document types belong before the root element: readers differ on
+      // what they make of one anywhere else.
+      if (!open.empty() || rootDone) return false;
       close = text.find('>', i + 2);
       if (close == std::string_view::npos || !QuotesBalanced(text.substr(i, close - i))) return false;
       i = close + 1;
@@ -150,6 +154,7 @@ bool ReadLeaves(std::string_view text, std::vector<Leaf>* leaves) {
       }
       open.pop_back();
       hasChildren.pop_back();
+      rootDone = open.empty();
       i = close + 1;
     } else {
       std::size_t j = i + 1;
@@ -166,10 +171,11 @@ bool ReadLeaves(std::string_view text, std::vector<Leaf>* leaves) {
           break;
         }
       }
-      if (j >= text.size()) return false;
+      if (j >= text.size() || (open.empty() && rootDone)) return false;  // one root element only
       if (!hasChildren.empty()) hasChildren.back() = true;
       if (text[j - 1] == '/') {
         leaves->push_back({name, {}, true});
+        rootDone = open.empty();
       } else {
         open.push_back({name, {}, true});
         hasChildren.push_back(false);

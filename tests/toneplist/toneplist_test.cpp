@@ -326,6 +326,9 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
       {"text inside the ringtones dict", kHead + "        <dict>loose " + one + "        </dict>\n" + kTail},
       {"a key without a value", List("            <key>LOST.m4r</key>\n" + one + ghost)},
       {"a value without a key", List(one + ghost)},
+      {"a declaration inside an element",
+       kHead + "        <dict>\n<?xml version=\"1.0\" ?>\n        </dict>\n" + kTail},
+      {"a second root element", List("") + "<plist />\n"},
       {"a document type with an open quote",
        "<!DOCTYPE plist \"x>\n<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
        "        <dict />\n    </dict>\n</plist>\n"},
