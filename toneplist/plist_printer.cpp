@@ -29,7 +29,8 @@ bool PlistPrinter::VisitEnter(const TiXmlElement& element, const TiXmlAttribute*
   }
   const TiXmlNode* first = element.FirstChild();
   if (!first) {
-    buffer_ += " />";
+    // Property list readers take no empty key in the short form.
+    buffer_ += element.ValueStr() == "key" ? "></key>" : " />";
     LineBreak();
   } else {
     buffer_ += '>';

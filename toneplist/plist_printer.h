@@ -9,7 +9,8 @@
 // printer, every "&" is escaped (TinyXML passes a decoded "&#x" through as it stands, which
 // turns a text into another one, or into broken markup, on the next load), and an element
 // without child elements is printed on one line whatever it holds: a CDATA section or a
-// comment inside a name on lines of their own would add the indentation to the name.
+// comment inside a name on lines of their own would add the indentation to the name. An
+// empty key is printed as "<key></key>", the only form property list readers take.
 class PlistPrinter : public TiXmlVisitor {
  public:
   bool VisitEnter(const TiXmlDocument& document) override;

@@ -360,6 +360,12 @@ TEST_F(Toneplist, SavedListsReadTheSameInLibplist) {
       {"non-ASCII", named("Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5"),
        "Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5"},
       {"leading and trailing spaces", named("  Bells  "), "  Bells  "},
+      {"an empty key beside the name",
+       List("            <key>ABCD.m4r</key>\n            <dict>\n                <key>GUID</key>\n"
+            "                <string>1</string>\n                <key></key>\n                "
+            "<string>x</string>\n"
+            "                <key>Name</key>\n                <string>Bells</string>\n            </dict>\n"),
+       "Bells"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
