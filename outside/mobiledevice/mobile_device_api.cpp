@@ -494,7 +494,17 @@ void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_
 }
 
 void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired) {
-  if (auto simulated = Simulated(phone)) simulated->SetPaired(paired != 0);
+  AMDevice* device = SimulatedRef(phone);
+  if (device && device->simulated->SetPaired(paired != 0)) NotificationHub::Instance().Paired(device, true);
+}
+
+void SimPhoneSetFaultAtCall(std::int32_t phone, std::int32_t skip, std::int32_t count, std::int32_t result) {
+  if (auto simulated = Simulated(phone)) simulated->SetFaultAtCall(skip, count, result);
+}
+
+std::int32_t SimPhoneTotalCallCount(std::int32_t phone) {
+  auto simulated = Simulated(phone);
+  return simulated ? simulated->TotalCallCount() : 0;
 }
 
 void SimPhoneSetFault(std::int32_t phone, const char* call, std::int32_t skip, std::int32_t count,
