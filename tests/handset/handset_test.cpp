@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -383,6 +385,33 @@ TEST_F(BindingTest, UnboundCallsGiveTheirFixedFailures) {
 }
 
 // --- the medium and its events -------------------------------------------------------------
+
+TEST(ErrorBox, AMessageRaisedBeforeTheApplicationIsShownOnceItRuns) {
+  SetErrorBoxSink(nullptr);
+  ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  ShowErrorBox("Error", "Could not connect to iTunes Service");
+  {
+    int argc = 1;
+    char name[] = "handset_test";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      ++shown;
+      EXPECT_EQ(box->windowTitle(), "Error");
+      EXPECT_EQ(box->text(), "Could not connect to iTunes Service");
+      box->close();
+    }
+    EXPECT_EQ(shown, 1);
+    QCoreApplication::processEvents();
+  }
+  SetErrorBoxSink(&RecordMessage);
+}
 
 TEST(Medium, ListenersAndPhonesFollowTheirRules) {
   std::vector<std::string> log;
@@ -811,6 +840,7 @@ TEST_F(PhoneTest, RealPhoneCodesAreHandledAsTheirMeaning) {
     EXPECT_EQ(phone->RemovePath(u"/iTunes_Control/a.m4r"), c.removed) << c.code;
     SimPhoneClearFaults(phone_);
   }
+  std::remove(Device("/iTunes_Control/a.m4r").c_str());
   // A full phone fails the copy at its first write and leaves nothing behind.
   WriteFile(Local("new.m4r"), "new");
   SimPhoneSetFault(phone_, "AFCFileRefWrite", 0, 1, AFC_E_NO_SPACE_LEFT);

@@ -74,9 +74,12 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnviron
 
 AMDeviceNotification* subscription = nullptr;
 
+// The phone of the setting arrives at the first subscription: waited for here, so that its
+// event never lands among a later case's.
 void SubscribeOnce() {
   if (!subscription) {
     ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
+    ASSERT_TRUE(WaitHeard(1));
   }
 }
 
