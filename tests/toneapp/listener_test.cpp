@@ -221,7 +221,7 @@ TEST_F(ListenerTest, APhoneListThatCannotBeReadIsNeverReplaced) {
       {"binary list", std::string("bplist00\xd1\x01\x02UhelloUworld\x08\x0b\x11\0\0\0\0\0\0\x01\x01", 41), "",
        0},
       {"nested beyond the limit", deep, "", 0},
-      {"size query fails", good, "AFCFileInfoOpen", 2},  // after the clean-up's two queries
+      {"size query fails", good, "AFCFileInfoOpen", 1},  // after the clean-up's journal query
       {"read fails", good, "AFCFileRefRead", 0},
       {"open fails", good, "AFCFileRefOpen", 1},  // the lock file is the first open
   };

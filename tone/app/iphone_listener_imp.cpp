@@ -101,16 +101,22 @@ bool WriteLocalJournal(const std::u16string& path, char mark, const std::vector<
   return std::fclose(file) == 0 && written;
 }
 
-std::optional<std::vector<std::u16string>> ReadLocalJournal(const std::u16string& path) {
+struct JournalKeys {
+  std::vector<std::u16string> added;    // copied by the change: removed when no list names them
+  std::vector<std::u16string> removed;  // the user's removals: the same once the list is written
+};
+
+std::optional<JournalKeys> ReadLocalJournal(const std::u16string& path) {
   std::FILE* file = std::fopen(platform::Utf16ToUtf8(path).c_str(), "rb");
   if (!file) return std::nullopt;
-  std::vector<std::u16string> keys;
+  JournalKeys keys;
   char line[1024];
   while (std::fgets(line, sizeof line, file)) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (text.size() > 1 && (text[0] == kJournalAdded || text[0] == kJournalRemoved))
-      keys.push_back(platform::Utf8ToUtf16(text.substr(1)));
+    if (text.size() < 2) continue;
+    if (text[0] == kJournalAdded) keys.added.push_back(platform::Utf8ToUtf16(text.substr(1)));
+    if (text[0] == kJournalRemoved) keys.removed.push_back(platform::Utf8ToUtf16(text.substr(1)));
   }
   std::fclose(file);
   return keys;
@@ -334,12 +340,13 @@ bool PutJournal(IIPhone* phone, const std::u16string& local, char mark,
 }
 
 // Removes the ringtone files of `keys` that the phone's list does not name; true when none of
-// them is left.
+// them is left. Files this program copied carry its own names (`ownOnly`); a removal the user
+// asked for may name any file of the ringtone folder.
 bool RemoveUnnamed(IIPhone* phone, const std::u16string& localList, const std::u16string& defaultList,
-                   const std::vector<std::u16string>& keys) {
+                   const std::vector<std::u16string>& keys, bool ownOnly) {
   std::vector<std::u16string> own;
   for (const std::u16string& key : keys)
-    if (IsOwnRingtoneName(key)) own.push_back(key);
+    if (ownOnly ? IsOwnRingtoneName(key) : IsSafeRingtoneKey(key)) own.push_back(key);
   if (own.empty()) return true;
   PlugPtr<I_RingtoneOption> list;
   if (!list.Create(kRingtoneOptionName)) return false;
@@ -381,48 +388,40 @@ bool IPhoneListenerImp::RecoverPhone() {
 }
 
 bool IPhoneListenerImp::CleanUpUnderLock(IIPhone* phone, LocalWork& work) {
-  bool clean = true;
-  // Partial copies of our own naming: a ringtone's, the list's and the journal's.
+  // Partial copies of our own naming in the ringtone folder.
   std::set<std::u16string> ringtones;
   if (ListPhoneFolder(phone, kPhoneRingtoneFolder, &ringtones)) {
     for (const std::u16string& name : ringtones) {
       if (!EndsWith(name, kPartialSuffix)) continue;
-      const std::u16string base =
-          name.substr(0, name.size() - std::char_traits<char16_t>::length(kPartialSuffix));
-      if (IsOwnRingtoneName(base) && !phone->RemovePath((kPhoneRingtonePrefix + name).c_str())) clean = false;
+      const std::u16string base = name.substr(0, name.size() - std::char_traits<char16_t>::length(kPartialSuffix));
+      if (IsOwnRingtoneName(base)) phone->RemovePath((kPhoneRingtonePrefix + name).c_str());
     }
-  } else if (phone->DirectoryExists(kPhoneRingtoneFolder)) {
-    clean = false;
   }
-  for (const char16_t* target : {kPhoneRingtoneList, kPhoneRingtoneJournal}) {
-    const std::u16string partial = std::u16string(target) + kPartialSuffix;
-    if (!phone->RemovePath(partial.c_str())) clean = false;
-  }
+  // The list's folder must be listed: what it holds decides whether an earlier change left a
+  // journal, and a journal that is overlooked would be overwritten by the next one.
+  std::set<std::u16string> names;
+  if (!ListPhoneFolder(phone, kPhoneListFolder, &names)) return false;
+  const std::u16string folder = std::u16string(kPhoneListFolder) + u"/";
+  const std::u16string journalName = std::u16string(kPhoneRingtoneJournal).substr(folder.size());
+  for (const std::u16string& target : {std::u16string(kPhoneListName), journalName})
+    if (names.count(target + kPartialSuffix)) phone->RemovePath((folder + target + kPartialSuffix).c_str());
   // A list moved aside by a swap that did not finish: it comes back when the list is missing.
   const std::u16string aside = std::u16string(kPhoneRingtoneList) + kReplacedSuffix;
-  if (phone->GetFileSize(aside.c_str()) >= 0) {
-    std::set<std::u16string> names;
-    if (!ListPhoneFolder(phone, kPhoneListFolder, &names)) {
-      clean = false;
-    } else if (names.count(kPhoneListName)) {
-      if (!phone->RemovePath(aside.c_str())) clean = false;
+  if (names.count(std::u16string(kPhoneListName) + kReplacedSuffix)) {
+    if (names.count(kPhoneListName)) {
+      phone->RemovePath(aside.c_str());
     } else if (!phone->CopyFromDevice(aside.c_str(), work.Aside().c_str()) ||
-               !phone->CopyToDevice(work.Aside().c_str(), kPhoneRingtoneList) ||
-               !phone->RemovePath(aside.c_str())) {
-      clean = false;
+               !phone->CopyToDevice(work.Aside().c_str(), kPhoneRingtoneList) || !phone->RemovePath(aside.c_str())) {
+      return false;
     }
   }
   // The journal of an interrupted change: its files that the list does not name go.
-  if (phone->GetFileSize(kPhoneRingtoneJournal) >= 0) {
-    std::optional<std::vector<std::u16string>> keys;
-    if (phone->CopyFromDevice(kPhoneRingtoneJournal, work.Journal().c_str()))
-      keys = ReadLocalJournal(work.Journal());
-    if (keys && RemoveUnnamed(phone, work.List(), work.DefaultList(), *keys))
-      clean = phone->RemovePath(kPhoneRingtoneJournal) && clean;
-    else
-      clean = false;
-  }
-  return clean;
+  if (!names.count(journalName) && phone->GetFileSize(kPhoneRingtoneJournal) < 0) return true;
+  std::optional<JournalKeys> keys;
+  if (phone->CopyFromDevice(kPhoneRingtoneJournal, work.Journal().c_str())) keys = ReadLocalJournal(work.Journal());
+  return keys && RemoveUnnamed(phone, work.List(), work.DefaultList(), keys->added, true) &&
+         RemoveUnnamed(phone, work.List(), work.DefaultList(), keys->removed, false) &&
+         phone->RemovePath(kPhoneRingtoneJournal);
 }
 
 bool IPhoneListenerImp::WriteRingtones(const std::vector<OutputInfo>& outputs,
@@ -445,7 +444,8 @@ bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
   if (!list.Create(kRingtoneOptionName)) return false;
   if (!phone->DirectoryExists(kPhoneRingtoneFolder) && !phone->MakeDirectory(kPhoneRingtoneFolder))
     return false;
-  CleanUpUnderLock(phone, work);
+  // A change left unsettled must be settled first: its journal is still needed.
+  if (!CleanUpUnderLock(phone, work)) return false;
   const std::u16string localList = work.List();
   if (LoadRingtoneList(list.get(), phone, localList, work.DefaultList()) == ListState::kUnreadable)
     return false;
@@ -498,7 +498,7 @@ bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
   DeleteLocalFile(localList);
   // The files of a list that was not written, and a file whose entry could not be made, are
   // removed again; what cannot be removed now stays in the journal for the next attach.
-  const bool settled = (saved && complete) || RemoveUnnamed(phone, localList, work.DefaultList(), copied);
+  const bool settled = (saved && complete) || RemoveUnnamed(phone, localList, work.DefaultList(), copied, true);
   if (!planned.empty() && settled) phone->RemovePath(kPhoneRingtoneJournal);
   return saved && complete;
 }
@@ -537,10 +537,8 @@ bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& i
   return removed;
 }
 
-bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work,
-                                        const std::vector<RingtoneEntry>& items) {
-  if (items.empty()) return false;
-  CleanUpUnderLock(phone, work);
+bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work, const std::vector<RingtoneEntry>& items) {
+  if (items.empty() || !CleanUpUnderLock(phone, work)) return false;
   std::vector<std::u16string> keys;
   for (const RingtoneEntry& item : items) {
     const std::u16string key = platform::ReadFixed(item.key);
@@ -550,24 +548,19 @@ bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work,
   if (!PutJournal(phone, work.Journal(), kJournalRemoved, keys)) return false;
   const std::u16string localList = work.List();
   bool ok = true;
-  bool filesGone = true;
   for (const std::u16string& key : keys) {
     PlugPtr<I_RingtoneOption> list;
-    if (!list.Create(kRingtoneOptionName) ||
-        LoadRingtoneList(list.get(), phone, localList, work.DefaultList()) == ListState::kUnreadable) {
-      ok = false;
-      break;
-    }
-    // The list is written first: a file is deleted only once no list names it. A file that
-    // cannot be deleted then is left to the journal; its ringtone is gone from the list.
-    ok = list->RemoveByKey(key.c_str()) && list->Save(localList.c_str()) &&
+    ok = list.Create(kRingtoneOptionName) &&
+         LoadRingtoneList(list.get(), phone, localList, work.DefaultList()) != ListState::kUnreadable &&
+         list->RemoveByKey(key.c_str()) && list->Save(localList.c_str()) &&
          phone->CopyToDevice(localList.c_str(), kPhoneRingtoneList);
     list = nullptr;
     DeleteLocalFile(localList);
     if (!ok) break;
-    if (!phone->RemovePath((kPhoneRingtonePrefix + key).c_str())) filesGone = false;
   }
-  if (filesGone) phone->RemovePath(kPhoneRingtoneJournal);
+  // The lists are written first; only the files that no list names any more are deleted. What
+  // cannot be deleted now stays in the journal: its ringtone is gone from the list all the same.
+  if (RemoveUnnamed(phone, localList, work.DefaultList(), keys, false)) phone->RemovePath(kPhoneRingtoneJournal);
   return ok;
 }
 
@@ -579,7 +572,7 @@ bool IPhoneListenerImp::RenamePhoneRingtone(const std::u16string& name, const st
   bool renamed = false;
   if (BeginPhoneSync()) {
     changing_ = true;
-    CleanUpUnderLock(phone.get(), work);
+    CleanUpUnderLock(phone.get(), work);  // a rename changes no file, so it need not wait for it
     PlugPtr<I_RingtoneOption> list;
     if (list.Create(kRingtoneOptionName) && LoadRingtoneList(list.get(), phone.get(), work.List(),
                                                              work.DefaultList()) != ListState::kUnreadable) {
