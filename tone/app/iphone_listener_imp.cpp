@@ -393,7 +393,8 @@ bool IPhoneListenerImp::CleanUpUnderLock(IIPhone* phone, LocalWork& work) {
   if (ListPhoneFolder(phone, kPhoneRingtoneFolder, &ringtones)) {
     for (const std::u16string& name : ringtones) {
       if (!EndsWith(name, kPartialSuffix)) continue;
-      const std::u16string base = name.substr(0, name.size() - std::char_traits<char16_t>::length(kPartialSuffix));
+      const std::u16string base =
+          name.substr(0, name.size() - std::char_traits<char16_t>::length(kPartialSuffix));
       if (IsOwnRingtoneName(base)) phone->RemovePath((kPhoneRingtonePrefix + name).c_str());
     }
   }
@@ -411,14 +412,16 @@ bool IPhoneListenerImp::CleanUpUnderLock(IIPhone* phone, LocalWork& work) {
     if (names.count(kPhoneListName)) {
       phone->RemovePath(aside.c_str());
     } else if (!phone->CopyFromDevice(aside.c_str(), work.Aside().c_str()) ||
-               !phone->CopyToDevice(work.Aside().c_str(), kPhoneRingtoneList) || !phone->RemovePath(aside.c_str())) {
+               !phone->CopyToDevice(work.Aside().c_str(), kPhoneRingtoneList) ||
+               !phone->RemovePath(aside.c_str())) {
       return false;
     }
   }
   // The journal of an interrupted change: its files that the list does not name go.
   if (!names.count(journalName) && phone->GetFileSize(kPhoneRingtoneJournal) < 0) return true;
   std::optional<JournalKeys> keys;
-  if (phone->CopyFromDevice(kPhoneRingtoneJournal, work.Journal().c_str())) keys = ReadLocalJournal(work.Journal());
+  if (phone->CopyFromDevice(kPhoneRingtoneJournal, work.Journal().c_str()))
+    keys = ReadLocalJournal(work.Journal());
   return keys && RemoveUnnamed(phone, work.List(), work.DefaultList(), keys->added, true) &&
          RemoveUnnamed(phone, work.List(), work.DefaultList(), keys->removed, false) &&
          phone->RemovePath(kPhoneRingtoneJournal);
@@ -498,7 +501,8 @@ bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
   DeleteLocalFile(localList);
   // The files of a list that was not written, and a file whose entry could not be made, are
   // removed again; what cannot be removed now stays in the journal for the next attach.
-  const bool settled = (saved && complete) || RemoveUnnamed(phone, localList, work.DefaultList(), copied, true);
+  const bool settled =
+      (saved && complete) || RemoveUnnamed(phone, localList, work.DefaultList(), copied, true);
   if (!planned.empty() && settled) phone->RemovePath(kPhoneRingtoneJournal);
   return saved && complete;
 }
@@ -537,7 +541,8 @@ bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& i
   return removed;
 }
 
-bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work, const std::vector<RingtoneEntry>& items) {
+bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work,
+                                        const std::vector<RingtoneEntry>& items) {
   if (items.empty() || !CleanUpUnderLock(phone, work)) return false;
   std::vector<std::u16string> keys;
   for (const RingtoneEntry& item : items) {
@@ -560,7 +565,8 @@ bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work, const s
   }
   // The lists are written first; only the files that no list names any more are deleted. What
   // cannot be deleted now stays in the journal: its ringtone is gone from the list all the same.
-  if (RemoveUnnamed(phone, localList, work.DefaultList(), keys, false)) phone->RemovePath(kPhoneRingtoneJournal);
+  if (RemoveUnnamed(phone, localList, work.DefaultList(), keys, false))
+    phone->RemovePath(kPhoneRingtoneJournal);
   return ok;
 }
 
