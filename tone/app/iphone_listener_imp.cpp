@@ -301,20 +301,6 @@ std::u16string IPhoneListenerImp::RingtoneCode(std::int64_t value) {
   return code;
 }
 
-std::u16string IPhoneListenerImp::PickRingtoneName(const std::u16string& title) {
-  PhoneUse phone(*this);
-  if (!phone) return {};
-  std::int64_t value = 0;
-  for (char16_t unit : title) value += unit;
-  value %= kRingtoneCodeCount;
-  // Every code is tried at most once: a phone holding all of them gets no name.
-  for (std::int64_t tried = 0; tried < kRingtoneCodeCount; ++tried, ++value) {
-    std::u16string path = kPhoneRingtonePrefix + RingtoneCode(value) + u".m4r";
-    if (!phone->FileExists(path.c_str())) return path;
-  }
-  return {};
-}
-
 namespace {
 
 // A code is taken when the phone has a file of that name, when its list names it, or when this
@@ -324,6 +310,7 @@ std::u16string PickFreeName(IIPhone* phone, const std::u16string& title,
   std::int64_t value = 0;
   for (char16_t unit : title) value += unit;
   value %= kRingtoneCodeCount;
+  // Every code is tried at most once: a phone holding all of them gets no name.
   for (std::int64_t tried = 0; tried < kRingtoneCodeCount; ++tried, ++value) {
     const std::u16string key = IPhoneListenerImp::RingtoneCode(value) + u".m4r";
     if (taken.count(key)) continue;
@@ -361,6 +348,11 @@ bool RemoveUnnamed(IIPhone* phone, const std::u16string& localList, const std::u
 }
 
 }  // namespace
+
+std::u16string IPhoneListenerImp::PickRingtoneName(const std::u16string& title) {
+  PhoneUse phone(*this);
+  return phone ? PickFreeName(phone.get(), title, {}) : std::u16string();
+}
 
 bool IPhoneListenerImp::RecoverPhone() {
   if (changing_) return false;  // the change itself cleans up first
