@@ -1,6 +1,7 @@
 // The handset listener against the simulated phone and the real ringtone list module.
 #include <gtest/gtest.h>
 #include <libimobiledevice/afc.h>
+#include <plist/plist.h>
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -18,6 +19,20 @@
 using namespace tonetest;
 
 namespace {
+
+// A ringtone list in the binary property-list form, which phones may hold and this program
+// does not write.
+std::string BinaryList() {
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "Ringtones", plist_new_dict());
+  char* bytes = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(root, &bytes, &length);
+  std::string list(bytes ? bytes : "", bytes ? length : 0);
+  std::free(bytes);
+  plist_free(root);
+  return list;
+}
 
 class ListenerTest : public ::testing::Test {
  protected:
@@ -218,8 +233,7 @@ TEST_F(ListenerTest, APhoneListThatCannotBeReadIsNeverReplaced) {
   };
   const Case cases[] = {
       {"not a list", "not a list", "", 0},
-      {"binary list", std::string("bplist00\xd1\x01\x02UhelloUworld\x08\x0b\x11\0\0\0\0\0\0\x01\x01", 41), "",
-       0},
+      {"binary list", BinaryList(), "", 0},
       {"nested beyond the limit", deep, "", 0},
       {"size query fails", good, "AFCFileInfoOpen", 1},  // after the clean-up's journal query
       {"read fails", good, "AFCFileRefRead", 0},
