@@ -162,7 +162,7 @@ TEST_F(ListenerTest, WithoutADataFolderNothingIsWritten) {
   void* published = ui::Application::Tag();
   ui::SetApplicationTag(nullptr);
   EXPECT_FALSE(listener_.WriteRingtones({{Made("a.m4r", "x"), 1}}, {1}));
-  EXPECT_EQ(listener_.GetRingtoneCount(), 0);
+  EXPECT_EQ(listener_.GetRingtoneCount(), IPhoneListenerImp::kUnreadableList);
   EXPECT_FALSE(listener_.RenamePhoneRingtone(u"x", u"0000000000000001"));
   ui::SetApplicationTag(published);
   EXPECT_FALSE(Exists("rt.plist"));

@@ -501,10 +501,13 @@ bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
 
 std::int32_t IPhoneListenerImp::GetRingtoneCount() {
   PhoneUse phone(*this);
+  if (!phone) return 0;
+  // Without a place for the local copy, or without the list module, the phone's list cannot be
+  // read: it is never reported as empty.
   LocalWork work;
-  if (!phone || !work) return 0;
+  if (!work) return kUnreadableList;
   PlugPtr<I_RingtoneOption> list;
-  if (!list.Create(kRingtoneOptionName)) return 0;
+  if (!list.Create(kRingtoneOptionName)) return kUnreadableList;
   if (LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
     return kUnreadableList;
   return list->GetCount();
