@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "outside/mobiledevice/mobile_device_api.h"
@@ -317,6 +318,12 @@ std::optional<std::int32_t> SimulatedDevice::Fault(const std::string& call) {
   std::lock_guard lock(mutex_);
   ++callCounts_[call];
   ++totalCalls_;
+  if (unplugIn_ == 0) {
+    unplugIn_ = -1;
+    unplugDue_ = true;
+  } else if (unplugIn_ > 0) {
+    --unplugIn_;
+  }
   if (anyCall_.count != 0) {
     if (anyCall_.skip > 0) {
       --anyCall_.skip;
@@ -372,10 +379,23 @@ void SimulatedDevice::SetFaultAtCall(std::int32_t skip, std::int32_t count, std:
   anyCall_ = FaultPlan{std::max(skip, 0), count, result};
 }
 
+void SimulatedDevice::SetUnplugAtCall(std::int32_t skip) {
+  std::lock_guard lock(mutex_);
+  unplugIn_ = skip < 0 ? -1 : skip;
+  unplugDue_ = false;
+}
+
+bool SimulatedDevice::TakeUnplug() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(unplugDue_, false);
+}
+
 void SimulatedDevice::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
   anyCall_ = FaultPlan{0, 0, 0};
+  unplugIn_ = -1;
+  unplugDue_ = false;
 }
 
 std::int32_t SimulatedDevice::CallCount(const std::string& call) {

@@ -31,7 +31,10 @@ void SimPhoneSetFault(std::int32_t phone, const char* call, std::int32_t skip, s
 // Whatever its name, the call made after `skip` further calls, and then `count` - 1 more (-1:
 // every later call), return `result`; for sweeps that fail each call of an operation in turn.
 void SimPhoneSetFaultAtCall(std::int32_t phone, std::int32_t skip, std::int32_t count, std::int32_t result);
-// Clears both kinds of fault.
+// The phone is unplugged at the call made after `skip` further calls: it is detached and
+// subscribers hear of it, while the call and every later one fail; negative: never.
+void SimPhoneSetUnplugAtCall(std::int32_t phone, std::int32_t skip);
+// Clears every kind of fault and a planned unplug.
 void SimPhoneClearFaults(std::int32_t phone);
 // How often the named call was made since the phone was created or the counts were cleared.
 std::int32_t SimPhoneCallCount(std::int32_t phone, const char* call);

@@ -74,12 +74,18 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnviron
 
 AMDeviceNotification* subscription = nullptr;
 
-// The phone of the setting arrives at the first subscription: waited for here, so that its
-// event never lands among a later case's.
+// The phone of the setting arrives at the first subscription: its reference is kept here, so
+// that its event never lands among a later case's.
+AMDeviceRef settingPhone = nullptr;
+
 void SubscribeOnce() {
   if (!subscription) {
     ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
     ASSERT_TRUE(WaitHeard(1));
+    auto events = TakeHeard();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].second, kDeviceAttached);
+    settingPhone = events[0].first;
   }
 }
 
@@ -100,10 +106,8 @@ TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
 TEST(Setting, NamesAPhoneThatIsAttachedAtTheFirstSubscription) {
   WriteFile(settingFolder.path() + "song.m4r", "tone");
   SubscribeOnce();
-  ASSERT_TRUE(WaitHeard(1));
-  auto events = TakeHeard();
-  ASSERT_EQ(events.size(), 1u);
-  AMDeviceRef device = events[0].first;
+  AMDeviceRef device = settingPhone;
+  ASSERT_NE(device, nullptr);
   ASSERT_EQ(AMDeviceConnect(device), 0);
   ASSERT_EQ(AMDeviceStartSession(device), 0);
   AMDServiceConnection* service = nullptr;
@@ -337,6 +341,15 @@ TEST_F(SimulatedPhoneTest, AFaultAtTheNthCallCountsCallsOfEveryName) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(AFCRemovePath(afc_, "/c"), AFC_E_IO_ERROR);
   SimPhoneClearFaults(phone_);
   EXPECT_EQ(AFCRemovePath(afc_, "/c"), 0);
+
+  // An unplug at a call: that call and every later one fail, and subscribers hear of it.
+  TakeHeard();
+  SimPhoneSetUnplugAtCall(phone_, 1);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/d"), 0);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/e"), AFC_E_SERVICE_NOT_CONNECTED);
+  EXPECT_NE(AFCDirectoryCreate(afc_, "/f"), 0);
+  ASSERT_TRUE(WaitHeard(1));
+  EXPECT_EQ(TakeHeard(), (std::vector<std::pair<AMDeviceRef, std::uint32_t>>{{device_, kDeviceDetached}}));
 }
 
 TEST_F(SimulatedPhoneTest, PathsStayInsideThePartition) {

@@ -1,8 +1,8 @@
 // Fault sweeps of the phone's ringtone changes: every device call of a write and of a removal
-// fails in turn, once or from then on (as an unplug or a kill would leave it), and the phone is
-// replugged. Whatever happened, the phone's list must read, in any property-list reader, as the
-// old or the new state of each ringtone, name only files that are there, and leave no file of
-// the change unnamed.
+// fails in turn, once or from then on (as a kill leaves the phone: nothing more reaches it), or
+// the phone is unplugged at that call; then the phone is replugged. Whatever happened, the phone's list must
+// read, in any property-list reader, as the old or the new state of each ringtone, name only files that are
+// there, and leave no file of the change unnamed.
 #include <gtest/gtest.h>
 #include <libimobiledevice/afc.h>
 #include <plist/plist.h>
@@ -154,18 +154,40 @@ struct SweepCount {
   int held = 0;
 };
 
-// Runs `change` with the k-th device call failing, once and from then on, for every k up to the
-// number of calls a clean run makes; `check` judges each case after a replug.
+// How the k-th call of a case goes wrong.
+enum class Mode { kFailsOnce, kFailsFromThenOn, kUnplugged };
+const char* Describe(Mode mode) {
+  switch (mode) {
+    case Mode::kFailsOnce:
+      return " fails once";
+    case Mode::kFailsFromThenOn:
+      return " fails from then on";
+    default:
+      return " unplugs the phone";
+  }
+}
+
+// Sets up the k-th call's fault on the phone.
+void Plan(std::int32_t phone, std::int32_t k, Mode mode) {
+  SimPhoneClearCallCounts(phone);
+  if (mode == Mode::kUnplugged)
+    SimPhoneSetUnplugAtCall(phone, k);
+  else
+    SimPhoneSetFaultAtCall(phone, k, mode == Mode::kFailsOnce ? 1 : -1, AFC_E_IO_ERROR);
+}
+
+// Runs `change` with the k-th device call going wrong in each way, for every k up to the number
+// of calls a clean run makes; `check` judges each case after a replug.
 template <class Change, class Verify>
 SweepCount Sweep(std::int32_t phone, std::int32_t calls, Change change, Verify check, const char* what) {
   SweepCount count;
-  for (std::int32_t mode : {1, -1}) {
+  for (Mode mode : {Mode::kFailsOnce, Mode::kFailsFromThenOn, Mode::kUnplugged}) {
     for (std::int32_t k = 0; k <= calls; ++k) {
       const bool result = change(k, mode);
       const std::string failure = check(result);
       ++count.cases;
       if (failure.empty()) ++count.held;
-      EXPECT_EQ(failure, "") << what << ": call " << k << (mode == 1 ? " fails once" : " fails from then on");
+      EXPECT_EQ(failure, "") << what << ": call " << k << Describe(mode);
     }
   }
   SimPhoneClearFaults(phone);
@@ -194,11 +216,10 @@ TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) {
 
   const SweepCount count = Sweep(
       phone_.id(), calls,
-      [&](std::int32_t k, std::int32_t mode) {
+      [&](std::int32_t k, Mode mode) {
         Restore();
         Replug();
-        SimPhoneClearCallCounts(phone_.id());
-        SimPhoneSetFaultAtCall(phone_.id(), k, mode, AFC_E_IO_ERROR);
+        Plan(phone_.id(), k, mode);
         const bool result = listener_.WriteRingtones(outputs, {1, 1});
         SimPhoneClearFaults(phone_.id());
         Replug();
@@ -241,11 +262,10 @@ TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) {
 
   const SweepCount count = Sweep(
       phone_.id(), calls,
-      [&](std::int32_t k, std::int32_t mode) {
+      [&](std::int32_t k, Mode mode) {
         Restore();
         Replug();
-        SimPhoneClearCallCounts(phone_.id());
-        SimPhoneSetFaultAtCall(phone_.id(), k, mode, AFC_E_IO_ERROR);
+        Plan(phone_.id(), k, mode);
         const bool result = listener_.RemovePhoneRingtones(chosen);
         SimPhoneClearFaults(phone_.id());
         Replug();
