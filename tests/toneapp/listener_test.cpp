@@ -320,6 +320,16 @@ TEST_F(ListenerTest, LeftoversOfAnInterruptedCopyGoAtTheNextAttachOrWrite) {
   EXPECT_FALSE(Exists(itunes + "Ringtones.plist.partial"));
   EXPECT_TRUE(Exists(ringtones + "Other.partial"));
   EXPECT_EQ(PhoneList().size(), 2u);
+  // When the program starts with the phone already attached.
+  leave();
+  {
+    IPhoneListenerImp late;
+    late.SetMedium(Medium());
+    ui::Application::ProcessMessages();
+    late.SetMedium(nullptr);
+  }
+  EXPECT_FALSE(Exists(ringtones + "ABCD.m4r.partial"));
+  EXPECT_FALSE(Exists(itunes + "Ringtones.plist.partial"));
   // A list moved aside by a swap that stopped halfway comes back.
   const std::string list = ReadFile(itunes + "Ringtones.plist");
   ASSERT_EQ(std::rename((itunes + "Ringtones.plist").c_str(), (itunes + "Ringtones.plist.replaced").c_str()),

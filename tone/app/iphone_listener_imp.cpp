@@ -226,6 +226,15 @@ void IPhoneListenerImp::SetMedium(IIPhoneMedium* medium) {
     if (!phone_ && medium_->GetPhoneCount() != 0) phone_ = medium_->GetPhone(0);
   }
   RefreshControls();
+  if (HasPhone()) PostRecovery();  // a phone attached before the program started
+}
+
+void IPhoneListenerImp::PostRecovery() {
+  // What an interrupted change left is cleaned up on the main thread, where the phone is used.
+  std::weak_ptr<IPhoneListenerImp*> self = self_;
+  ui::PostToMainThread([self] {
+    if (auto owner = self.lock()) (*owner)->RecoverPhone();
+  });
 }
 
 void IPhoneListenerImp::BindExportBox(QWidget* control) {
@@ -264,11 +273,7 @@ void IPhoneListenerImp::OnPhoneEvent(std::int32_t kind, std::intptr_t a, std::in
       phone_ = phone;
     }
     ApplyControls(true);
-    // What an interrupted change left is cleaned up on the main thread, where the phone is used.
-    std::weak_ptr<IPhoneListenerImp*> self = self_;
-    ui::PostToMainThread([self] {
-      if (auto owner = self.lock()) (*owner)->RecoverPhone();
-    });
+    PostRecovery();
   } else if (kind == PhoneRemoving) {
     {
       std::unique_lock lock(mutex_);

@@ -97,6 +97,8 @@ class IPhoneListenerImp : public IPhoneListener {
   IIPhone* AcquirePhone();
   void ReleasePhone();
   void ApplyControls(bool enabled);
+  // Runs RecoverPhone from the main thread's queue, unless the listener is gone by then.
+  void PostRecovery();
 
   IIPhoneMedium* medium_ = nullptr;  // not owned; main thread only
   std::mutex mutex_;                 // guards phone_ and users_
