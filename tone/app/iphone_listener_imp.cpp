@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/product_log.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "plug/plug_auto_ptr.h"
@@ -29,6 +30,9 @@ constexpr char16_t kLocalAside[] = u"rt.replaced";
 constexpr char kJournalAdded = '+';
 constexpr char kJournalRemoved = '-';
 constexpr std::uint32_t kNameUnits = 260;
+
+// What the user-facing "failed" leaves out goes to the product's log.
+void Log(const std::string& text) { platform::ProductLog("Phone ringtones: " + text); }
 
 void DeleteLocalFile(const std::u16string& path) { std::remove(platform::Utf16ToUtf8(path).c_str()); }
 
@@ -72,14 +76,25 @@ enum class ListState { kLoaded, kDefault, kUnreadable };
 // read is unreadable, and nothing may replace it.
 ListState LoadRingtoneList(I_RingtoneOption* list, IIPhone* phone, const std::u16string& localList,
                            const std::u16string& defaultList) {
-  if (phone->FileExists(kPhoneRingtoneList))
-    return phone->CopyFromDevice(kPhoneRingtoneList, localList.c_str()) && list->Load(localList.c_str())
-               ? ListState::kLoaded
-               : ListState::kUnreadable;
+  if (phone->FileExists(kPhoneRingtoneList)) {
+    if (!phone->CopyFromDevice(kPhoneRingtoneList, localList.c_str())) {
+      Log("the phone's list could not be copied; it is left as it is");
+      return ListState::kUnreadable;
+    }
+    if (!list->Load(localList.c_str())) {
+      Log("the phone's list is not a list this program reads (binary, damaged or too large); left as it is");
+      return ListState::kUnreadable;
+    }
+    return ListState::kLoaded;
+  }
   std::set<std::u16string> names;
-  if (!ListPhoneFolder(phone, kPhoneListFolder, &names) || names.count(kPhoneListName))
+  if (!ListPhoneFolder(phone, kPhoneListFolder, &names) || names.count(kPhoneListName)) {
+    Log("whether the phone has a list could not be told; it is left as it is");
     return ListState::kUnreadable;
-  return list->Load(defaultList.c_str()) ? ListState::kDefault : ListState::kUnreadable;
+  }
+  if (list->Load(defaultList.c_str())) return ListState::kDefault;
+  Log("the empty default list " + platform::Utf16ToUtf8(defaultList) + " could not be read");
+  return ListState::kUnreadable;
 }
 
 std::set<std::u16string> ListedKeys(I_RingtoneOption* list) {
@@ -140,6 +155,7 @@ class IPhoneListenerImp::LocalWork {
     } else {
       temp_ = platform::MakePrivateTempFolder("toneforge-work");
       folder_ = platform::Utf8ToUtf16(temp_);
+      if (temp_.empty()) Log("neither the data folder nor a temporary folder takes the local copy");
     }
   }
   ~LocalWork() {
@@ -445,7 +461,10 @@ bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
   if (!phone->DirectoryExists(kPhoneRingtoneFolder) && !phone->MakeDirectory(kPhoneRingtoneFolder))
     return false;
   // A change left unsettled must be settled first: its journal is still needed.
-  if (!CleanUpUnderLock(phone, work)) return false;
+  if (!CleanUpUnderLock(phone, work)) {
+    Log("what an earlier change left could not be settled; nothing written");
+    return false;
+  }
   const std::u16string localList = work.List();
   if (LoadRingtoneList(list.get(), phone, localList, work.DefaultList()) == ListState::kUnreadable)
     return false;
@@ -543,7 +562,11 @@ bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& i
 
 bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work,
                                         const std::vector<RingtoneEntry>& items) {
-  if (items.empty() || !CleanUpUnderLock(phone, work)) return false;
+  if (items.empty()) return false;
+  if (!CleanUpUnderLock(phone, work)) {
+    Log("what an earlier change left could not be settled; nothing removed");
+    return false;
+  }
   std::vector<std::u16string> keys;
   for (const RingtoneEntry& item : items) {
     const std::u16string key = platform::ReadFixed(item.key);
