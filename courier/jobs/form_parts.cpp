@@ -1,6 +1,9 @@
 #include "courier/jobs/form_parts.h"
 
 #include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 
 #include "courier/jobs/click_label.h"
 #include "courier/jobs/job_environment.h"
@@ -26,12 +29,26 @@ TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int h
   return skin;
 }
 
+QLabel* MakeDialogFace(QWidget* form, const char* formClass) {
+  const QPixmap picture(SkinPath(QString("Forms/%1.bmp").arg(formClass)));
+  if (picture.isNull()) return nullptr;
+  auto* face = new QLabel(form);
+  face->setObjectName("face");
+  face->setPixmap(picture);
+  face->setGeometry(0, 0, picture.width(), picture.height());
+  face->lower();
+  QPalette texts = form->palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  form->setPalette(texts);
+  return face;
+}
+
 TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,
                               int width, int height, const QString& hint, ui::TAction* action) {
   auto* button = new TssSkinButton(form);
   button->setObjectName(name);
   button->SetName(name);
-  button->SetDivNum(3);
+  button->SetDivNum(kSkinStripStates);
   button->SetMaskColor(ui::clFuchsia);
   button->SetMask(true);
   button->setGeometry(left, top, width, height);

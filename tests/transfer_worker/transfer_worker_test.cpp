@@ -19,6 +19,7 @@
 #include "courier/jobs/job_environment.h"
 #include "courier/jobs/progress_form.h"
 #include "courier/jobs/progress_task.h"
+#include "skin/skin_animation.h"
 #include "outside/trackvault/vault_medium.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
