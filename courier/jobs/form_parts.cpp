@@ -20,6 +20,11 @@ TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int h
   QFont font("Arial");
   font.setPixelSize(12);
   form->setFont(font);
+  // The skins' faces are dark: texts of labels and check boxes stand in a light colour.
+  QPalette texts = form->palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  texts.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x90, 0x9A));
+  form->setPalette(texts);
   auto* skin = new TssSkinForm(form);
   skin->setObjectName("ssSkinForm1");
   skin->SetColor(ui::clFuchsia);
