@@ -460,16 +460,31 @@ void DrawScene(QPainter& p, const QRectF& r, const QString& scene, double t) {
     p.restore();
   };
   if (scene == "copy" || scene == "delete") {
-    // Left: the computer; right: the device or, for deleting, a bin.
-    const QRectF left(r.left() + r.width() * 0.12, r.top() + s * 0.15, s * 0.9, s * 0.7);
+    // Copying: from the computer to the device; deleting: from the device into a bin.
+    const QRectF left(r.left() + r.width() * 0.12, r.top() + s * 0.05, s * 0.9, s * 0.9);
     const QRectF right(r.right() - r.width() * 0.12 - s * 0.6, r.top() + s * 0.1, s * 0.6, s * 0.8);
-    DrawGlyph(p, scene == "copy" ? "topc" : "music", left, ink);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(ink, 2));
+    auto device = [&](const QRectF& box) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(ink, 2));
+      const QRectF body = box.adjusted(box.width() * 0.22, 0, -box.width() * 0.22, 0);
+      p.drawRoundedRect(body, 5, 5);
+      p.drawEllipse(QPointF(body.center().x(), body.bottom() - body.height() * 0.25), body.width() * 0.22,
+                    body.width() * 0.22);
+    };
     if (scene == "copy") {
-      p.drawRoundedRect(right.adjusted(s * 0.08, 0, -s * 0.08, 0), 5, 5);
-      p.drawEllipse(QPointF(right.center().x(), right.bottom() - s * 0.18), s * 0.1, s * 0.1);
+      p.save();
+      p.setPen(QPen(ink, 2));
+      p.setBrush(Qt::NoBrush);
+      const QRectF screen(left.left() + 2, left.top() + left.height() * 0.12, left.width() - 4, left.height() * 0.55);
+      p.drawRect(screen);
+      p.drawLine(QPointF(left.center().x(), screen.bottom()), QPointF(left.center().x(), screen.bottom() + 6));
+      p.drawLine(QPointF(left.center().x() - 10, screen.bottom() + 7), QPointF(left.center().x() + 10, screen.bottom() + 7));
+      p.restore();
+      device(right);
     } else {
+      device(left.adjusted(s * 0.1, 0, -s * 0.1, 0));
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(ink, 2));
       const QRectF bin = right.adjusted(s * 0.05, s * 0.2, -s * 0.05, 0);
       p.drawLine(QPointF(bin.left() - 3, bin.top()), QPointF(bin.right() + 3, bin.top()));
       p.drawPolygon(QPolygonF{QPointF(bin.left() + 2, bin.top() + 3), QPointF(bin.right() - 2, bin.top() + 3),

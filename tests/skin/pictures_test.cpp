@@ -98,6 +98,27 @@ TEST(Pictures, ButtonStripsGiveButtonsOfTheFormsSizes) {
   EXPECT_TRUE(play.mask().contains(QPoint(26, 26)));
 }
 
+// Windows that write their own title get a title band without text, so the title is not drawn
+// twice: each row of the band is one colour where the title would stand.
+TEST(Pictures, OwnTitledWindowsHaveAPlainBand) {
+  EnsureSkinTestApp();
+  const std::pair<const char*, const char*> cases[] = {
+      {"Corvana ClipMorph", "Forms/TSettingsMuiForm1.bmp"},
+      {"Corvana ClipMorph", "Forms/TSettingSaveAsForm1.bmp"},
+      {"Corvana ClipMorph", "Forms/TRipDlg_Form1.bmp"},
+      {"Corvana ClipMorph", "Forms/TRingtoneConvert_Form1.bmp"},
+      {"Corvana iPhone Tone Forge", "Forms/TRingtoneConvert_Form1.bmp"},
+      {"Corvana ClipMorph", "Forms/TProgressForm1.bmp"},
+  };
+  for (auto [product, file] : cases) {
+    const QImage face(QDir(SkinsOf(product)).filePath(file));
+    ASSERT_FALSE(face.isNull()) << file;
+    for (int y = 6; y < 26; ++y)
+      for (int x = 14; x < 200; ++x)
+        ASSERT_EQ(face.pixel(x, y), face.pixel(14, y)) << file << " at " << x << "," << y;
+  }
+}
+
 // Every button strip of both products carries four states; the disabled one (image 3) looks
 // different from the normal one, and a disabled button shows it.
 TEST(Pictures, DisabledButtonsLookDisabled) {
