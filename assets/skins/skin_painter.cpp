@@ -550,8 +550,19 @@ QImage DrawPanel(int w, int h, const QString& glyph) {
   body.setColorAt(1, kFace);
   p.fillRect(image.rect(), body);
   p.fillRect(QRect(0, 0, 4, h), kBand);
-  QColor faint = kEdge;
-  DrawGlyph(p, glyph == "disc" ? "disc" : "topc", QRectF(w - h * 0.8 - 8, h * 0.1, h * 0.8, h * 0.8), faint);
+  const QRectF place(w - h * 0.8 - 8, h * 0.1, h * 0.8, h * 0.8);
+  if (glyph == "disc") {
+    DrawGlyph(p, "disc", place, kEdge);
+  } else {
+    // A player: a rounded body with its wheel.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kEdge, 3));
+    p.setBrush(Qt::NoBrush);
+    const QRectF body = place.adjusted(place.width() * 0.25, 0, -place.width() * 0.25, 0);
+    p.drawRoundedRect(body, 5, 5);
+    p.drawEllipse(QPointF(body.center().x(), body.bottom() - body.height() * 0.28), body.width() * 0.24,
+                  body.width() * 0.24);
+  }
   return image;
 }
 
