@@ -21,8 +21,8 @@ QPointer<QWidget> g_mainForm;
 void Application::SubstituteWindowsFonts() {
   // The windows are laid out for these Windows fonts; Liberation has their metrics, so the
   // texts keep the widths the layouts were made for.
-  static const char* const kSans[] = {"Arial", "Tahoma", "MS Sans Serif", "Microsoft Sans Serif", "Verdana",
-                                      "Segoe UI"};
+  static const char* const kSans[] = {"Arial",   "Tahoma",  "MS Sans Serif", "Microsoft Sans Serif",
+                                      "Verdana", "Segoe UI"};
   for (const char* family : kSans) QFont::insertSubstitution(family, "Liberation Sans");
   QFont::insertSubstitution("Times New Roman", "Liberation Serif");
   QFont::insertSubstitution("Courier New", "Liberation Mono");

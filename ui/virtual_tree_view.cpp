@@ -375,7 +375,8 @@ void VirtualTreeView::PaintIcons(QPainter& p, bool active) {
     const QRect cell = RowRect(r);
     const bool selected = node->selected;
     const QRect imageArea = IconImageRect(cell);
-    const QRect caption(cell.left(), imageArea.bottom() + 1, cell.width(), cell.bottom() - imageArea.bottom());
+    const QRect caption(cell.left(), imageArea.bottom() + 1, cell.width(),
+                        cell.bottom() - imageArea.bottom());
     if (selected) {
       p.fillRect(caption.adjusted(1, 0, -1, -1), active ? pal.highlight() : pal.mid());
       p.setPen(pal.color(active ? QPalette::Highlight : QPalette::Mid));
@@ -388,7 +389,8 @@ void VirtualTreeView::PaintIcons(QPainter& p, bool active) {
       if (size.width() > imageArea.width() || size.height() > imageArea.height())
         size.scale(imageArea.size(), Qt::KeepAspectRatio);
       const QRect target(imageArea.left() + (imageArea.width() - size.width()) / 2,
-                         imageArea.top() + (imageArea.height() - size.height()) / 2, size.width(), size.height());
+                         imageArea.top() + (imageArea.height() - size.height()) / 2, size.width(),
+                         size.height());
       p.drawPixmap(target, pm);
     }
     int x = caption.left() + kGap;

@@ -72,7 +72,8 @@ std::vector<PictureSpec> Build() {
     button(kBoth, dlg, "ssSBClose", 15, 13, "@close");
   }
   // The ringtone conversion's animation, in the preview's place.
-  t.push_back({kBoth, K::Animation, "Skins/Forms/TRingtoneConvert_Form1.RxGIFAnimator1.bmp", 449, 158, "ringtone"});
+  t.push_back(
+      {kBoth, K::Animation, "Skins/Forms/TRingtoneConvert_Form1.RxGIFAnimator1.bmp", 449, 158, "ringtone"});
 
   // Transfer application windows whose stored sizes are not given.
   form(kClipMorph, "TTransferForm1", 800, 560, "");

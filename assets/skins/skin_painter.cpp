@@ -475,10 +475,13 @@ void DrawScene(QPainter& p, const QRectF& r, const QString& scene, double t) {
       p.save();
       p.setPen(QPen(ink, 2));
       p.setBrush(Qt::NoBrush);
-      const QRectF screen(left.left() + 2, left.top() + left.height() * 0.12, left.width() - 4, left.height() * 0.55);
+      const QRectF screen(left.left() + 2, left.top() + left.height() * 0.12, left.width() - 4,
+                          left.height() * 0.55);
       p.drawRect(screen);
-      p.drawLine(QPointF(left.center().x(), screen.bottom()), QPointF(left.center().x(), screen.bottom() + 6));
-      p.drawLine(QPointF(left.center().x() - 10, screen.bottom() + 7), QPointF(left.center().x() + 10, screen.bottom() + 7));
+      p.drawLine(QPointF(left.center().x(), screen.bottom()),
+                 QPointF(left.center().x(), screen.bottom() + 6));
+      p.drawLine(QPointF(left.center().x() - 10, screen.bottom() + 7),
+                 QPointF(left.center().x() + 10, screen.bottom() + 7));
       p.restore();
       device(right);
     } else {
@@ -493,7 +496,8 @@ void DrawScene(QPainter& p, const QRectF& r, const QString& scene, double t) {
     // The file travels along an arc between them; a delete fades as it drops in.
     const QPointF from(left.center().x(), left.center().y());
     const QPointF to(right.center().x(), right.center().y() + (scene == "delete" ? s * 0.1 : 0));
-    const QPointF at(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t - std::sin(t * M_PI) * s * 0.3);
+    const QPointF at(from.x() + (to.x() - from.x()) * t,
+                     from.y() + (to.y() - from.y()) * t - std::sin(t * M_PI) * s * 0.3);
     document(at, s * 0.4, scene == "delete" ? 1.0 - 0.7 * t : 1.0);
     // Dots along the path behind it.
     p.setPen(Qt::NoPen);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "courier/shell/filter_chain.h"
-#include "ui/form.h"
-
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+
+#include "courier/shell/filter_chain.h"
+#include "ui/form.h"
 
 class QListWidget;
 class TssSkinButton;

@@ -380,7 +380,8 @@ TEST_F(TransferFormTest, FilterFormDocksBesideTheWindow) {
   EXPECT_TRUE(window.filterForm()->isVisible());
   QRect frame = window.frameGeometry();
   const QRect screen = window.screen()->availableGeometry();
-  EXPECT_EQ(window.filterForm()->pos(), FilterDockPlace(frame, window.filterForm()->frameGeometry().size(), screen));
+  EXPECT_EQ(window.filterForm()->pos(),
+            FilterDockPlace(frame, window.filterForm()->frameGeometry().size(), screen));
   EXPECT_TRUE(screen.contains(window.filterForm()->frameGeometry())) << "on the window's screen";
   window.action("ActShowFilter")->Execute();
   EXPECT_TRUE(window.filterForm()->isHidden());
@@ -413,7 +414,8 @@ TEST_F(TransferFormTest, MenuItemsShowTheirActionsShortcuts) {
     for (QAction* item : menu->actions()) {
       if (item->menu()) walk(item->menu());
       if (!item->isSeparator())
-        shown[item->text().toStdString()] = item->shortcut().toString(QKeySequence::PortableText).toStdString();
+        shown[item->text().toStdString()] =
+            item->shortcut().toString(QKeySequence::PortableText).toStdString();
     }
   };
   for (QMenu* menu : window.findChildren<QMenu*>()) walk(menu);

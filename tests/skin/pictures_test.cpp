@@ -130,7 +130,8 @@ TEST(Pictures, DisabledButtonsLookDisabled) {
     for (const char* own : {"pc2iphone.bmp", "iphone2pc.bmp", "pc2ipad.bmp", "ipad2pc.bmp"})
       if (product[8] == 'C') files << QString("../%1").arg(own);
     for (const QString& file : files) {
-      if (file.contains(".GifCopy") || file.contains(".GifDelete") || file.contains(".RxGIFAnimator1")) continue;
+      if (file.contains(".GifCopy") || file.contains(".GifDelete") || file.contains(".RxGIFAnimator1"))
+        continue;
       const QImage strip(forms.filePath(file));
       ASSERT_FALSE(strip.isNull()) << product << " " << file.toStdString();
       ASSERT_EQ(strip.width() % kSkinStripStates, 0) << file.toStdString();
@@ -165,7 +166,8 @@ TEST(SkinAnimation, PlaysTheFramesOfItsStrip) {
   EnsureSkinTestApp();
   TSkinAnimation copy;
   copy.resize(420, 60);
-  ASSERT_TRUE(copy.LoadFrames(QDir(SkinsOf("Corvana ClipMorph")).filePath("Forms/TProgressForm1.GifCopy.bmp")));
+  ASSERT_TRUE(
+      copy.LoadFrames(QDir(SkinsOf("Corvana ClipMorph")).filePath("Forms/TProgressForm1.GifCopy.bmp")));
   EXPECT_EQ(copy.FrameCount(), 12);
   const QImage first = copy.FrameImage();
   copy.SetFrame(6);

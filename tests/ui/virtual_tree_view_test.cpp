@@ -210,7 +210,8 @@ TEST_F(ViewFixture, IconViewLaysRowsOutInCells) {
   QPixmap thumb(80, 80);
   thumb.fill(Qt::red);
   view->SetImages({thumb});
-  t.OnGetImageIndex = [](ui::TVirtualStringTree*, PVirtualNode, ui::TVTImageKind, int column, bool&, int& index) {
+  t.OnGetImageIndex = [](ui::TVirtualStringTree*, PVirtualNode, ui::TVTImageKind, int column, bool&,
+                         int& index) {
     if (column == 0) index = 0;
   };
   const QSize cell(100, 106);
