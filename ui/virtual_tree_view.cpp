@@ -281,7 +281,7 @@ QRect VirtualTreeView::CheckBoxRect(PVirtualNode node, const QRect& row) const {
   if (iconView_) {
     // On the caption line under the image.
     const QRect image = IconImageRect(row);
-    const int line = row.bottom() + 1 - image.bottom() - 1;
+    const int line = row.bottom() - image.bottom();
     return QRect(row.left() + kGap, image.bottom() + 1 + (line - kCheckSize) / 2, kCheckSize, kCheckSize);
   }
   int x = ColumnLeft(0) + Indent(node);

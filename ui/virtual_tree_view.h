@@ -15,7 +15,8 @@ class VirtualTreeHeader;
 
 // The Qt view of a TVirtualStringTree: a header with resizable columns, rows of a fixed
 // height with check boxes, images and texts asked from the model, mouse and keyboard
-// selection, check clicks, inline editing, hints, the popup menu and internal row drags.
+// selection, check clicks, inline editing, hints, the popup menu and internal row drags; or,
+// in the icon view, the same rows as cells of a grid.
 // Only the rows on screen are asked for their texts, so lists of 50,000 rows stay quick.
 class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::Host {
  public:

@@ -11,6 +11,18 @@
 #include "skin/ss_form.h"
 #include "ui/action.h"
 
+namespace {
+
+// The skins' faces are dark: texts of labels and check boxes stand in a light colour.
+void UseLightTexts(QWidget* form) {
+  QPalette texts = form->palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  texts.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x90, 0x9A));
+  form->setPalette(texts);
+}
+
+}  // namespace
+
 QString SkinPath(const QString& name) {
   return QString::fromStdU16String(GetJobEnvironment().dataFolder) + "Skins/" + name;
 }
@@ -20,11 +32,7 @@ TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int h
   QFont font("Arial");
   font.setPixelSize(12);
   form->setFont(font);
-  // The skins' faces are dark: texts of labels and check boxes stand in a light colour.
-  QPalette texts = form->palette();
-  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
-  texts.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x90, 0x9A));
-  form->setPalette(texts);
+  UseLightTexts(form);
   auto* skin = new TssSkinForm(form);
   skin->setObjectName("ssSkinForm1");
   skin->SetColor(ui::clFuchsia);
@@ -42,9 +50,7 @@ QLabel* MakeDialogFace(QWidget* form, const char* formClass) {
   face->setPixmap(picture);
   face->setGeometry(0, 0, picture.width(), picture.height());
   face->lower();
-  QPalette texts = form->palette();
-  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
-  form->setPalette(texts);
+  UseLightTexts(form);
   return face;
 }
 
