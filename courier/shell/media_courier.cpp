@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "courier/jobs/converter_settings.h"
 #include "courier/jobs/job_environment.h"
 #include "courier/shell/mui_context.h"
 #include "courier/shell/transfer_form.h"
@@ -139,6 +140,7 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       context.productVersion = ReadProductVersion(context.dataFolder + kConfigFile);
       // The conversion and wait dialogs read their part of it through the jobs layer.
       SetJobEnvironment({context.appFolder, context.dataFolder, context.companyName, context.productTitle});
+      SetConverterSettingsFolder(context.dataFolder);
       ui::Application::SetTitle(QString::fromStdU16String(title));
 
       {

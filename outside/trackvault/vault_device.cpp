@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "outside/trackvault/atomic_file.h"
 #include "outside/trackvault/bmp_file.h"
 #include "outside/trackvault/media_tags.h"
+#include "outside/trackvault/photo_check.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "platform/text.h"
@@ -402,9 +404,17 @@ bool VaultDevice::Load() {
   GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
   if (photoDatabase) {
     // A photo database that does not parse is left alone, never replaced by a new one. libgpod
-    // answers an empty database for a damaged file, so its header is looked at first.
-    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic))
-      photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+    // answers an empty database for a damaged file, so its header is looked at first, and it
+    // may crash on damaged records, so a child process parses them before this one does.
+    std::string refusal;
+    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic)) {
+      if (PhotoDatabasePassesCheck(root_, &refusal))
+        photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+      else
+        std::fprintf(stderr, "TrackVault: photo database refused: %s\n", refusal.c_str());
+    }
+    if (!photos && error != nullptr)
+      std::fprintf(stderr, "TrackVault: %s: %s\n", photoDatabase.get(), error->message);
     ClearError(error);
     if (!photos) photosSupported_ = false;
   }

@@ -1,6 +1,7 @@
 #include "tests/journey/person/widget_actions.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -47,22 +48,23 @@ void Collect(QWidget* root, const QString& name, std::vector<QWidget*>& found) {
 QString ButtonText(QString text) {
   text.remove('&');
   int tab = text.indexOf('\t');
-  return tab < 0 ? text : text.left(tab);
+  return (tab < 0 ? text : text.left(tab)).trimmed();
 }
 
-// Mouse events go through the window system layer, as a real pointer's do, so modality,
-// grabs and the widget under the pointer decide where they land.
 void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
-  QPointer<QWidget> target(widget);
+  // The pointer's events go to the innermost widget under it, as the window system's do.
+  QWidget* under = widget->childAt(point);
+  QWidget* receiver = under ? under : widget;
+  QPoint at = receiver->mapFrom(widget, point);
+  QPointer<QWidget> target(receiver);
   QMetaObject::invokeMethod(
-      widget,
-      [target, point, press, modifiers] {
+      receiver,
+      [target, at, press, modifiers] {
         if (!target) return;
         if (press == Press::Double)
-          QTest::mouseDClick(target, Qt::LeftButton, modifiers, point);
+          QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
         else
-          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers,
-                            point);
+          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers, at);
       },
       Qt::QueuedConnection);
 }
@@ -218,6 +220,18 @@ QString ReadState(const QString& path, QString& state) {
 }
 
 QString ReadRows(const QString& path, QString& rows) {
+  if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
+    QStringList lines;
+    QAbstractItemModel* model = items->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+      QStringList columns;
+      for (int column = 0; column < model->columnCount(); ++column)
+        columns << model->index(row, column).data().toString();
+      lines << columns.join('\t');
+    }
+    rows = lines.join('\n');
+    return QString();
+  }
   QString why;
   ui::VirtualTreeView* view = FindTree(path, why);
   if (!view) return why;
@@ -237,6 +251,19 @@ QString ReadRows(const QString& path, QString& rows) {
 }
 
 QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers) {
+  if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
+    QAbstractItemModel* model = items->model();
+    QModelIndexList found = model
+                                ? model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)
+                                : QModelIndexList{};
+    if (found.isEmpty()) return path + " has no row \"" + text + "\"";
+    items->scrollTo(found.first());
+    QPoint point = items->viewport()->mapTo(items, items->visualRect(found.first()).center());
+    QString why = WhyNotReachable(items, point);
+    if (!why.isEmpty()) return why;
+    PostPress(items->viewport(), items->viewport()->mapFrom(items, point), press, modifiers);
+    return QString();
+  }
   QString why;
   ui::VirtualTreeView* view = FindTree(path, why);
   if (!view) return why;
@@ -267,7 +294,7 @@ QString DragRow(const QString& fromPath, const QString& fromText, const QString&
   if (!why.isEmpty()) return why;
   // The list keeps the mouse from the press to the release, as a pointer drag does.
   QWidget* port = from->viewport();
-  QPoint startInPort = from->mapTo(port, start);
+  QPoint startInPort = port->mapFrom(from, start);
   QPoint endInPort = port->mapFromGlobal(to->mapToGlobal(end));
   QPointer<QWidget> guard(port);
   QMetaObject::invokeMethod(
@@ -343,6 +370,23 @@ QString ListWindows(QString& windows) {
     lines << Describe(window) + "\t" + window->windowTitle() + "\t" +
                  QString::fromLatin1(window->metaObject()->className());
   windows = lines.join('\n');
+  return QString();
+}
+
+QString ListWidgets(const QString& path, QString& widgets) {
+  QWidget* found = FindVisible(path);
+  if (!found) return path + " does not show";
+  QStringList lines;
+  for (QWidget* widget : found->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
+      continue;
+    QString text;
+    ReadText(Describe(widget).section('/', 1), text);
+    lines << QString("%1\t%2\t%3\t%4")
+                 .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()),
+                      widget->isEnabled() ? "enabled" : "disabled", text);
+  }
+  widgets = lines.join('\n');
   return QString();
 }
 
