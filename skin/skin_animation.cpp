@@ -23,12 +23,14 @@ bool TSkinAnimation::SetFrames(const QImage& strip) {
   const int w = width();
   if (strip.isNull() || w <= 0 || strip.width() < w) {
     strip_ = QImage();
+    frames_ = QPixmap();
     frameCount_ = 0;
     frame_ = 0;
     update();
     return false;
   }
   strip_ = strip;
+  frames_ = QPixmap::fromImage(strip);
   frameCount_ = strip.width() / w;
   frame_ = 0;
   update();
@@ -61,5 +63,5 @@ QImage TSkinAnimation::FrameImage() const {
 void TSkinAnimation::paintEvent(QPaintEvent*) {
   if (frameCount_ <= 0) return;
   QPainter p(this);
-  p.drawImage(QPoint(0, 0), strip_, QRect(frame_ * width(), 0, width(), height()));
+  p.drawPixmap(QPoint(0, 0), frames_, QRect(frame_ * width(), 0, width(), height()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,7 @@ class TSkinAnimation : public QWidget {
 
  private:
   QImage strip_;
+  QPixmap frames_;  // the strip in the screen's format, so a frame is a plain copy
   int frameCount_ = 0;
   int frame_ = 0;
   bool animate_ = false;
