@@ -13,6 +13,7 @@
 #include "courier/shell/transfer_form.h"
 #include "platform/com.h"
 #include "platform/library_loader.h"
+#include "platform/product_log.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
@@ -141,6 +142,8 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       // The conversion and wait dialogs read their part of it through the jobs layer.
       SetJobEnvironment({context.appFolder, context.dataFolder, context.companyName, context.productTitle});
       SetConverterSettingsFolder(context.dataFolder);
+      // Libraries' own reasons for failures go to the product's log in its data folder.
+      platform::SetProductLogFolder(platform::Utf16ToUtf8(context.dataFolder));
       ui::Application::SetTitle(QString::fromStdU16String(title));
 
       {

@@ -81,27 +81,33 @@ class ClipMorph : public ::testing::Test {
     return rows;
   }
 
-  // Waits for the transfer's progress window to finish, reads its last words and closes it.
-  std::string FinishProgress() {
+  // Waits for the transfer's progress window to end (its OK button shows), answers a box it
+  // may raise with OK, reads its summary ("N files are successfully handled.\nM files are fail
+  // to handle.") and closes it with OK.
+  std::string FinishProgress(std::chrono::seconds timeout = std::chrono::seconds(180)) {
     app.WaitShown("TProgressForm1");
-    std::string said;
-    while (true) {
-      app.Until({"state", "TProgressForm1/ssSBClose"},
-                [](const Result& r) { return !r.ok || Has(r.text, "enabled"); });
-      Result text = app.Send({"text", "TProgressForm1/lblAction"});
-      if (!text.ok) break;  // the window closed by itself
-      said = text.text;
-      if (app.Send({"click", "TProgressForm1/ssSBClose"}).ok) {
-        app.WaitGone("TProgressForm1");
-        break;
-      }
-    }
+    app.Until(
+        {"windows"},
+        [&](const Result& windows) {
+          if (Has(windows.text, "QMessageBox")) {
+            Result box = app.Send({"box"});
+            Result answered = app.Send({"answer", "OK"});
+            if (!answered.ok) ADD_FAILURE() << "cannot answer " << box.text << ": " << answered.text;
+            return false;
+          }
+          return !Has(windows.text, "TProgressForm1") || app.Send({"state", "TProgressForm1/ssSBOk"}).ok;
+        },
+        timeout);
+    if (!app.Send({"state", "TProgressForm1"}).ok) return {};
+    std::string said = app.Text("TProgressForm1/lblAction") + "\n" + app.Text("TProgressForm1/lblDone");
+    app.Click("TProgressForm1/ssSBOk");
+    app.WaitGone("TProgressForm1");
     return said;
   }
 
   // Runs the conversion dialog on files a person picks: add them, start, wait until the
-  // conversion and the import are through.
-  std::string ConvertAndImport(const std::vector<std::string>& files) {
+  // conversion (when asked for) and the import are through.
+  std::string ConvertAndImport(const std::vector<std::string>& files, bool convert = true) {
     app.Click("ssSBAdd");
     app.WaitShown("TConvertForm1");
     app.Click("TConvertForm1/ssSBAddFile");
@@ -109,6 +115,12 @@ class ClipMorph : public ::testing::Test {
     app.Choose(files);
     for (const std::string& file : files)
       app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+    // Without conversion the files the device plays go as they are.
+    if (!convert) {
+      app.Click("TConvertForm1/cbConvert");
+      app.Until({"state", "TConvertForm1/cbConvert"},
+                [](const Result& r) { return Has(r.text, "unchecked"); });
+    }
     app.Click("TConvertForm1/ssSBStart");
     app.WaitGone("TConvertForm1", std::chrono::seconds(180));
     return FinishProgress();
@@ -162,7 +174,7 @@ TEST_F(ClipMorph, ListsTracksAndFiltersThemByGenre) {
 TEST_F(ClipMorph, ImportsAFileTheIPodPlays) {
   StartWithIPod();
   OpenCategory("Music");
-  std::string said = ConvertAndImport({MakeAudio(app.folder() + "song.mp3", {"Delta", "Band"})});
+  std::string said = ConvertAndImport({MakeAudio(app.folder() + "song.mp3", {"Delta", "Band"})}, false);
   EXPECT_TRUE(Has(said, "1")) << said;
   app.WaitRow("TntListDetail", "Delta");
   IPodContent content = ReadIPod(ipod);
@@ -183,7 +195,7 @@ TEST_F(ClipMorph, ConvertsAFileTheIPodCannotPlayAndImportsIt) {
   ASSERT_EQ(content.tracks.size(), 1u);
   EXPECT_EQ(content.tracks[0].title, "Echo");
   EXPECT_EQ(content.tracks[0].genre, "Jazz");
-  MediaFacts facts = ReadMedia(ipod + content.tracks[0].path.substr(ipod.size()));
+  MediaFacts facts = ReadMedia(content.tracks[0].path);
   EXPECT_TRUE(facts.opened);
   EXPECT_EQ(facts.audioCodec, "aac");
   EXPECT_TRUE(content.unnamedFiles.empty());
@@ -205,7 +217,7 @@ TEST_F(ClipMorph, ImportsADvdTitleAsVideo) {
   FinishProgress();
   IPodContent content = ReadIPod(ipod);
   ASSERT_EQ(content.tracks.size(), 1u);
-  MediaFacts facts = ReadMedia(ipod + content.tracks[0].path.substr(ipod.size()));
+  MediaFacts facts = ReadMedia(content.tracks[0].path);
   EXPECT_FALSE(facts.videoCodec.empty());
   EXPECT_GT(facts.seconds, 2.0);
 }
@@ -362,6 +374,114 @@ TEST_F(ClipMorph, ShowsTheAboutBoxAndOpensHelp) {
   app.WaitGone("About");
   app.Menu("TntToolBar1", "Help", "Help");
   app.Until({"ping"}, [&](const Result&) { return Has(ReadFile(opened), "help"); });
+}
+
+// The ringtone list of a device: the ringtone dialog trims and converts a sound to .m4r,
+// which lands in the list.
+TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
+  Tags tone{"Old Tone"};
+  tone.mediaType = 0x4000;  // a ringtone
+  StartWithIPod({{MakeAudio(app.folder() + "old.m4a", tone), tone}});
+  OpenCategory("Ringtone");
+  app.Click("ssSBAdd");
+  app.WaitShown("TRingtoneForm1");
+  app.Review("TRingtoneForm1", "courier_ringtone");
+  app.Click("TRingtoneForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 5)});
+  app.WaitRow("TRingtoneForm1/VstList", "bell.mp3");
+  app.Until({"state", "TRingtoneForm1/ssSBStart"},
+            [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  app.Click("TRingtoneForm1/ssSBStart");
+  app.WaitGone("TRingtoneForm1", std::chrono::seconds(180));
+  FinishProgress();
+  IPodContent content = ReadIPod(ipod);
+  ASSERT_EQ(content.tracks.size(), 2u);
+  const IPodTrack& added = content.tracks[0].title == "Old Tone" ? content.tracks[1] : content.tracks[0];
+  EXPECT_TRUE(added.mediaType & 0x4000) << added.mediaType;
+  EXPECT_EQ(added.path.substr(added.path.size() - 4), ".m4r");
+  MediaFacts facts = ReadMedia(added.path);
+  EXPECT_EQ(facts.audioCodec, "aac");
+  EXPECT_GT(facts.seconds, 1.0);
+  EXPECT_TRUE(content.unnamedFiles.empty());
+}
+
+// A long conversion shows its progress, pauses, goes on and stops when the user confirms.
+TEST_F(ClipMorph, PausesAndStopsAConversion) {
+  std::string film = MakeVideo(app.folder() + "film.avi", 180, "640x480", {"-c:v", "mpeg4", "-q:v", "10"});
+  StartWithIPod();
+  OpenCategory("Video");
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({film});
+  app.WaitRow("TConvertForm1/VstList", "film.avi");
+  app.Click("TConvertForm1/ssSBStart");
+  app.WaitShown("TRipDlg_Form1");
+  app.WaitText("TRipDlg_Form1/lblBanner", [](const std::string& text) { return Has(text, "film"); });
+  app.WaitText("TRipDlg_Form1/lblLength",
+               [](const std::string& text) { return text.rfind("00:00:00 ", 0) != 0; });
+  app.Review("TRipDlg_Form1", "conversion_progress");
+  app.Click("TRipDlg_Form1/ssSBPause");
+  app.WaitShown("TRipDlg_Form1/ssSBContinue");
+  app.Click("TRipDlg_Form1/ssSBContinue");
+  app.WaitShown("TRipDlg_Form1/ssSBPause");
+  app.Click("TRipDlg_Form1/ssSBStop");
+  EXPECT_TRUE(Has(app.WaitBox(), "Are your sure to stop the conversion?"));
+  app.Answer("Yes");
+  app.WaitGone("TRipDlg_Form1");
+  app.Until({"windows"}, [](const Result& r) {
+    return r.ok && !Has(r.text, "TConvertForm1") && !Has(r.text, "TProgressForm1");
+  });
+  IPodContent content = ReadIPod(ipod);
+  EXPECT_TRUE(content.tracks.empty());
+  EXPECT_TRUE(content.unnamedFiles.empty());
+}
+
+// The profile settings: a changed profile saved under a name of its own, then deleted.
+TEST_F(ClipMorph, SavesAndDeletesAProfileOfItsOwn) {
+  StartWithIPod();
+  OpenCategory("Music");
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({MakeAudio(app.folder() + "song.flac", {"Echo"})});
+  app.WaitRow("TConvertForm1/VstList", "song.flac");
+  app.Until({"state", "TConvertForm1/ssSBSetting"},
+            [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  app.Click("TConvertForm1/ssSBSetting");
+  app.WaitShown("TSettingsMuiForm1");
+  app.Review("TSettingsMuiForm1", "settings");
+  const std::string bitrate = "TSettingsMuiForm1/CmbABit";
+  std::string current = app.Text(bitrate);
+  std::string other;
+  for (const std::string& row : app.Rows(bitrate))
+    if (row != current && !row.empty()) other = row;
+  ASSERT_FALSE(other.empty());
+  app.PickCombo(bitrate, other);
+  app.WaitText(bitrate, [&](const std::string& text) { return text == other; });
+  app.Click("TSettingsMuiForm1/ssSBAdd");
+  app.WaitShown("TSettingSaveAsForm1");
+  app.Review("TSettingSaveAsForm1", "settings_save_as");
+  app.Type("TSettingSaveAsForm1/edtProfileName", "Journey AAC");
+  app.Click("TSettingSaveAsForm1/ssSBOK");
+  app.WaitGone("TSettingSaveAsForm1");
+  const std::string userProfiles = app.bundle() + "sys/soft/Corvana ClipMorph/Profile/UserProfile.xml";
+  app.Until({"ping"}, [&](const Result&) { return Has(ReadFile(userProfiles), "Journey AAC"); });
+  app.WaitText("TSettingsMuiForm1/CmbProfile",
+               [](const std::string& text) { return Has(text, "Journey AAC"); });
+
+  app.Until({"state", "TSettingsMuiForm1/ssSBDelete"},
+            [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  app.Click("TSettingsMuiForm1/ssSBDelete");
+  app.Until({"ping"}, [&](const Result&) {
+    if (app.Send({"box"}).ok) app.Send({"answer", "Yes"});
+    return !Has(ReadFile(userProfiles), "Journey AAC");
+  });
+  app.Click("TSettingsMuiForm1/ssSBOk");
+  app.WaitGone("TSettingsMuiForm1");
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
       receiver,
       [target, at, press, modifiers] {
         if (!target) return;
+        // The pointer passes over the point first, as hover-driven lists (a combo box's) expect.
+        QTest::mouseMove(target, at);
+        if (!target) return;
         if (press == Press::Double)
           QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
         else
@@ -142,8 +145,10 @@ QString WhyNotReachable(QWidget* widget, QPoint point) {
   if (!window->rect().contains(inWindow)) return name + " lies outside its window";
   if (!window->mask().isEmpty() && !window->mask().contains(inWindow))
     return name + " lies outside its window's visible region";
-  if (QWidget* modal = QApplication::activeModalWidget();
-      modal && modal != window && !modal->isAncestorOf(window))
+  // A popup (a menu, a combo box's list) opens above the modal window it belongs to.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window &&
+                                                          !modal->isAncestorOf(window) &&
+                                                          (window->windowFlags() & Qt::Popup) != Qt::Popup)
     return name + " is behind the modal window " + Describe(modal);
   QWidget* top = QApplication::widgetAt(widget->mapToGlobal(point));
   if (top != widget && !widget->isAncestorOf(top)) return name + " is covered by " + Describe(top);
@@ -220,7 +225,9 @@ QString ReadState(const QString& path, QString& state) {
 }
 
 QString ReadRows(const QString& path, QString& rows) {
-  if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
+  QWidget* found = FindVisible(path);
+  if (auto* combo = qobject_cast<QComboBox*>(found)) found = combo->view();
+  if (auto* items = qobject_cast<QAbstractItemView*>(found)) {
     QStringList lines;
     QAbstractItemModel* model = items->model();
     for (int row = 0; model && row < model->rowCount(); ++row) {
@@ -251,7 +258,13 @@ QString ReadRows(const QString& path, QString& rows) {
 }
 
 QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers) {
-  if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
+  QWidget* found = FindVisible(path);
+  // A combo box's rows are those of its open list.
+  if (auto* combo = qobject_cast<QComboBox*>(found)) {
+    if (!combo->view()->isVisible()) return "the list of " + path + " is not open";
+    found = combo->view();
+  }
+  if (auto* items = qobject_cast<QAbstractItemView*>(found)) {
     QAbstractItemModel* model = items->model();
     QModelIndexList found = model
                                 ? model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)

@@ -299,6 +299,16 @@ void JourneyApp::WaitRow(const std::string& tree, const std::string& text, std::
       timeout);
 }
 
+void JourneyApp::PickCombo(const std::string& combo, const std::string& text) {
+  Click(combo);
+  Result last;
+  Until({"clickrow", combo, text}, [&](const Result& r) {
+    last = r;
+    return r.ok || r.text.find("is not open") == std::string::npos;
+  });
+  if (!last.ok) Fail("pick " + text + " in " + combo + " -> " + last.text);
+}
+
 void JourneyApp::Menu(const std::string& toolbar, const std::string& button, const std::string& item) {
   Do({"toolbutton", toolbar, button});
   PickMenuItem(item);
