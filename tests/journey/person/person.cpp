@@ -170,6 +170,15 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadState(args.value(1), text), text);
     });
+  if (command == "geometry")
+    return main([&] {
+      QString text;
+      return Done(journey::ReadGeometry(args.value(1), text), text);
+    });
+  if (command == "dragwidget")
+    return main([&] {
+      return Done(journey::DragWidget(args.value(1), args.value(2).toInt(), args.value(3).toInt()));
+    });
   if (command == "rows")
     return main([&] {
       QString text;

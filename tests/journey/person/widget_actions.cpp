@@ -1,6 +1,7 @@
 #include "tests/journey/person/widget_actions.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -67,10 +68,16 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
       Qt::QueuedConnection);
 }
 
+// The press lands on the innermost widget under the pointer, as a real pointer's does.
 QString PressReachable(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
   QString why = WhyNotReachable(widget, point);
   if (!why.isEmpty()) return why;
-  PostPress(widget, point, press, modifiers);
+  const QPoint global = widget->mapToGlobal(point);
+  QWidget* top = QApplication::widgetAt(global);
+  if (top && top != widget && widget->isAncestorOf(top))
+    PostPress(top, top->mapFromGlobal(global), press, modifiers);
+  else
+    PostPress(widget, point, press, modifiers);
   return QString();
 }
 
@@ -96,6 +103,54 @@ QPoint RowPoint(ui::VirtualTreeView* view, ui::PVirtualNode node) {
   QRect row = view->NodeRect(node);
   int x = std::min(row.right() - 2, row.left() + 24 * (view->Tree().GetNodeLevel(node) + 1) + 30);
   return view->viewport()->mapTo(view, QPoint(x, row.center().y()));
+}
+
+// The first row of an item view with `text` in some column, depth first.
+QModelIndex FindItemRow(const QAbstractItemModel* model, const QString& text,
+                        const QModelIndex& parent = QModelIndex()) {
+  for (int row = 0; row < model->rowCount(parent); ++row) {
+    for (int column = 0; column < model->columnCount(parent); ++column) {
+      QModelIndex index = model->index(row, column, parent);
+      if (index.data().toString() == text) return model->index(row, 0, parent);
+    }
+    QModelIndex inner = FindItemRow(model, text, model->index(row, 0, parent));
+    if (inner.isValid()) return inner;
+  }
+  return QModelIndex();
+}
+
+void ItemRows(const QAbstractItemModel* model, const QModelIndex& parent, QStringList& lines) {
+  for (int row = 0; row < model->rowCount(parent); ++row) {
+    QStringList columns;
+    for (int column = 0; column < model->columnCount(parent); ++column)
+      columns << model->index(row, column, parent).data().toString();
+    lines << columns.join('\t');
+    ItemRows(model, model->index(row, 0, parent), lines);
+  }
+}
+
+// Sends the events of a pointer drag straight to the widget that keeps the mouse from the
+// press to the release; each position is taken in the widget's place at that moment, as
+// the widget may move under the pointer.
+void PostDrag(QWidget* widget, QPoint start, QPoint end, Qt::MouseButton button) {
+  QPointer<QWidget> guard(widget);
+  const QPoint globalStart = widget->mapToGlobal(start);
+  const QPoint globalEnd = widget->mapToGlobal(end);
+  QMetaObject::invokeMethod(
+      widget,
+      [guard, globalStart, globalEnd, button] {
+        if (!guard) return;
+        QTest::mousePress(guard, button, {}, guard->mapFromGlobal(globalStart));
+        const int steps = 8;
+        for (int i = 1; i <= steps && guard; ++i) {
+          QPoint global = globalStart + (globalEnd - globalStart) * i / steps;
+          QPoint at = guard->mapFromGlobal(global);
+          QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, button, Qt::NoModifier);
+          QApplication::sendEvent(guard, &move);
+        }
+        if (guard) QTest::mouseRelease(guard, button, {}, guard->mapFromGlobal(globalEnd));
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -217,7 +272,31 @@ QString ReadState(const QString& path, QString& state) {
   return QString();
 }
 
+QString ReadGeometry(const QString& path, QString& geometry) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+  geometry = QString("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(widget->width()).arg(widget->height());
+  return QString();
+}
+
+QString DragWidget(const QString& path, int dx, int dy) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QPoint start = widget->rect().center();
+  QString why = WhyNotReachable(widget, start);
+  if (!why.isEmpty()) return why;
+  PostDrag(widget, start, start + QPoint(dx, dy), Qt::LeftButton);
+  return QString();
+}
+
 QString ReadRows(const QString& path, QString& rows) {
+  if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
+    QStringList lines;
+    if (items->model()) ItemRows(items->model(), items->rootIndex(), lines);
+    rows = lines.join('\n');
+    return QString();
+  }
   QString why;
   ui::VirtualTreeView* view = FindTree(path, why);
   if (!view) return why;
@@ -237,6 +316,13 @@ QString ReadRows(const QString& path, QString& rows) {
 }
 
 QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers) {
+  if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
+    QModelIndex index = items->model() ? FindItemRow(items->model(), text) : QModelIndex();
+    if (!index.isValid()) return path + " has no row \"" + text + "\"";
+    items->scrollTo(index);
+    QWidget* port = items->viewport();
+    return PressReachable(port, items->visualRect(index).center(), press, modifiers);
+  }
   QString why;
   ui::VirtualTreeView* view = FindTree(path, why);
   if (!view) return why;

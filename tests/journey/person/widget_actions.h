@@ -33,9 +33,16 @@ QString ReadText(const QString& path, QString& text);
 // "visible enabled" or "visible disabled".
 QString ReadState(const QString& path, QString& state);
 
-// Rows of a virtual tree view as the texts of their columns, separated by tabs, one row a line.
+// Where the widget shows in its window: "left top width height".
+QString ReadGeometry(const QString& path, QString& geometry);
+// Presses the widget at its centre, moves the pointer by (dx, dy) in small steps with the
+// button held, and releases it there.
+QString DragWidget(const QString& path, int dx, int dy);
+
+// Rows of a virtual tree view or an item view as the texts of their columns, separated by
+// tabs, one row a line.
 QString ReadRows(const QString& path, QString& rows);
-// Presses the first shown row of the tree that has `text` in some column; the tree scrolls
+// Presses the first shown row of the list that has `text` in some column; the list scrolls
 // to it first, as a person scrolls.
 QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers);
 // Presses a row of one tree and releases the mouse over a row of another.

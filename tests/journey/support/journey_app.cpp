@@ -257,6 +257,13 @@ bool JourneyApp::Enabled(const std::string& path) {
   return Do({"state", path}).find("enabled") != std::string::npos;
 }
 
+JourneyApp::Place JourneyApp::Geometry(const std::string& path) {
+  Place place;
+  std::stringstream text(Do({"geometry", path}));
+  text >> place.left >> place.top >> place.width >> place.height;
+  return place;
+}
+
 std::string JourneyApp::WaitText(const std::string& path, const std::function<bool(const std::string&)>& done,
                                  std::chrono::seconds timeout) {
   return Until(
