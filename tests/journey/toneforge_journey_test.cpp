@@ -195,6 +195,48 @@ TEST_F(ToneForge, LoadsTheTitlesOfADvd) {
   EXPECT_TRUE(app.Enabled("btnClearAll"));
 }
 
+TEST_F(ToneForge, EditsTheListThroughItsMenuAndButtons) {
+  const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
+  StartForge();
+  AddFiles({kRingSound, kAlarmSound, mp3});
+  ChooseOutputFolder();
+
+  // Nothing checked: nothing to convert.
+  app.ClickRow("VstList", "Long Song.mp3", "right");
+  app.PickMenuItem("Uncheck All");
+  app.Until({"rows", "VstList"},
+            [](const Result& r) { return r.ok && r.text.find("[x]") == std::string::npos; });
+  app.Click("ssSBConvert");
+  EXPECT_EQ(app.WaitBox(), "Convert\nPlease select the file!");
+  app.Answer("OK");
+  app.Until({"box"}, [](const Result& r) { return !r.ok; });
+  app.ClickRow("VstList", "Long Song.mp3", "right");
+  app.PickMenuItem("CheckAll");
+  app.Until({"rows", "VstList"},
+            [](const Result& r) { return r.ok && r.text.find("[ ]") == std::string::npos; });
+
+  // The focused row goes.
+  app.ClickRow("VstList", "alarm-clock-elapsed.oga", "right");
+  app.PickMenuItem("Remove");
+  app.Until({"rows", "VstList"},
+            [](const Result& r) { return r.ok && r.text.find("alarm") == std::string::npos; });
+  EXPECT_EQ(Rows().size(), 2u);
+
+  // A new destination name, typed into the list.
+  app.ClickRow("VstList", "phone-incoming-call.oga");
+  app.Click("btnRename");
+  app.Until({"focus"}, [](const Result& r) { return r.ok && r.text == "QLineEdit"; });
+  app.Type("", "Ring Ring");
+  app.Key("", "Return");
+  app.WaitRow("VstList", "Ring Ring.m4r");
+
+  app.Click("btnClearAll");
+  app.Until({"rows", "VstList"}, [](const Result& r) { return r.ok && r.text.empty(); });
+  EXPECT_FALSE(app.Enabled("ssSBPlay"));
+  EXPECT_FALSE(app.Enabled("ssSBConvert"));
+  EXPECT_EQ(app.Text("edtTrimStart"), "::") << "the mask alone";
+}
+
 TEST_F(ToneForge, TrimsByDraggingTheMarks) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
   StartForge();

@@ -170,6 +170,11 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadState(args.value(1), text), text);
     });
+  if (command == "focus")
+    return main([] {
+      QString text;
+      return Done(journey::ReadFocus(text), text);
+    });
   if (command == "geometry")
     return main([&] {
       QString text;

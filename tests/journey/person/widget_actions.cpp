@@ -153,6 +153,15 @@ void PostDrag(QWidget* widget, QPoint start, QPoint end, Qt::MouseButton button)
       Qt::QueuedConnection);
 }
 
+// The widget that takes the keys: the focus widget of the window in front, also while the
+// window system has not made that window active.
+QWidget* KeyTarget() {
+  if (QWidget* focused = QApplication::focusWidget()) return focused;
+  for (QWidget* window : ShownWindows())
+    if (QWidget* focused = window->focusWidget(); focused && focused->isVisible()) return focused;
+  return nullptr;
+}
+
 }  // namespace
 
 QWidget* FindVisible(const QString& path) {
@@ -210,8 +219,8 @@ QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers)
 }
 
 QString Type(const QString& path, const QString& text) {
-  QWidget* widget = FindVisible(path);
-  if (!widget) return path + " does not show";
+  QWidget* widget = path.isEmpty() ? KeyTarget() : FindVisible(path);
+  if (!widget) return path.isEmpty() ? QStringLiteral("no widget has the focus") : path + " does not show";
   QString why = WhyNotReachable(widget, widget->rect().center());
   if (!why.isEmpty()) return why;
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -225,7 +234,7 @@ QString Key(const QString& path, const QString& key) {
   if (sequence.isEmpty()) return "unknown key " + key;
   QWidget* widget = nullptr;
   if (path.isEmpty()) {
-    widget = QApplication::focusWidget();
+    widget = KeyTarget();
     if (!widget) widget = QApplication::activeWindow();
     if (!widget) return QStringLiteral("no window has the focus");
   } else {
@@ -242,6 +251,13 @@ QString Key(const QString& path, const QString& key) {
         if (target) QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
       },
       Qt::QueuedConnection);
+  return QString();
+}
+
+QString ReadFocus(QString& kind) {
+  QWidget* widget = KeyTarget();
+  if (!widget) return QStringLiteral("no widget has the focus");
+  kind = QString::fromLatin1(widget->metaObject()->className());
   return QString();
 }
 

@@ -24,10 +24,13 @@ QString WhyNotReachable(QWidget* widget, QPoint point);
 enum class Press { Left, Right, Double };
 QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers = {});
 // Types into a line edit or spin box as a person does: a click into it, select all, the text.
+// With an empty path, into the widget that has the focus (an editor the program opened).
 QString Type(const QString& path, const QString& text);
 // One key (a QKeySequence text such as "Return", "Ctrl+D", "F2") to the widget, which must
 // be reachable; with an empty path, to the focused widget of the active window.
 QString Key(const QString& path, const QString& key);
+// The class of the widget that takes the keys (the caret a person sees).
+QString ReadFocus(QString& kind);
 // The text a person reads on a label, button, line edit, combo box or window title.
 QString ReadText(const QString& path, QString& text);
 // "visible enabled" or "visible disabled".
