@@ -286,9 +286,13 @@ TEST_F(ToneForge, PlaysPausesAndStops) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
   StartForge();
   AddFiles({mp3});
+  EXPECT_EQ(app.Do({"colours", "TntImage1"}), "1") << "the spectrum is plain while nothing plays";
   app.Click("ssSBPlay");
   WaitPlayLook("ssSBPlay hidden ssSBPlayPause+ ssSBMyStop+ ssSBLimitPlay- ssSBLimitPlayPause hidden ");
   EXPECT_FALSE(app.Enabled("edtTrimStart")) << "the times are fixed while the sound plays";
+  // The spectrum shows bars over its plain background.
+  app.Until({"colours", "TntImage1"}, [](const Result& r) { return r.ok && std::stoi(r.text) > 1; });
+  app.Review("TRingtoneForm1", "toneforge_playing");
   app.Click("ssSBPlayPause");
   WaitPlayLook("ssSBPlay+ ssSBPlayPause hidden ssSBMyStop+ ssSBLimitPlay- ssSBLimitPlayPause hidden ");
   app.Click("ssSBPlay");

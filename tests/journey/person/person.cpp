@@ -170,6 +170,12 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadState(args.value(1), text), text);
     });
+  if (command == "colours")
+    return main([&] {
+      int colours = 0;
+      QString why = journey::CountColours(args.value(1), colours);
+      return Done(why, QString::number(colours));
+    });
   if (command == "focus")
     return main([] {
       QString text;

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 #include "ui/virtual_tree_view.h"
 
@@ -445,6 +447,17 @@ QString ListWindows(QString& windows) {
     lines << Describe(window) + "\t" + window->windowTitle() + "\t" +
                  QString::fromLatin1(window->metaObject()->className());
   windows = lines.join('\n');
+  return QString();
+}
+
+QString CountColours(const QString& path, int& colours) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  const QImage picture = widget->grab().toImage();
+  std::set<QRgb> seen;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) seen.insert(picture.pixel(x, y));
+  colours = static_cast<int>(seen.size());
   return QString();
 }
 
