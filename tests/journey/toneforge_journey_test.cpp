@@ -154,6 +154,22 @@ TEST_F(ToneForge, AboutBox) {
   app.Review("TAboutForm", "toneforge_about");
   app.Click("TAboutForm");
   app.WaitGone("TAboutForm");
+  // The same box from the help menu.
+  app.Click("ssSBMenu");
+  app.PickMenuItem("About");
+  app.WaitShown("TAboutForm");
+  app.Click("TAboutForm");
+  app.WaitGone("TAboutForm");
+}
+
+TEST_F(ToneForge, EndsWithItsCloseBoxWhilePlaying) {
+  StartForge();
+  PlugInPhone();
+  AddFiles({kAlarmSound});
+  app.Click("ssSBPlay");
+  WaitPlayLook("ssSBPlay hidden ssSBPlayPause+ ssSBMyStop+ ssSBLimitPlay- ssSBLimitPlayPause hidden ");
+  app.Click("ssSBClose");
+  EXPECT_EQ(app.WaitForExit(), 0);
 }
 
 TEST_F(ToneForge, AddsThemeSoundsAndALongMp3) {
