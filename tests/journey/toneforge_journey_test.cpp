@@ -169,7 +169,7 @@ TEST_F(ToneForge, EndsWithItsCloseBoxWhilePlaying) {
   app.Click("ssSBPlay");
   WaitPlayLook("ssSBPlay hidden ssSBPlayPause+ ssSBMyStop+ ssSBLimitPlay- ssSBLimitPlayPause hidden ");
   app.Click("ssSBClose");
-  EXPECT_EQ(app.WaitForExit(), 0);
+  EXPECT_EQ(app.WaitForExit(), 0) << app.Log();
 }
 
 TEST_F(ToneForge, AddsThemeSoundsAndALongMp3) {
