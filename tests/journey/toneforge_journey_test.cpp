@@ -209,6 +209,17 @@ TEST_F(ToneForge, LoadsTheTitlesOfADvd) {
             [](const Result& r) { return r.ok && r.text.find("00:00:03") != std::string::npos; });
   EXPECT_TRUE(app.Enabled("ssSBConvert"));
   EXPECT_TRUE(app.Enabled("btnClearAll"));
+
+  // The title's sound becomes a ringtone.
+  std::string name;
+  for (const std::string& row : Rows())
+    if (Cells(row).at(1) == "00:00:03") name = Cells(row).at(3);
+  ASSERT_NE(name, "");
+  ChooseOutputFolder();
+  EXPECT_EQ(Convert(), "Generate Done.");
+  const MediaFacts facts = ReadMedia(outputFolder + name);
+  EXPECT_EQ(facts.audioCodec, "aac") << name;
+  EXPECT_NEAR(facts.seconds, 3, 0.5);
 }
 
 TEST_F(ToneForge, EditsTheListThroughItsMenuAndButtons) {
