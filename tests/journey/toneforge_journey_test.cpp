@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/journey/support/device_readers.h"
@@ -109,6 +110,19 @@ class ToneForge : public ::testing::Test {
     std::vector<RingtoneEntry> entries;
     ReadRingtones(phoneFolder, entries);
     return entries;
+  }
+
+  // The left edge of the slider's knob: the smallest picture over the slider.
+  int KnobLeft() {
+    int left = -1, width = 1 << 30;
+    std::stringstream places(app.Do({"overlaps", "SPPlay"}));
+    JourneyApp::Place place;
+    while (places >> place.left >> place.top >> place.width >> place.height)
+      if (place.width < width) {
+        width = place.width;
+        left = place.left;
+      }
+    return left;
   }
 
   // The play buttons a person sees: which of each pair shows, and what can be pressed.
@@ -320,6 +334,9 @@ TEST_F(ToneForge, PlaysPausesAndStops) {
   // The spectrum shows bars over its plain background.
   app.Until({"colours", "TntImage1"}, [](const Result& r) { return r.ok && std::stoi(r.text) > 1; });
   app.Review("TRingtoneForm1", "toneforge_playing");
+  // The knob moves along as the sound plays.
+  const int startKnob = KnobLeft();
+  app.Until({"ping"}, [&](const Result&) { return KnobLeft() > startKnob; });
   app.Click("ssSBPlayPause");
   WaitPlayLook("ssSBPlay+ ssSBPlayPause hidden ssSBMyStop+ ssSBLimitPlay- ssSBLimitPlayPause hidden ");
   app.Click("ssSBPlay");
@@ -327,6 +344,7 @@ TEST_F(ToneForge, PlaysPausesAndStops) {
   app.Click("ssSBMyStop");
   WaitPlayLook("ssSBPlay+ ssSBPlayPause hidden ssSBMyStop- ssSBLimitPlay+ ssSBLimitPlayPause hidden ");
   EXPECT_TRUE(app.Enabled("edtTrimStart"));
+  EXPECT_EQ(KnobLeft(), startKnob) << "the knob is back at the start";
 }
 
 TEST_F(ToneForge, PlaysTheTrimmedRangeToItsEnd) {

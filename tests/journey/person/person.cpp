@@ -186,6 +186,11 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadGeometry(args.value(1), text), text);
     });
+  if (command == "overlaps")
+    return main([&] {
+      QString text;
+      return Done(journey::ReadOverlaps(args.value(1), text), text);
+    });
   if (command == "dragwidget")
     return main([&] {
       return Done(journey::DragWidget(args.value(1), args.value(2).toInt(), args.value(3).toInt()));

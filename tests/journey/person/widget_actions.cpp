@@ -298,6 +298,22 @@ QString ReadGeometry(const QString& path, QString& geometry) {
   return QString();
 }
 
+QString ReadOverlaps(const QString& path, QString& places) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QWidget* parent = widget->parentWidget();
+  QStringList lines;
+  if (parent)
+    for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == widget || !other->isVisible() || !other->geometry().intersects(widget->geometry()))
+        continue;
+      QPoint at = other->mapTo(other->window(), QPoint(0, 0));
+      lines << QString("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(other->width()).arg(other->height());
+    }
+  places = lines.join('\n');
+  return QString();
+}
+
 QString DragWidget(const QString& path, int dx, int dy) {
   QWidget* widget = FindVisible(path);
   if (!widget) return path + " does not show";

@@ -38,6 +38,8 @@ QString ReadState(const QString& path, QString& state);
 
 // Where the widget shows in its window: "left top width height".
 QString ReadGeometry(const QString& path, QString& geometry);
+// Where the widgets show that lie over or under it (a slider's bar and knob), one a line.
+QString ReadOverlaps(const QString& path, QString& places);
 // Presses the widget at its centre, moves the pointer by (dx, dy) in small steps with the
 // button held, and releases it there.
 QString DragWidget(const QString& path, int dx, int dy);
