@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -501,6 +500,26 @@ TEST_F(ToneForge, NoticesThePhoneComingAndGoing) {
   EXPECT_EQ(app.Do({"state", "cbExport"}), "visible disabled checked");
   app.AttachPhone(phone);
   app.Until({"state", "CheckList"}, [](const Result& r) { return r.ok && r.text == "visible enabled"; });
+}
+
+TEST_F(ToneForge, FindsAPhoneThatWasPluggedInBeforeItStarted) {
+  for (const std::string& folder :
+       {phoneFolder, phoneFolder + "iTunes_Control", phoneFolder + "iTunes_Control/iTunes"})
+    mkdir(folder.c_str(), 0755);
+  app.SetEnv("SUITE_SIMULATED_PHONE", phoneFolder);
+  StartForge();
+  app.Until({"state", "CheckList"}, [](const Result& r) { return r.ok && r.text == "visible enabled"; });
+  // A phone without ringtones: an empty list, and nothing to remove.
+  app.Click("CheckList");
+  app.WaitShown("TListForm");
+  EXPECT_TRUE(app.Rows("ListView1").empty());
+  app.Click("RemoveRingtone");
+  const std::string box = app.WaitBox();
+  EXPECT_EQ(box.substr(box.find('\n') + 1), "Please choose the ringtone.");
+  app.Answer("OK");
+  app.Until({"box"}, [](const Result& r) { return !r.ok; });
+  app.Click("TListForm/Close");
+  app.WaitGone("TListForm");
 }
 
 }  // namespace
