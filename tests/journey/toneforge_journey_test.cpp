@@ -413,6 +413,30 @@ TEST_F(ToneForge, ConvertsWithoutImportWhenTheBoxIsCleared) {
   EXPECT_TRUE(PhoneRingtones().empty());
 }
 
+TEST_F(ToneForge, StopsAConversionAndImportsNothingWhenTold) {
+  const std::string mp3 = MakeAudio(app.folder() + "Song 0.mp3", {"Song"}, 240);
+  std::vector<std::string> songs{mp3};
+  for (const char* copy : {"Song 1.mp3", "Song 2.mp3", "Song 3.mp3"}) {
+    ASSERT_TRUE(RunProgram({"cp", mp3, app.folder() + copy}));
+    songs.push_back(app.folder() + copy);
+  }
+  StartForge();
+  PlugInPhone();
+  AddFiles(songs);
+  ChooseOutputFolder();
+  app.Click("ssSBConvert");
+  app.WaitShown("ssSBCancel");
+  app.Click("ssSBCancel");
+  const std::string box = app.WaitBox();
+  EXPECT_EQ(box.substr(box.find('\n') + 1),
+            "Do you want to import thes ringtones \nhave been generated to iPhone?");
+  app.Answer("No");
+  app.WaitGone("ssSBCancel");
+  EXPECT_TRUE(app.Enabled("ssSBConvert"));
+  EXPECT_TRUE(app.Enabled("CheckList"));
+  EXPECT_TRUE(PhoneRingtones().empty());
+}
+
 // The list window, over a phone that got two ringtones from this program.
 class ToneForgeList : public ToneForge {
  protected:
