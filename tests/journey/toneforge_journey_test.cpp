@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -173,6 +175,25 @@ TEST_F(ToneForge, AboutBox) {
   app.WaitShown("TAboutForm");
   app.Click("TAboutForm");
   app.WaitGone("TAboutForm");
+}
+
+// The desktop's opener stands in for the browser: it notes what it was asked to open.
+TEST_F(ToneForge, OpensHelpAndHomepageOnTheDesktop) {
+  const std::string desktop = app.folder() + "desktop/";
+  const std::string opened = app.folder() + "opened.txt";
+  mkdir(desktop.c_str(), 0755);
+  {
+    std::ofstream opener(desktop + "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened << "'\n";
+  }
+  chmod((desktop + "xdg-open").c_str(), 0755);
+  app.SetEnv("PATH", desktop + ":" + std::getenv("PATH"));
+  StartForge();
+  app.Click("lblHelp");
+  app.Until({"ping"}, [&](const Result&) { return ReadFile(opened).find("help.html") != std::string::npos; });
+  EXPECT_TRUE(Exists(ReadFile(opened).substr(0, ReadFile(opened).find('\n'))));
+  app.Click("lblHome");
+  app.Until({"ping"}, [&](const Result&) { return ReadFile(opened).find("http") != std::string::npos; });
 }
 
 TEST_F(ToneForge, EndsWithItsCloseBoxWhilePlaying) {
