@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -330,9 +331,11 @@ TEST_F(ToneForge, TrimsByTypingTimes) {
   TypeTime("edtTrimStart", "00:01:00");
   TypeTime("edtTrimEnd", "00:02:30");
   app.Until({"rows", "VstList"}, [](const Result& r) { return r.ok && Cells(r.text).at(2) == "00:01:30"; });
-  EXPECT_EQ(app.Geometry("ssSBCutLeft").left,
-            static_cast<int>(kSliderLeft + 60.0 * kSliderWidth / 240 - kCutLeftWidth));
-  EXPECT_EQ(app.Geometry("ssSBCutRight").left, static_cast<int>(kSliderLeft + 150.0 * kSliderWidth / 240));
+  // The marks sit where the times fall on the slider (the encoder makes the sound a trifle
+  // longer than four minutes, so within a pixel).
+  auto at = [](double seconds) { return kSliderLeft + seconds * kSliderWidth / 240; };
+  EXPECT_NEAR(app.Geometry("ssSBCutLeft").left, at(60) - kCutLeftWidth, 1);
+  EXPECT_NEAR(app.Geometry("ssSBCutRight").left, at(150), 1);
 
   // An end past the sound is cut to its length; an end before the start is refused.
   TypeTime("edtTrimEnd", "00:09:00");
@@ -341,6 +344,14 @@ TEST_F(ToneForge, TrimsByTypingTimes) {
   app.WaitText("edtTrimEnd", [](const std::string& text) { return text == "00:04:00"; });
   EXPECT_EQ(app.Text("edtTrimStart"), "00:01:00");
   EXPECT_EQ(Row("Long Song.mp3").at(2), "00:03:00");
+
+  // Leaving the start field for the end field applies the start as Enter does.
+  app.Type("edtTrimStart", "00:02:00");
+  app.Click("edtTrimEnd");
+  app.Until({"ping"}, [&](const Result&) {
+    return std::abs(app.Geometry("ssSBCutLeft").left - (at(120) - kCutLeftWidth)) <= 1;
+  });
+  EXPECT_EQ(Row("Long Song.mp3").at(2), "00:02:00");
 }
 
 TEST_F(ToneForge, PlaysPausesAndStops) {

@@ -53,6 +53,15 @@ QString ButtonText(QString text) {
   return tab < 0 ? text : text.left(tab);
 }
 
+// A click into a window makes it the active one, as the window manager does; without that
+// no widget there would get or lose the keyboard focus.
+void Activate(QWidget* widget) {
+  QWidget* window = widget->window();
+  if (window->isActiveWindow()) return;
+  window->activateWindow();
+  QApplication::processEvents();
+}
+
 // Mouse events go through the window system layer, as a real pointer's do, so modality,
 // grabs and the widget under the pointer decide where they land.
 void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
@@ -60,6 +69,8 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
   QMetaObject::invokeMethod(
       widget,
       [target, point, press, modifiers] {
+        if (!target) return;
+        Activate(target);
         if (!target) return;
         if (press == Press::Double)
           QTest::mouseDClick(target, Qt::LeftButton, modifiers, point);
@@ -225,6 +236,7 @@ QString Type(const QString& path, const QString& text) {
   if (!widget) return path.isEmpty() ? QStringLiteral("no widget has the focus") : path + " does not show";
   QString why = WhyNotReachable(widget, widget->rect().center());
   if (!why.isEmpty()) return why;
+  Activate(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(widget, text);
