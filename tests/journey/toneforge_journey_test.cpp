@@ -197,6 +197,13 @@ TEST_F(ToneForge, OpensHelpAndHomepageOnTheDesktop) {
   app.Until({"ping"}, [&](const Result&) { return ReadFile(opened).find("http") != std::string::npos; });
 }
 
+TEST_F(ToneForge, GoesDownToTheTaskBar) {
+  StartForge();
+  app.Click("ssSBMin");
+  app.Until({"state", "TRingtoneForm1"},
+            [](const Result& r) { return r.ok && r.text == "visible enabled minimized"; });
+}
+
 TEST_F(ToneForge, EndsWithItsCloseBoxWhilePlaying) {
   StartForge();
   PlugInPhone();

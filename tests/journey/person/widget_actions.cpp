@@ -297,6 +297,7 @@ QString ReadState(const QString& path, QString& state) {
   QWidget* widget = FindVisible(path);
   if (!widget) return path + " does not show";
   state = widget->isEnabled() ? QStringLiteral("visible enabled") : QStringLiteral("visible disabled");
+  if (widget->isWindow() && widget->isMinimized()) state += QStringLiteral(" minimized");
   if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable())
     state += button->isChecked() ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
   return QString();

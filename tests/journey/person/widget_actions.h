@@ -33,7 +33,8 @@ QString Key(const QString& path, const QString& key);
 QString ReadFocus(QString& kind);
 // The text a person reads on a label, button, line edit, combo box or window title.
 QString ReadText(const QString& path, QString& text);
-// "visible enabled" or "visible disabled".
+// "visible enabled" or "visible disabled", and for a window that is down in the task bar
+// " minimized".
 QString ReadState(const QString& path, QString& state);
 
 // Where the widget shows in its window: "left top width height".
