@@ -372,9 +372,16 @@ TEST_F(ToneForge, PlaysPausesAndStops) {
   // The spectrum shows bars over its plain background.
   app.Until({"colours", "TntImage1"}, [](const Result& r) { return r.ok && std::stoi(r.text) > 1; });
   app.Review("TRingtoneForm1", "toneforge_playing");
-  // The knob moves along as the sound plays.
+  // The knob moves along as the sound plays; dragged to the middle, it plays on from there.
   const int startKnob = KnobLeft();
   app.Until({"ping"}, [&](const Result&) { return KnobLeft() > startKnob; });
+  const JourneyApp::Place slider = app.Geometry("SPPlay");
+  app.Do({"dragat", "TRingtoneForm1", std::to_string(KnobLeft() + 3),
+          std::to_string(slider.top + slider.height / 2),
+          std::to_string(slider.left + slider.width / 2 - KnobLeft()), "0"});
+  app.Until({"ping"}, [&](const Result&) { return KnobLeft() > slider.left + slider.width / 2 - 10; });
+  const int middle = KnobLeft();
+  app.Until({"ping"}, [&](const Result&) { return KnobLeft() > middle; });
   app.Click("ssSBPlayPause");
   WaitPlayLook("ssSBPlay+ ssSBPlayPause hidden ssSBMyStop+ ssSBLimitPlay- ssSBLimitPlayPause hidden ");
   app.Click("ssSBPlay");

@@ -191,6 +191,11 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadOverlaps(args.value(1), text), text);
     });
+  if (command == "dragat")
+    return main([&] {
+      return Done(journey::DragAt(QPoint(args.value(2).toInt(), args.value(3).toInt()), args.value(1),
+                                  args.value(4).toInt(), args.value(5).toInt()));
+    });
   if (command == "dragwidget")
     return main([&] {
       return Done(journey::DragWidget(args.value(1), args.value(2).toInt(), args.value(3).toInt()));

@@ -337,6 +337,19 @@ QString DragWidget(const QString& path, int dx, int dy) {
   return QString();
 }
 
+QString DragAt(QPoint windowPoint, const QString& windowPath, int dx, int dy) {
+  QWidget* window = FindVisible(windowPath);
+  if (!window) return windowPath + " does not show";
+  window = window->window();
+  QWidget* top = QApplication::widgetAt(window->mapToGlobal(windowPoint));
+  if (!top || top->window() != window) return QStringLiteral("nothing of the window shows there");
+  QPoint start = top->mapFrom(window, windowPoint);
+  QString why = WhyNotReachable(top, start);
+  if (!why.isEmpty()) return why;
+  PostDrag(top, start, start + QPoint(dx, dy), Qt::LeftButton);
+  return QString();
+}
+
 QString ReadRows(const QString& path, QString& rows) {
   if (auto* items = qobject_cast<QAbstractItemView*>(FindVisible(path))) {
     QStringList lines;

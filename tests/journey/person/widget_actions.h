@@ -45,6 +45,9 @@ QString ReadOverlaps(const QString& path, QString& places);
 // button held, and releases it there.
 QString DragWidget(const QString& path, int dx, int dy);
 
+// The same from a point of a window (window coordinates), on whatever shows there.
+QString DragAt(QPoint windowPoint, const QString& windowPath, int dx, int dy);
+
 // Rows of a virtual tree view or an item view as the texts of their columns, separated by
 // tabs, one row a line.
 QString ReadRows(const QString& path, QString& rows);
