@@ -69,6 +69,8 @@ QString AnswerMessageBox(const QString& button);
 
 // Object names and titles of the windows that show, one a line.
 QString ListWindows(QString& windows);
+// The named widgets that show inside a widget: name, class, state and text, one a line.
+QString ListWidgets(const QString& path, QString& widgets);
 // How many colours the widget shows: one for a plain area, more once something is drawn.
 QString CountColours(const QString& path, int& colours);
 // The window's picture, as a person sees it, saved as a PNG file.
