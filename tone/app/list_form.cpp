@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+// Shown instead of an empty list when the phone has a list that cannot be read.
+constexpr char kUnreadableListMessage[] = "The ringtone list on the iPhone cannot be read.";
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -118,6 +120,11 @@ void TListForm::LoadList() {
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
   ListView1->clear();
   const std::int32_t count = listener ? listener->GetRingtoneCount() : 0;
+  if (count == IPhoneListenerImp::kUnreadableList) {
+    ListView1->setUpdatesEnabled(true);
+    Message(kUnreadableListMessage);
+    return;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     auto* entry = new RingtoneEntry{};
     if (!listener->GetRingtoneEntry(i, entry)) {
