@@ -40,10 +40,12 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
   ssSkinForm1->LoadGlyph(skins + "TListForm.bmp");
 
   auto* title = new QLabel("Ringtone Name", this);
+  title->setObjectName("Label1");
   QFont bold("Arial");
   bold.setPixelSize(16);
   bold.setBold(true);
   title->setFont(bold);
+  title->setStyleSheet("color: #E8E8E8");  // on the skin's dark face
   title->move(24, 300);
   title->adjustSize();
 
@@ -79,7 +81,7 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
     auto* b = new TssSkinButton(this);
     b->setObjectName(name);
     b->SetName(name);
-    b->SetDivNum(3);
+    b->SetDivNum(kSkinStripStates);
     b->SetMask(true);
     b->setGeometry(left, 350, 101, 27);
     b->LoadSkin(skins + QString("TListForm.%1.bmp").arg(picture));
