@@ -12,6 +12,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
   qt6-base-dev libgl-dev libtinyxml-dev
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libavfilter-dev
   libdvdread-dev libsdl2-dev libfftw3-dev
+  sound-theme-freedesktop
   libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev
   libgtest-dev libgmock-dev
   ffmpeg dvdauthor xdg-utils fonts-dejavu-core fonts-liberation)
