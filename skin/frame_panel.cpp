@@ -101,8 +101,7 @@ void FramePanel::UpdateBkBmp(const QByteArray& stream) {
     background_->LoadFromMemory(stream);
   }
   // A queued call is the thread-safe repaint request; it is dropped if the panel is gone.
-  QMetaObject::invokeMethod(
-      this, platform::HandOff([this] { update(); }), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, platform::HandOff([this] { update(); }), Qt::QueuedConnection);
 }
 
 void FramePanel::FreeBkBmp() {

@@ -28,13 +28,11 @@ bool CallOnMainThread(const std::function<void()>& fn) {
     return true;
   }
   // The caller goes on once the main thread has run fn: what fn did happens before that.
-  bool called = QMetaObject::invokeMethod(
-      app,
-      platform::HandOff([&fn] {
-        fn();
-        platform::HandOffRelease(&fn);
-      }),
-      Qt::BlockingQueuedConnection);
+  bool called = QMetaObject::invokeMethod(app, platform::HandOff([&fn] {
+                                            fn();
+                                            platform::HandOffRelease(&fn);
+                                          }),
+                                          Qt::BlockingQueuedConnection);
   platform::HandOffAcquire(&fn);
   return called;
 }

@@ -108,8 +108,8 @@ void ListenerSet::Raise(std::int8_t kind) {
       poster = new QObject;
       poster->moveToThread(application->thread());
     }
-    QMetaObject::invokeMethod(
-        poster, platform::HandOff([posted] { DeliverNow(posted.get()); }), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(poster, platform::HandOff([posted] { DeliverNow(posted.get()); }),
+                              Qt::QueuedConnection);
     return;
   }
   DeliverNow(delivery.get());
