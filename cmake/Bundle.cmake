@@ -20,13 +20,14 @@ endfunction()
 
 # A plug-in module in bundle/<folder>/ (dll or PlugDll), loaded by the launchers.
 # Static helper libraries stay private to the plug-in, and -fno-gnu-unique lets dlclose
-# really unload it so its registrar's destructor runs.
+# really unload it so its registrar's destructor runs (GCC's unique symbols would pin it;
+# clang makes none and knows no such option).
 function(bundle_plugin target folder)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${BUNDLE_DIR}/${folder}
     INSTALL_RPATH "$ORIGIN/../lib")
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   target_link_libraries(${target} PRIVATE platform)
   add_dependencies(bundle ${target})
@@ -39,7 +40,7 @@ function(bundle_top_library target output_name)
     OUTPUT_NAME ${output_name}
     LIBRARY_OUTPUT_DIRECTORY ${BUNDLE_DIR}
     INSTALL_RPATH "$ORIGIN/lib")
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   target_link_libraries(${target} PRIVATE platform)
   add_dependencies(bundle ${target})
@@ -68,8 +69,10 @@ set(SUITE_TEST_ENV
   "ASAN_OPTIONS=detect_odr_violation=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-# A GoogleTest program in build/tests/, registered with CTest. The bundle is built first,
-# since tests load its plug-ins. Usage: suite_test(name SOURCES ... LIBS ...)
+# A GoogleTest program in build/tests/ whose cases CTest runs one by one, as
+# "<program>.<Suite>.<Case>", so that `ctest -R` picks a program or a single case. The bundle
+# is built first, since tests load its plug-ins. The cases are listed when CTest starts, with
+# the tests' environment. Usage: suite_test(name SOURCES ... LIBS ... [TIMEOUT seconds per case])
 function(suite_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -85,8 +88,31 @@ function(suite_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${SUITE_TEST_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" TIMEOUT ${T_TIMEOUT})
+  # The cases are listed with the tests' environment (set in CTest's own process, so that the
+  # sanitizers start as they do in the cases), then each case gets it as its property: passed
+  # through gtest_discover_tests, the list would be split into separate properties.
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_environment.cmake)
+  set(lines "")
+  foreach(entry ${SUITE_TEST_ENV})
+    string(FIND "${entry}" "=" split)
+    string(SUBSTRING "${entry}" 0 ${split} key)
+    math(EXPR split "${split} + 1")
+    string(SUBSTRING "${entry}" ${split} -1 value)
+    string(APPEND lines "set(ENV{${key}} [==[${value}]==])\n")
+  endforeach()
+  file(WRITE ${environment_file} "${lines}")
+  file(WRITE ${cases_file}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${SUITE_TEST_ENV}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+  # Listing runs the program's static set-up; under the sanitizers that takes a while.
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    WORKING_DIRECTORY ${SUITE_TEST_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
 endfunction()
 
 # A benchmark program in build/bench/. It prints "NAME ratio: X" lines.

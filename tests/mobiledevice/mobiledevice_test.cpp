@@ -71,13 +71,25 @@ class StandInEnvironment : public ::testing::Environment {
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
 
-AMDeviceNotification* subscription = nullptr;
-
-void SubscribeOnce() {
-  if (!subscription) {
-    ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
+// A subscription that lasts for one case; what it heard goes with it.
+class Subscription {
+ public:
+  Subscription() {
+    TakeHeard();
+    EXPECT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription_), 0);
   }
-}
+  ~Subscription() {
+    if (subscription_) {
+      EXPECT_EQ(AMDeviceNotificationUnsubscribe(subscription_), 0);
+    }
+    TakeHeard();
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+ private:
+  AMDeviceNotification* subscription_ = nullptr;
+};
 
 TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
   const void* afc = CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII);
@@ -95,7 +107,7 @@ TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
 
 TEST(Setting, NamesAPhoneThatIsAttachedAtTheFirstSubscription) {
   WriteFile(settingFolder.path() + "song.m4r", "tone");
-  SubscribeOnce();
+  Subscription subscription;
   ASSERT_TRUE(WaitHeard(1));
   auto events = TakeHeard();
   ASSERT_EQ(events.size(), 1u);
@@ -124,6 +136,9 @@ class SimulatedPhoneTest : public ::testing::Test {
     ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
     phone_ = SimPhoneCreate(root_.c_str());
     ASSERT_NE(phone_, 0);
+    // Every new subscriber first hears of the setting's phone, attached at the first one.
+    ASSERT_TRUE(WaitHeard(1));
+    TakeHeard();
   }
   void TearDown() override {
     if (afc_) AFCConnectionClose(afc_);
@@ -133,10 +148,8 @@ class SimulatedPhoneTest : public ::testing::Test {
     EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
   }
 
-  // Subscribes once for the whole program and returns the reference of this test's phone.
+  // Attaches this test's phone and returns its reference.
   AMDeviceRef AttachAndFind() {
-    SubscribeOnce();
-    TakeHeard();
     EXPECT_EQ(SimPhoneAttach(phone_), 0);
     auto events = TakeHeard();  // delivered before the attach returned
     EXPECT_EQ(events.size(), 1u);
@@ -179,6 +192,7 @@ class SimulatedPhoneTest : public ::testing::Test {
     return size;
   }
 
+  Subscription subscription_;
   platform::TempFolder folder_{"mobiledevice-test"};
   std::string root_;
   std::int32_t phone_ = 0;
