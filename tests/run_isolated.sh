@@ -48,7 +48,7 @@ run_shuffled() {
   local program=$1 out seed
   out="$log_dir/$program.shuffled.log"
   if ! (cd "$test_dir" && timeout 1800 "./$program" --gtest_shuffle --gtest_repeat=3 >"$out" 2>&1); then
-    seed=$(grep -o 'random seed = [0-9]*' "$out" | tail -1)
+    seed=$(grep -o 'seed of [0-9]*' "$out" | tail -1)
     echo "FAIL shuffled: $program ($seed, log: $out)"
     return 1
   fi

@@ -265,18 +265,9 @@ inline void MakeFakeDisc(const std::string& disc) {
   FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = probe;
 }
 
-// Set once the bundle's media modules are loaded. They stay loaded to the end of the program
-// (as in the applications), and their names, registered first, then find them.
-inline bool& RealMediaModulesLoaded() {
-  static bool loaded = false;
-  return loaded;
-}
-
 // Registers the three fakes and resets their records; unregisters them at the end.
 struct FakeModules {
   FakeModules() {
-    if (RealMediaModulesLoaded())
-      ADD_FAILURE() << "the real media modules shadow the stand-ins: run them last";
     FakeConverter::Script() = ConverterScript();
     FakePreviewModule::Script() = PreviewScript();
     FakeDvdInfo::Script() = DvdScript();

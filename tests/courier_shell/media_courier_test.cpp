@@ -73,7 +73,6 @@ void CloseWhenShown(Seen* seen) {
 
 class MediaCourierTest : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureTestApp(); }
   void TearDown() override {
     ui::SetMessageBoxHook({});
     platform::OverrideProgramFolder("");

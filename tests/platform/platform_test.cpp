@@ -1,11 +1,10 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/folder_search.h"
 #include "platform/library_loader.h"
@@ -35,7 +34,9 @@ TEST(Text, RoundTripsAndReplacesInvalidInput) {
     EXPECT_EQ(platform::Utf8ToUtf16(c.utf8), c.utf16) << c.name;
     EXPECT_EQ(platform::Utf16ToUtf8(c.utf16), c.utf8) << c.name;
   }
-  EXPECT_EQ(platform::Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(platform::Utf8ToUtf16("a\xff"
+                                  "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(platform::Utf8ToUtf16("\xe4\xb8"), u"\uFFFD\uFFFD");  // truncated sequence
   EXPECT_EQ(platform::Utf8ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");  // over-long form of "/"
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xef\xbf\xbd");

@@ -15,7 +15,6 @@ QString SkinsOf(const char* product) {
 }
 
 TEST(Pictures, NamedPicturesAtTheirSizes) {
-  EnsureSkinTestApp();
   struct Case {
     const char* product;
     const char* file;
@@ -50,7 +49,6 @@ TEST(Pictures, NamedPicturesAtTheirSizes) {
 }
 
 TEST(Pictures, SkinsAreCutAtTheirCornersOnly) {
-  EnsureSkinTestApp();
   QWidget form;
   auto* skin = new TssSkinForm(&form);
   ASSERT_TRUE(
@@ -75,7 +73,6 @@ TEST(Pictures, SkinsAreCutAtTheirCornersOnly) {
 }
 
 TEST(Pictures, ButtonStripsGiveButtonsOfTheFormsSizes) {
-  EnsureSkinTestApp();
   TssSkinButton play;
   ASSERT_TRUE(play.LoadSkin(
       QDir(SkinsOf("Corvana iPhone Tone Forge")).filePath("Forms/TRingtoneForm1.ssSBPlay.bmp")));

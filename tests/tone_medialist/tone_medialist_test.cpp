@@ -51,7 +51,6 @@ TEST(ToneHelpers, FileTitles) {
 
 class ToneList : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ui::Application::Initialize(); }
   void SetUp() override {
     for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
     model_ = std::make_unique<tone::TVirtualStringTreeHelper>();

@@ -14,7 +14,6 @@ namespace {
 
 class ToneVolume : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ui::Application::Initialize(); }
   void SetUp() override {
     for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
     model_ = std::make_unique<tone::TVirtualStringTreeHelper>();

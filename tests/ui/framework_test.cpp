@@ -11,7 +11,6 @@
 #include <atomic>
 #include <thread>
 
-#include "test_app.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
 #include "ui/application.h"
@@ -98,7 +97,6 @@ TEST(Bitmap, BmpRoundTripAndNearestStretchKeepExactColours) {
 }
 
 TEST(MainThread, BlockingCallRunsInsideAModalLoop) {
-  EnsureTestApp();
   QDialog dialog;
   std::atomic<bool> ranOnMain{false};
   bool called = false;
@@ -120,7 +118,6 @@ TEST(MainThread, BlockingCallRunsInsideAModalLoop) {
 }
 
 TEST(MessageBox, FromAWorkerThreadShowsOnTheMainThreadWithTheTitle) {
-  EnsureTestApp();
   ui::Application::SetTitle("Corvana ClipMorph");
   std::vector<ui::MessageBoxRequest> seen;
   bool hookOnMain = false;
@@ -172,7 +169,6 @@ TEST(FileDialog, FilterTextsBecomeQtFilters) {
 }
 
 TEST(MaskEdit, TimeMaskTakesDigitsOnlyAndKeepsLiterals) {
-  EnsureTestApp();
   EXPECT_EQ(ui::TMaskEdit::ToQtMask("!90:00:00;1;_"), "09:99:99;_");
   ui::TMaskEdit edit;
   edit.SetEditMask("!90:00:00;1;_");
@@ -200,7 +196,6 @@ TEST(MaskEdit, TimeMaskTakesDigitsOnlyAndKeepsLiterals) {
 }
 
 TEST(ActionList, UpdateRunsAtIdleAndExecuteOnlyWhenEnabled) {
-  EnsureTestApp();
   QWidget owner;
   ui::TActionList list(&owner);
   ui::TAction* act = list.Add("ActStart");
@@ -225,7 +220,6 @@ TEST(ActionList, UpdateRunsAtIdleAndExecuteOnlyWhenEnabled) {
 }
 
 TEST(Form, ModalResultClosesOnlyWhenNotNone) {
-  EnsureTestApp();
   ui::TForm form;
   int result = -1;
   ui::PostToMainThread([&] {
@@ -243,7 +237,6 @@ TEST(Form, ModalResultClosesOnlyWhenNotNone) {
 }
 
 TEST(ScreenCursor, OneSlotAndTempCursorRestores) {
-  EnsureTestApp();
   ui::ScreenCursor::Set(ui::crSizeWE);
   {
     ui::TTempCursor wait;

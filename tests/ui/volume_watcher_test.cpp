@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/temp_folder.h"
-#include "test_app.h"
 #include "ui/main_thread.h"
 
 namespace {
@@ -18,10 +17,7 @@ using Points = std::vector<std::string>;
 
 class VolumeWatcherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureTestApp();
-    WriteTable({"/", "/media/cdrom", "/media/usb stick"});
-  }
+  void SetUp() override { WriteTable({"/", "/media/cdrom", "/media/usb stick"}); }
   // A table in the kernel's format; a space in a mount point is written as \040.
   void WriteTable(const Points& points) {
     std::ofstream out(table_, std::ios::trunc);
