@@ -110,7 +110,7 @@ TEST_F(RealModules, ConvertsAFileThroughTheProgressDialog) {
   }));
   EXPECT_EQ(statuses, (std::vector<std::int32_t>{1}));
   EXPECT_GT(FileSizeOf(U16(output)), 0u);
-  EXPECT_FALSE(ReadTextFile(sandbox.Path("logs.log")).empty());
+  EXPECT_FALSE(ReadFile(sandbox.Path("logs.log")).empty());
 }
 
 TEST_F(RealModules, PreviewShowsFramesOfTheMarkSizeAndReportsTheSound) {

@@ -331,7 +331,7 @@ TEST(FfConverterProtocol, RunsEndsAndReportsEveryTask) {
     EXPECT_EQ(run.end, c.end) << c.name << "\n" << events.log;
     EXPECT_EQ(run.results, c.results) << c.name;
     for (std::size_t i = 0; i < c.tasks.size(); ++i) {
-      EXPECT_EQ(fixtures::FileExists(c.tasks[i].output.outputPath), c.results[i] != 0)
+      EXPECT_EQ(fixtures::Exists(c.tasks[i].output.outputPath), c.results[i] != 0)
           << c.name << ": task " << i << " leaves its file exactly when it produced it";
     }
     EXPECT_FALSE(events.offThread) << c.name << ": events come on the polling thread";

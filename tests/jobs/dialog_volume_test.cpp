@@ -35,7 +35,7 @@ class DialogVolume : public ::testing::Test {
   void WriteTable(const std::vector<std::string>& points) {
     std::string text;
     for (const std::string& point : points) text += "/dev/x " + point + " udf ro 0 0\n";
-    WriteTextFile(table_, text);
+    WriteFile(table_, text);
   }
   void Unmount(const std::vector<std::string>& points) {
     WriteTable(points);
@@ -45,7 +45,7 @@ class DialogVolume : public ::testing::Test {
   // A plain file row and a disc header on the cdrom volume.
   void Fill() {
     const std::string path = temp_.path() + "file.mp3";
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreview::Probes()[path] = AudioProbe(30);
     ProfileSetting profile;
     profile.FormatExt = u".mp3";

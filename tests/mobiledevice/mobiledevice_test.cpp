@@ -17,19 +17,12 @@
 #include "outside/mobiledevice/mobile_device_api.h"
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "platform/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // What one subscriber heard, and on which thread.
 struct Heard {

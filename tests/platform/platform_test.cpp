@@ -13,10 +13,11 @@
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using testsupport::WriteFile;
 
 TEST(Text, RoundTripsAndReplacesInvalidInput) {
   struct Case {

@@ -21,6 +21,19 @@ std::vector<char*> Pointers(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries) {
+  auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& other : entries) replaced = replaced || name(other) == name(entry);
+    if (!replaced) environment.push_back(entry);
+  }
+  environment.insert(environment.end(), entries.begin(), entries.end());
+  return environment;
+}
+
 Finished RunCommand(const Command& command) {
   Finished finished;
   if (command.arguments.empty()) return finished;

@@ -22,6 +22,8 @@ struct Finished {
   std::string errors;  // what it wrote to its error log
 };
 
+// This process's environment with `entries` ("NAME=value") in place of the same names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
 // Runs the command to its end.
 Finished RunCommand(const Command& command);
 // Runs a program with its arguments; true when it exits with 0.

@@ -64,7 +64,7 @@ class ToneList : public ::testing::Test {
   std::u16string Media(const std::string& name) {
     const std::string path = temp_.path() + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreview::Probes()[path] = AudioProbe(30);
     return U16(path);
   }
