@@ -113,6 +113,10 @@ function(suite_test name)
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT ${T_TIMEOUT})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
+  # The whole program once, its cases in random order: the shuffled run of CI (label
+  # "shuffled", left out of the ordinary run) shows a case that leans on an earlier one.
+  add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${SUITE_TEST_DIR})
+  set_tests_properties(${name}.shuffled PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" TIMEOUT 1800 LABELS shuffled)
 endfunction()
 
 # A benchmark program in build/bench/. It prints "NAME ratio: X" lines.
