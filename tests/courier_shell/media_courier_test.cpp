@@ -273,7 +273,8 @@ TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
   const std::string& output = finished.errors;
   ASSERT_TRUE(finished.started);
   EXPECT_EQ(finished.exitCode, 0) << output;
-  EXPECT_NE(output.find("shown Corvana ClipMorph: iPod/iPhone/iPad has been loaded: Files(1) Playlists(1)\n"),
+  EXPECT_NE(output.find("shown TransferForm1 \"Corvana ClipMorph\": lblStatus iPod/iPhone/iPad has been "
+                        "loaded: Files(1) Playlists(1)\n"),
             std::string::npos)
       << output;
 }

@@ -231,9 +231,9 @@ TEST_F(Profiles, UnreadableUserFileIsNeverOverwritten) {
 
 namespace {
 
-// The process's store: loaded once from the folder the application named.
+// The process's store: loaded once from the folder the application named (the test
+// environment's copy of the bundle's profiles), whichever case used it first.
 TEST(ProcessStore, LoadedOnFirstUseOnly) {
-  SetConverterSettingsFolder(U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/"));
   ConverterSettings* store = GetConverterSettings();
   ASSERT_NE(store, nullptr);
   EXPECT_GT(store->GetProfileCount(), 0);

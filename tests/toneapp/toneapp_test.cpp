@@ -313,5 +313,6 @@ TEST(Tonestart, StartsTheRingtoneWindowAndEndsWhenItCloses) {
   const std::string& output = finished.errors;
   ASSERT_TRUE(finished.started);
   EXPECT_EQ(finished.exitCode, 0) << output;
-  EXPECT_NE(output.find("shown TRingtoneForm1: convert disabled\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("shown TRingtoneForm1 \""), std::string::npos) << output;
+  EXPECT_NE(output.find(": ssSBConvert disabled\n"), std::string::npos) << output;
 }
