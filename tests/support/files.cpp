@@ -26,6 +26,16 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+void WriteMountTable(const std::string& path, const std::vector<std::string>& points,
+                     const std::string& type) {
+  std::string text;
+  for (std::string point : points) {
+    for (std::size_t at; (at = point.find(' ')) != std::string::npos;) point.replace(at, 1, "\\040");
+    text += "/dev/x " + point + " " + type + " ro 0 0\n";
+  }
+  WriteFile(path, text);
+}
+
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
