@@ -67,5 +67,7 @@ cut -d' ' -f1 "$log_dir/cases" | sort -u | xargs -P "$jobs" -I{} bash -c 'run_sh
 if [ $failed -eq 0 ]; then
   echo "every case passed alone and shuffled"
   rm -rf "$log_dir"
+else
+  echo "failures above; their output is in $log_dir"
 fi
 exit $failed
