@@ -69,6 +69,36 @@ set(SUITE_TEST_ENV
   "ASAN_OPTIONS=detect_odr_violation=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+# Registers every GoogleTest case of `target` as a CTest entry "<target>.<Suite>.<Case>" run in
+# `folder`, with the tests' environment and `timeout` seconds per case.
+function(suite_discover_cases target folder timeout)
+  # The cases are listed with the tests' environment (set in CTest's own process, so that the
+  # sanitizers start as they do in the cases), then each case gets it as its property: passed
+  # through gtest_discover_tests, the list would be split into separate properties.
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_case_environment.cmake)
+  set(lines "")
+  foreach(entry ${SUITE_TEST_ENV})
+    string(FIND "${entry}" "=" split)
+    string(SUBSTRING "${entry}" 0 ${split} key)
+    math(EXPR split "${split} + 1")
+    string(SUBSTRING "${entry}" ${split} -1 value)
+    string(APPEND lines "set(ENV{${key}} [==[${value}]==])\n")
+  endforeach()
+  file(WRITE ${environment_file} "${lines}")
+  file(WRITE ${cases_file}
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${SUITE_TEST_ENV}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+  # Listing runs the program's static set-up; under the sanitizers that takes a while.
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${target}."
+    WORKING_DIRECTORY ${folder}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${timeout})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
+endfunction()
+
 # A GoogleTest program in build/tests/ whose cases CTest runs one by one, as
 # "<program>.<Suite>.<Case>", so that `ctest -R` picks a program or a single case. The bundle
 # is built first, since tests load its plug-ins. The cases are listed when CTest starts, with
@@ -88,31 +118,7 @@ function(suite_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  # The cases are listed with the tests' environment (set in CTest's own process, so that the
-  # sanitizers start as they do in the cases), then each case gets it as its property: passed
-  # through gtest_discover_tests, the list would be split into separate properties.
-  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_case_environment.cmake)
-  set(lines "")
-  foreach(entry ${SUITE_TEST_ENV})
-    string(FIND "${entry}" "=" split)
-    string(SUBSTRING "${entry}" 0 ${split} key)
-    math(EXPR split "${split} + 1")
-    string(SUBSTRING "${entry}" ${split} -1 value)
-    string(APPEND lines "set(ENV{${key}} [==[${value}]==])\n")
-  endforeach()
-  file(WRITE ${environment_file} "${lines}")
-  file(WRITE ${cases_file}
-       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${SUITE_TEST_ENV}]==])\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
-  # Listing runs the program's static set-up; under the sanitizers that takes a while.
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${name}."
-    WORKING_DIRECTORY ${SUITE_TEST_DIR}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
+  suite_discover_cases(${name} ${SUITE_TEST_DIR} ${T_TIMEOUT})
   # The whole program once, its cases in random order: the shuffled run of CI (label
   # "shuffled", left out of the ordinary run) shows a case that leans on an earlier one.
   add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${SUITE_TEST_DIR})
