@@ -61,12 +61,15 @@ function(bundle_copy target src dest)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${BUNDLE_DIR}/${dest}/)
 endfunction()
 
+# The sanitizers' own tracking of dynamic thread-local blocks can record a bogus block, and the
+# leak check at exit then stops on it ("Tracer caught signal 11") in a program that ran one
+# case. The tracking is off (intercept_tls_get_addr=0), so that the check runs to its end.
 set(SUITE_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "SUITE_BUNDLE_DIR=${BUNDLE_DIR}"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "ASAN_OPTIONS=detect_odr_violation=0"
+  "ASAN_OPTIONS=detect_odr_violation=0:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # Registers every GoogleTest case of `target` as a CTest entry "<target>.<Suite>.<Case>" run in

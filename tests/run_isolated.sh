@@ -13,7 +13,7 @@ log_dir=$(mktemp -d "${TMPDIR:-/tmp}/run_isolated.XXXXXX")
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SUITE_BUNDLE_DIR=$build/bundle
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS=detect_odr_violation=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_odr_violation=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Prints "program case" for every case of the programs that match the pattern.
 list_cases() {
