@@ -106,8 +106,8 @@ class ClipMorph : public ::testing::Test {
   }
 
   // Runs the conversion dialog on files a person picks: add them, start, wait until the
-  // conversion and the import are through.
-  std::string ConvertAndImport(const std::vector<std::string>& files) {
+  // conversion (when asked for) and the import are through.
+  std::string ConvertAndImport(const std::vector<std::string>& files, bool convert = true) {
     app.Click("ssSBAdd");
     app.WaitShown("TConvertForm1");
     app.Click("TConvertForm1/ssSBAddFile");
@@ -115,6 +115,12 @@ class ClipMorph : public ::testing::Test {
     app.Choose(files);
     for (const std::string& file : files)
       app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+    // Without conversion the files the device plays go as they are.
+    if (!convert) {
+      app.Click("TConvertForm1/cbConvert");
+      app.Until({"state", "TConvertForm1/cbConvert"},
+                [](const Result& r) { return Has(r.text, "unchecked"); });
+    }
     app.Click("TConvertForm1/ssSBStart");
     app.WaitGone("TConvertForm1", std::chrono::seconds(180));
     return FinishProgress();
@@ -168,7 +174,7 @@ TEST_F(ClipMorph, ListsTracksAndFiltersThemByGenre) {
 TEST_F(ClipMorph, ImportsAFileTheIPodPlays) {
   StartWithIPod();
   OpenCategory("Music");
-  std::string said = ConvertAndImport({MakeAudio(app.folder() + "song.mp3", {"Delta", "Band"})});
+  std::string said = ConvertAndImport({MakeAudio(app.folder() + "song.mp3", {"Delta", "Band"})}, false);
   EXPECT_TRUE(Has(said, "1")) << said;
   app.WaitRow("TntListDetail", "Delta");
   IPodContent content = ReadIPod(ipod);
