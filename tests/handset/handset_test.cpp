@@ -1054,7 +1054,8 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   uninitialize();
   EXPECT_FALSE(SimPhoneIsConnected(phone));
   SimPhoneDestroy(phone);
-  platform::FreeLibrary(library);
+  // The library stays loaded to the end of the program, as under the launchers: Qt keeps the
+  // start-up routine it registered and would call it when a later case makes an application.
 }
 
 }  // namespace
