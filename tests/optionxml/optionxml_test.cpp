@@ -148,12 +148,12 @@ TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = temp_.path() + "config.xml";
-    WriteAll(path, c.content);
+    WriteFile(path, c.content);
     EXPECT_FALSE(Open(path));
     EXPECT_EQ(Text("product\\version"), "");
     options_->SetText(u"product\\version", u"2");
     EXPECT_FALSE(options_->Save());
-    EXPECT_EQ(ReadAll(path), c.content);
+    EXPECT_EQ(ReadFile(path), c.content);
   }
 }
 
@@ -161,8 +161,8 @@ TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
 // look like character references, runs of spaces that the reader would condense.
 TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
   const std::string path = temp_.path() + "config.xml";
-  WriteAll(path,
-           "<?xml version=\"1.0\" encoding='UT\"F&amp;8' ?>\n<product><version>1</version></product>\n");
+  WriteFile(path,
+            "<?xml version=\"1.0\" encoding='UT\"F&amp;8' ?>\n<product><version>1</version></product>\n");
   ASSERT_TRUE(Open(path));
   const std::u16string texts[] = {u"&#x41;", u"  two  spaces  ", u"tab\tline\nfeed\rreturn",
                                   u"a <b> & \"c\" 'd'"};
@@ -171,7 +171,7 @@ TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
     ASSERT_TRUE(options_->SetText(key.c_str(), texts[i].c_str()));
   }
   ASSERT_TRUE(options_->Save());
-  const std::string saved = ReadAll(path);
+  const std::string saved = ReadFile(path);
   PlugPtr<I_SaveOptionXml> again;
   ASSERT_TRUE(again.Create("SaveOptionXml"));
   ASSERT_TRUE(again->Open(U(path).c_str())) << saved;
@@ -181,7 +181,7 @@ TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
     EXPECT_EQ(std::u16string(again->GetText(key.c_str())), texts[i]) << i << "\n" << saved;
   }
   ASSERT_TRUE(again->Save());
-  EXPECT_EQ(ReadAll(path), saved) << "printing is stable";
+  EXPECT_EQ(ReadFile(path), saved) << "printing is stable";
 
   // Texts and names that XML cannot hold are refused rather than written broken.
   const std::u16string lone = std::u16string(u"a") + char16_t(0xD800);
