@@ -522,6 +522,7 @@ void VaultDevice::RebuildLists() {
 void VaultDevice::Rebuild(VaultContainer& container) {
   if (container.builtGeneration == generation_) return;
   container.keys.clear();
+  container.members.clear();
   if (db_ && !detached_) {
     if (container.kind() == kIPodKindPlaylist) {
       auto found = playlistSlots_.find(container.playlistId());
@@ -533,6 +534,7 @@ void VaultDevice::Rebuild(VaultContainer& container) {
           std::uint32_t key = KeyOfTrack(track);
           if (Slot(key) != nullptr && slots_[key - 1].track == track) container.keys.push_back(key);
         }
+        container.members.insert(container.keys.begin(), container.keys.end());
       }
     } else if (container.kind() == kIPodKindPhoto) {
       if (photos_) {
@@ -629,12 +631,15 @@ void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
 
 // ---- tracks ----
 
-IPodTrack* VaultDevice::Track(std::uint32_t key) {
+IPodTrack* VaultDevice::ContainerTrack(VaultContainer& container, std::uint32_t key) {
   std::lock_guard lock(mutex_);
-  // A track that has gone keeps its object, which answers empty texts and zero sizes, so a
-  // list row holding an old key never meets a null.
   TrackSlot* slot = Slot(key);
-  return slot != nullptr ? &slot->object : nullptr;
+  if (slot == nullptr) return nullptr;
+  if (container.kind() == kIPodKindPlaylist) {
+    Rebuild(container);
+    return container.members.count(key) != 0 ? &slot->object : nullptr;
+  }
+  return slot->kind == container.kind() ? &slot->object : nullptr;
 }
 
 void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,

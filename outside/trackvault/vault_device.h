@@ -111,7 +111,9 @@ class VaultDevice final : public IPodDevice {
   void ListName(std::uint64_t id, bool isCategory, char16_t* buffer, std::uint32_t capacity);
   std::uint32_t ContainerKey(VaultContainer& container, std::uint32_t index);
   std::uint32_t ContainerCount(VaultContainer& container);
-  IPodTrack* Track(std::uint32_t key);
+  // The track of `key` when the container holds it; a category also answers for a track of its
+  // kind that has gone, so that a list row holding an old key never meets a null.
+  IPodTrack* ContainerTrack(VaultContainer& container, std::uint32_t key);
   std::uint8_t RemoveTrack(VaultContainer& container, std::uint32_t key);
   std::uint8_t ExportTrack(const char16_t* folder, std::uint32_t key, bool intoLibraryFolders);
   std::uint8_t AddFile(VaultContainer& container, const char16_t* path);

@@ -408,6 +408,56 @@ TEST_F(TrackVaultTest, CategoriesFollowWhatTheDeviceHolds) {
   EXPECT_GT(device->GetVideoSize(), 0u);
 }
 
+// The transfer worker finds a track's category by asking each category for its key.
+TEST_F(TrackVaultTest, ContainersAnswerOnlyForTheTracksTheyHold) {
+  std::string root = fixture.MakeIPod("owners");
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back(fixture.MakeAudio("o" + std::to_string(i) + ".mp3", "o"));
+  fixture.AddTracksWithLibgpod(root, files, "Some");
+  EditTracks(root, [&](Itdb_Track* track, int n) {
+    track->mediatype = n == 1 ? ITDB_MEDIATYPE_MOVIE : ITDB_MEDIATYPE_AUDIO;
+  });
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  ASSERT_NE(db, nullptr);
+  Itdb_Playlist* some = itdb_playlist_by_name(db, const_cast<gchar*>("Some"));
+  ASSERT_NE(some, nullptr);
+  itdb_playlist_remove_track(some, static_cast<Itdb_Track*>(g_list_last(db->tracks)->data));
+  ASSERT_TRUE(itdb_write(db, nullptr));
+  itdb_free(db);
+  fixture.AddPhotosWithLibgpod(root, {fixture.MakePicture("o.png")});
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodDevice* device = medium.GetDevice(0);
+  IPodContainer* music = Category(device, kIPodKindMusic);
+  IPodContainer* video = Category(device, kIPodKindVideo);
+  IPodContainer* photos = Category(device, kIPodKindPhoto);
+  IPodContainer* playlist = PlaylistContainer(device, 0);
+  ASSERT_TRUE(music && video && photos && playlist);
+  ASSERT_EQ(music->GetTrackCount(), 2u);
+  ASSERT_EQ(video->GetTrackCount(), 1u);
+  ASSERT_EQ(photos->GetTrackCount(), 1u);
+  ASSERT_EQ(playlist->GetTrackCount(), 2u);
+  const std::uint32_t first = music->GetTrackKey(0), last = music->GetTrackKey(1);
+  const std::uint32_t movie = video->GetTrackKey(0), photo = photos->GetTrackKey(0);
+  struct Case {
+    IPodContainer* list;
+    std::uint32_t key;
+    bool held;
+  } cases[] = {{music, first, true},     {music, movie, false},   {music, photo, false},
+               {video, movie, true},     {video, first, false},   {video, photo, false},
+               {photos, photo, true},    {photos, first, false},  {photos, movie, false},
+               {playlist, first, true},  {playlist, movie, true}, {playlist, last, false},
+               {playlist, photo, false}, {music, 9999, false}};
+  for (const Case& c : cases) {
+    IPodTrack* track = c.list->GetTrack(c.key);
+    EXPECT_EQ(track != nullptr, c.held) << "kind " << c.list->GetKind() << " key " << c.key;
+    if (track) {
+      EXPECT_EQ(track->GetKey(), c.key);
+    }
+  }
+}
+
 TEST_F(TrackVaultTest, ADatabaseNamingFilesOutsideTheDeviceIsNotFollowed) {
   std::string root = fixture.MakeIPod("hostile");
   fixture.AddTracksWithLibgpod(root, {fixture.MakeAudio("h.mp3", "h")}, "L");
