@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "plug/track_vault.h"
@@ -42,8 +41,8 @@ class VaultContainer final : public IPodContainer {
 
   // Used by the device under its lock.
   std::vector<std::uint32_t> keys;
-  std::unordered_set<std::uint32_t> members;  // the keys of a playlist, for GetTrack
-  std::uint64_t builtGeneration = 0;          // the device generation the keys were built for; 0 never
+  std::vector<bool> members;          // of a playlist, by key: whether it holds the track
+  std::uint64_t builtGeneration = 0;  // the device generation the keys were built for; 0 never
 
  private:
   VaultDevice& device_;

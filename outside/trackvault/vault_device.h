@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "outside/trackvault/event_hub.h"
@@ -141,6 +142,11 @@ class VaultDevice final : public IPodDevice {
     std::unique_ptr<VaultListEntry> entry;
     std::unique_ptr<VaultContainer> container;
     Itdb_Playlist* playlist = nullptr;  // null once gone
+    // For adding many tracks one by one: the members as a set and the list's last node, good
+    // while the device generation is still memberGeneration.
+    std::unordered_set<const Itdb_Track*> memberSet;
+    GList* lastMember = nullptr;
+    std::uint64_t memberGeneration = 0;
   };
 
   // All private members run under mutex_.
@@ -152,6 +158,7 @@ class VaultDevice final : public IPodDevice {
   Itdb_Playlist* PlaylistOf(IPodContainer* container, PlaylistSlot** slot = nullptr);
   void RebuildLists();
   void Rebuild(VaultContainer& container);
+  void PrefetchAhead(const VaultContainer& container, std::uint32_t index) const;
   bool Writable() const;
   std::uint8_t CreatePlaylistLocked(const std::string& name, IPodListEntry** entry);
   std::uint8_t AddFileLocked(VaultContainer& container, const std::string& path, std::uint32_t kind,

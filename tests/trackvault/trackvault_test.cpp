@@ -754,6 +754,55 @@ TEST_F(BatchTest, PlaylistCallsOutsideABatchCommitOnTheirOwn) {
   EXPECT_EQ(other.DeletePlaylist(PlaylistContainer(device, 0), 0), kIPodBadArgument);
 }
 
+// The members of a playlist as written, read back by libgpod.
+std::vector<std::string> WrittenMembers(const std::string& root, const char* name) {
+  std::vector<std::string> titles;
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  if (db == nullptr) return titles;
+  if (Itdb_Playlist* playlist = itdb_playlist_by_name(db, const_cast<gchar*>(name)))
+    for (GList* item = playlist->members; item; item = item->next)
+      titles.push_back(static_cast<Itdb_Track*>(item->data)->title);
+  itdb_free(db);
+  return titles;
+}
+
+// Many adds in one batch go to the end of the list, once each, also around other changes.
+TEST_F(BatchTest, TracksAddedOneByOneEndTheListOnceEach) {
+  const std::uint32_t one = music->GetTrackKey(0), two = music->GetTrackKey(1);
+  ASSERT_TRUE(device->BeginUpdate());
+  IPodListEntry* entry = nullptr;
+  ASSERT_EQ(device->CreatePlaylist(u"Many", &entry, 0), kIPodOk);
+  IPodContainer* many = device->GetContainer(entry->GetId(), false);
+  ASSERT_NE(many, nullptr);
+  struct Step {
+    std::function<std::uint8_t()> change;
+    std::vector<std::string> titles;
+  };
+  const Step steps[] = {
+      {[&] { return device->AddTrackToPlaylist(two, many, 0); }, {"Old2"}},
+      {[&] { return device->AddTrackToPlaylist(one, many, 0); }, {"Old2", "Old1"}},
+      {[&] { return device->AddTrackToPlaylist(two, many, 0); }, {"Old2", "Old1"}},  // already there
+      {[&] { return many->RemoveTrack(two); }, {"Old1"}},
+      {[&] { return device->AddTrackToPlaylist(two, many, 0); }, {"Old1", "Old2"}},
+      {[&] { return device->AddTrackToPlaylist(one, many, 0); }, {"Old1", "Old2"}},
+      {[&] { return many->RemoveTrack(one); }, {"Old2"}},
+      {[&] { return many->RemoveTrack(two); }, {}},
+      {[&] { return device->AddTrackToPlaylist(one, many, 0); }, {"Old1"}},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(step.change(), kIPodOk);
+    EXPECT_EQ(Titles(many), step.titles);
+  }
+  EXPECT_EQ(device->AddTrackToPlaylist(two, PlaylistContainer(device, 0), 0), kIPodOk);
+  ASSERT_TRUE(device->CommitUpdate());
+  EXPECT_EQ(WrittenMembers(root, "Many"), std::vector<std::string>({"Old1"}));
+  EXPECT_EQ(WrittenMembers(root, "Old list"), std::vector<std::string>({"Old1", "Old2"}));
+  // Outside a batch each add is written at once, after the re-read too.
+  EXPECT_EQ(device->AddTrackToPlaylist(two, many, 0), kIPodOk);
+  EXPECT_EQ(device->AddTrackToPlaylist(one, many, 0), kIPodOk);
+  EXPECT_EQ(WrittenMembers(root, "Many"), std::vector<std::string>({"Old1", "Old2"}));
+}
+
 TEST_F(BatchTest, AddFileRefusesWhatTheListDoesNotTake) {
   std::string picture = fixture.MakePicture("pic.png");
   std::string empty = fixture.folder() + "empty.mp3";
