@@ -1,0 +1,356 @@
+#include "tests/journey/person/widget_actions.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "ui/virtual_tree_view.h"
+
+namespace journey {
+namespace {
+
+QString Describe(const QWidget* widget) {
+  if (!widget) return QStringLiteral("(none)");
+  QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                : widget->objectName();
+  if (widget->window() != widget) name = Describe(widget->window()) + "/" + name;
+  return name;
+}
+
+std::vector<QWidget*> ShownWindows() {
+  std::vector<QWidget*> windows;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) windows.push_back(top);
+  // The modal window first, so a name that two windows share means the one in front.
+  if (QWidget* modal = QApplication::activeModalWidget())
+    std::stable_partition(windows.begin(), windows.end(), [modal](QWidget* w) { return w == modal; });
+  return windows;
+}
+
+void Collect(QWidget* root, const QString& name, std::vector<QWidget*>& found) {
+  if (root->objectName() == name && root->isVisible()) found.push_back(root);
+  for (QWidget* child : root->findChildren<QWidget*>(name))
+    if (child->isVisible()) found.push_back(child);
+}
+
+QString ButtonText(QString text) {
+  text.remove('&');
+  int tab = text.indexOf('\t');
+  return tab < 0 ? text : text.left(tab);
+}
+
+// Mouse events go through the window system layer, as a real pointer's do, so modality,
+// grabs and the widget under the pointer decide where they land.
+void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
+  QPointer<QWidget> target(widget);
+  QMetaObject::invokeMethod(
+      widget,
+      [target, point, press, modifiers] {
+        if (!target) return;
+        if (press == Press::Double)
+          QTest::mouseDClick(target, Qt::LeftButton, modifiers, point);
+        else
+          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers,
+                            point);
+      },
+      Qt::QueuedConnection);
+}
+
+QString PressReachable(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
+  QString why = WhyNotReachable(widget, point);
+  if (!why.isEmpty()) return why;
+  PostPress(widget, point, press, modifiers);
+  return QString();
+}
+
+ui::VirtualTreeView* FindTree(const QString& path, QString& why) {
+  QWidget* widget = FindVisible(path);
+  auto* tree = dynamic_cast<ui::VirtualTreeView*>(widget);
+  if (!tree) why = widget ? path + " is not a list" : path + " does not show";
+  return tree;
+}
+
+ui::PVirtualNode FindRow(ui::VirtualTreeView* view, const QString& text) {
+  ui::TVirtualStringTree& tree = view->Tree();
+  for (ui::PVirtualNode node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+    if (!tree.IsVisible(node)) continue;
+    for (int column = 0; column < std::max(1, tree.HeaderColumnCount()); ++column)
+      if (tree.GetText(node, column) == text) return node;
+  }
+  return nullptr;
+}
+
+// A point of the row's text in the first column, clear of the expand and check boxes.
+QPoint RowPoint(ui::VirtualTreeView* view, ui::PVirtualNode node) {
+  QRect row = view->NodeRect(node);
+  int x = std::min(row.right() - 2, row.left() + 24 * (view->Tree().GetNodeLevel(node) + 1) + 30);
+  return view->viewport()->mapTo(view, QPoint(x, row.center().y()));
+}
+
+}  // namespace
+
+QWidget* FindVisible(const QString& path) {
+  QStringList parts = path.split('/');
+  int index = 0;
+  QString& last = parts.last();
+  if (int hash = last.lastIndexOf('#'); hash > 0) {
+    index = last.mid(hash + 1).toInt();
+    last = last.left(hash);
+  }
+  std::vector<QWidget*> found;
+  if (parts.size() == 1) {
+    for (QWidget* window : ShownWindows()) Collect(window, parts[0], found);
+  } else {
+    std::vector<QWidget*> scopes;
+    for (QWidget* window : ShownWindows()) Collect(window, parts[0], scopes);
+    for (int i = 1; i < parts.size(); ++i) {
+      std::vector<QWidget*> next;
+      for (QWidget* scope : scopes)
+        for (QWidget* child : scope->findChildren<QWidget*>(parts[i]))
+          if (child->isVisible()) next.push_back(child);
+      scopes = std::move(next);
+    }
+    found = std::move(scopes);
+  }
+  return index < static_cast<int>(found.size()) ? found[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QString WhyNotReachable(QWidget* widget, QPoint point) {
+  if (!widget) return QStringLiteral("no such widget shows");
+  const QString name = Describe(widget);
+  if (!widget->isVisible()) return name + " is hidden";
+  if (!widget->isEnabled()) return name + " is disabled";
+  QWidget* window = widget->window();
+  for (QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+    QPoint inParent = widget->mapTo(w, point);
+    if (!w->rect().contains(inParent)) return name + " lies outside " + Describe(w);
+  }
+  QPoint inWindow = widget->mapTo(window, point);
+  if (!window->rect().contains(inWindow)) return name + " lies outside its window";
+  if (!window->mask().isEmpty() && !window->mask().contains(inWindow))
+    return name + " lies outside its window's visible region";
+  if (QWidget* modal = QApplication::activeModalWidget();
+      modal && modal != window && !modal->isAncestorOf(window))
+    return name + " is behind the modal window " + Describe(modal);
+  QWidget* top = QApplication::widgetAt(widget->mapToGlobal(point));
+  if (top != widget && !widget->isAncestorOf(top)) return name + " is covered by " + Describe(top);
+  return QString();
+}
+
+QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  return PressReachable(widget, widget->rect().center(), press, modifiers);
+}
+
+QString Type(const QString& path, const QString& text) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QString why = WhyNotReachable(widget, widget->rect().center());
+  if (!why.isEmpty()) return why;
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(widget, text);
+  return QString();
+}
+
+QString Key(const QString& path, const QString& key) {
+  QKeySequence sequence(key);
+  if (sequence.isEmpty()) return "unknown key " + key;
+  QWidget* widget = nullptr;
+  if (path.isEmpty()) {
+    widget = QApplication::focusWidget();
+    if (!widget) widget = QApplication::activeWindow();
+    if (!widget) return QStringLiteral("no window has the focus");
+  } else {
+    widget = FindVisible(path);
+    if (!widget) return path + " does not show";
+    QString why = WhyNotReachable(widget, widget->rect().center());
+    if (!why.isEmpty()) return why;
+  }
+  QKeyCombination combination = sequence[0];
+  QPointer<QWidget> target(widget);
+  QMetaObject::invokeMethod(
+      widget,
+      [target, combination] {
+        if (target) QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+      },
+      Qt::QueuedConnection);
+  return QString();
+}
+
+QString ReadText(const QString& path, QString& text) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  if (auto* label = qobject_cast<QLabel*>(widget))
+    text = label->text();
+  else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    text = ButtonText(button->text());
+  else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    text = edit->text();
+  else if (auto* combo = qobject_cast<QComboBox*>(widget))
+    text = combo->currentText();
+  else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+    text = spin->text();
+  else
+    text = widget->windowTitle();
+  return QString();
+}
+
+QString ReadState(const QString& path, QString& state) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  state = widget->isEnabled() ? QStringLiteral("visible enabled") : QStringLiteral("visible disabled");
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable())
+    state += button->isChecked() ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
+  return QString();
+}
+
+QString ReadRows(const QString& path, QString& rows) {
+  QString why;
+  ui::VirtualTreeView* view = FindTree(path, why);
+  if (!view) return why;
+  ui::TVirtualStringTree& tree = view->Tree();
+  QStringList lines;
+  for (ui::PVirtualNode node = tree.GetFirst(); node; node = tree.GetNext(node)) {
+    if (!tree.IsVisible(node)) continue;
+    QStringList columns;
+    for (int column = 0; column < std::max(1, tree.HeaderColumnCount()); ++column)
+      columns << tree.GetText(node, column);
+    if (tree.Options().showCheckBoxes)
+      columns << (node->checkState == ui::csCheckedNormal ? QStringLiteral("[x]") : QStringLiteral("[ ]"));
+    lines << columns.join('\t');
+  }
+  rows = lines.join('\n');
+  return QString();
+}
+
+QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers) {
+  QString why;
+  ui::VirtualTreeView* view = FindTree(path, why);
+  if (!view) return why;
+  ui::PVirtualNode node = FindRow(view, text);
+  if (!node) return path + " has no row \"" + text + "\"";
+  if (view->NodeRect(node).isEmpty() || !view->viewport()->rect().contains(view->NodeRect(node))) {
+    view->Tree().ScrollIntoView(node, false);
+    QApplication::processEvents();
+  }
+  return PressReachable(view, RowPoint(view, node), press, modifiers);
+}
+
+QString DragRow(const QString& fromPath, const QString& fromText, const QString& toPath,
+                const QString& toText) {
+  QString why;
+  ui::VirtualTreeView* from = FindTree(fromPath, why);
+  if (!from) return why;
+  ui::VirtualTreeView* to = FindTree(toPath, why);
+  if (!to) return why;
+  ui::PVirtualNode source = FindRow(from, fromText);
+  ui::PVirtualNode target = FindRow(to, toText);
+  if (!source) return fromPath + " has no row \"" + fromText + "\"";
+  if (!target) return toPath + " has no row \"" + toText + "\"";
+  QPoint start = RowPoint(from, source);
+  QPoint end = RowPoint(to, target);
+  why = WhyNotReachable(from, start);
+  if (why.isEmpty()) why = WhyNotReachable(to, end);
+  if (!why.isEmpty()) return why;
+  // The list keeps the mouse from the press to the release, as a pointer drag does.
+  QWidget* port = from->viewport();
+  QPoint startInPort = from->mapTo(port, start);
+  QPoint endInPort = port->mapFromGlobal(to->mapToGlobal(end));
+  QPointer<QWidget> guard(port);
+  QMetaObject::invokeMethod(
+      port,
+      [guard, startInPort, endInPort] {
+        if (!guard) return;
+        QTest::mousePress(guard, Qt::LeftButton, {}, startInPort);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i) {
+          QPoint at = startInPort + (endInPort - startInPort) * i / steps;
+          QMouseEvent move(QEvent::MouseMove, at, guard->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                           Qt::NoModifier);
+          QApplication::sendEvent(guard, &move);
+        }
+        QTest::mouseRelease(guard, Qt::LeftButton, {}, endInPort);
+      },
+      Qt::QueuedConnection);
+  return QString();
+}
+
+QString ClickToolButton(const QString& toolbarPath, const QString& text) {
+  QWidget* bar = FindVisible(toolbarPath);
+  if (!bar) return toolbarPath + " does not show";
+  for (QToolButton* button : bar->findChildren<QToolButton*>())
+    if (button->isVisible() && ButtonText(button->text()) == text)
+      return PressReachable(button, button->rect().center(), Press::Left, {});
+  return toolbarPath + " has no button \"" + text + "\"";
+}
+
+QString ClickMenuItem(const QString& itemPath) {
+  QStringList steps = itemPath.split('>');
+  QString step = steps.takeLast();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return QStringLiteral("no menu shows");
+  for (QAction* action : menu->actions()) {
+    if (!action->isVisible() || action->isSeparator()) continue;
+    if (ButtonText(action->text()) != (steps.isEmpty() ? step : steps.first())) continue;
+    if (!action->isEnabled()) return "menu item \"" + ButtonText(action->text()) + "\" is disabled";
+    QPoint point = menu->actionGeometry(action).center();
+    QString why = WhyNotReachable(menu, point);
+    if (!why.isEmpty()) return why;
+    PostPress(menu, point, Press::Left, {});
+    return QString();
+  }
+  return "the menu has no item \"" + (steps.isEmpty() ? step : steps.first()) + "\"";
+}
+
+QString ReadMessageBox(QString& box) {
+  for (QWidget* window : ShownWindows())
+    if (auto* message = qobject_cast<QMessageBox*>(window)) {
+      box = message->windowTitle() + "\n" + message->text();
+      return QString();
+    }
+  return QStringLiteral("no message box shows");
+}
+
+QString AnswerMessageBox(const QString& text) {
+  for (QWidget* window : ShownWindows())
+    if (auto* message = qobject_cast<QMessageBox*>(window)) {
+      for (QAbstractButton* button : message->buttons())
+        if (ButtonText(button->text()) == text)
+          return PressReachable(button, button->rect().center(), Press::Left, {});
+      QStringList names;
+      for (QAbstractButton* button : message->buttons()) names << ButtonText(button->text());
+      return "the message box has no button \"" + text + "\" (it has " + names.join(", ") + ")";
+    }
+  return QStringLiteral("no message box shows");
+}
+
+QString ListWindows(QString& windows) {
+  QStringList lines;
+  for (QWidget* window : ShownWindows())
+    lines << Describe(window) + "\t" + window->windowTitle() + "\t" +
+                 QString::fromLatin1(window->metaObject()->className());
+  windows = lines.join('\n');
+  return QString();
+}
+
+QString SaveShot(const QString& path, const QString& file) {
+  QWidget* widget = path.isEmpty() ? QApplication::activeWindow() : FindVisible(path);
+  if (!widget) return path + " does not show";
+  QWidget* window = widget->window();
+  return window->grab().save(file, "PNG") ? QString() : "cannot write " + file;
+}
+
+}  // namespace journey

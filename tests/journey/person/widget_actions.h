@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// What a person can do to the running program's windows, and what they can see. Each call
+// runs on the main thread and returns at once: a click that opens a modal window has only
+// been posted when it returns. A failure is a text that says what stood in the way; an empty
+// text is success.
+namespace journey {
+
+// The visible widget named by a path of object names ("Form/child" or "child"); null when
+// none shows. A path may end in "#n" to take the n-th of several (0 first).
+QWidget* FindVisible(const QString& path);
+
+// Why a person could not press the widget's point (relative to the widget) now: hidden,
+// disabled, outside its window's visible region or its parents, covered by another widget, or
+// behind a modal window. Empty when it can be pressed.
+QString WhyNotReachable(QWidget* widget, QPoint point);
+
+enum class Press { Left, Right, Double };
+QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers = {});
+// Types into a line edit or spin box as a person does: a click into it, select all, the text.
+QString Type(const QString& path, const QString& text);
+// One key (a QKeySequence text such as "Return", "Ctrl+D", "F2") to the widget, which must
+// be reachable; with an empty path, to the focused widget of the active window.
+QString Key(const QString& path, const QString& key);
+// The text a person reads on a label, button, line edit, combo box or window title.
+QString ReadText(const QString& path, QString& text);
+// "visible enabled" or "visible disabled".
+QString ReadState(const QString& path, QString& state);
+
+// Rows of a virtual tree view as the texts of their columns, separated by tabs, one row a line.
+QString ReadRows(const QString& path, QString& rows);
+// Presses the first shown row of the tree that has `text` in some column; the tree scrolls
+// to it first, as a person scrolls.
+QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers);
+// Presses a row of one tree and releases the mouse over a row of another.
+QString DragRow(const QString& fromPath, const QString& fromText, const QString& toPath,
+                const QString& toText);
+
+// Presses a tool button by its text in a tool bar, or an item of the menu that shows
+// ("Item" or "Sub>Item").
+QString ClickToolButton(const QString& toolbarPath, const QString& text);
+QString ClickMenuItem(const QString& itemPath);
+
+// The message box that shows ("caption\ntext"), and pressing one of its buttons by its text.
+QString ReadMessageBox(QString& box);
+QString AnswerMessageBox(const QString& button);
+
+// Object names and titles of the windows that show, one a line.
+QString ListWindows(QString& windows);
+// The window's picture, as a person sees it, saved as a PNG file.
+QString SaveShot(const QString& path, const QString& file);
+
+}  // namespace journey

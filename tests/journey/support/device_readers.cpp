@@ -1,0 +1,158 @@
+#include "tests/journey/support/device_readers.h"
+
+#include <dirent.h>
+#include <gpod/itdb.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "tests/journey/support/journey_app.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace journey {
+namespace {
+
+void Walk(const std::string& folder, const std::function<void(const std::string&)>& found) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode))
+      Walk(path, found);
+    else
+      found(path);
+  }
+  closedir(dir);
+}
+
+std::string Normal(std::string path) {
+  std::string::size_type doubled;
+  while ((doubled = path.find("//")) != std::string::npos) path.erase(doubled, 1);
+  return path;
+}
+
+std::string Str(const gchar* text) { return text ? text : ""; }
+
+std::string PlistString(plist_t node) {
+  if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
+  char* value = nullptr;
+  plist_get_string_val(node, &value);
+  std::string text = value ? value : "";
+  free(value);
+  return text;
+}
+
+}  // namespace
+
+IPodContent ReadIPod(const std::string& root) {
+  IPodContent content;
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  if (!db) return content;
+  content.parsed = true;
+  std::set<std::string> named;
+  for (GList* item = db->tracks; item; item = item->next) {
+    auto* track = static_cast<Itdb_Track*>(item->data);
+    IPodTrack row{Str(track->title), Str(track->artist), Str(track->album), Str(track->genre), {},
+                  track->mediatype};
+    gchar* path = itdb_filename_on_ipod(track);
+    if (path) {
+      row.path = Normal(path);
+      named.insert(row.path);
+    } else if (track->ipod_path) {
+      content.missingFiles.insert(track->ipod_path);
+    }
+    g_free(path);
+    content.tracks.push_back(row);
+  }
+  for (GList* item = db->playlists; item; item = item->next) {
+    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
+    if (itdb_playlist_is_mpl(playlist)) continue;
+    std::vector<std::string> titles;
+    for (GList* member = playlist->members; member; member = member->next)
+      titles.push_back(Str(static_cast<Itdb_Track*>(member->data)->title));
+    content.playlists.emplace_back(Str(playlist->name), titles);
+  }
+  itdb_free(db);
+  gchar* music = itdb_get_music_dir(root.c_str());
+  if (music)
+    Walk(music, [&](const std::string& path) {
+      if (!named.count(Normal(path))) content.unnamedFiles.insert(Normal(path));
+    });
+  g_free(music);
+  return content;
+}
+
+int PhotoCount(const std::string& root) {
+  Itdb_PhotoDB* photos = itdb_photodb_parse(root.c_str(), nullptr);
+  if (!photos) return 0;
+  int count = static_cast<int>(g_list_length(photos->photos));
+  itdb_photodb_free(photos);
+  return count;
+}
+
+bool ReadRingtones(const std::string& phoneFolder, std::vector<RingtoneEntry>& entries) {
+  entries.clear();
+  std::string text = ReadFile(phoneFolder + "iTunes_Control/iTunes/Ringtones.plist");
+  if (text.empty()) return false;
+  plist_t root = nullptr;
+  plist_from_memory(text.data(), static_cast<uint32_t>(text.size()), &root);
+  if (!root || plist_get_node_type(root) != PLIST_DICT) {
+    if (root) plist_free(root);
+    return false;
+  }
+  plist_t tones = plist_dict_get_item(root, "Ringtones");
+  bool ok = tones && plist_get_node_type(tones) == PLIST_DICT;
+  if (ok) {
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(tones, &it);
+    char* key = nullptr;
+    plist_t value = nullptr;
+    while (true) {
+      plist_dict_next_item(tones, it, &key, &value);
+      if (!key) break;
+      RingtoneEntry entry;
+      entry.key = key;
+      free(key);
+      key = nullptr;
+      entry.name = PlistString(plist_dict_get_item(value, "Name"));
+      entry.fileExists = Exists(phoneFolder + "iTunes_Control/Ringtones/" + entry.key);
+      entries.push_back(entry);
+    }
+    free(it);
+  }
+  plist_free(root);
+  return ok;
+}
+
+MediaFacts ReadMedia(const std::string& path) {
+  MediaFacts facts;
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) != 0) return facts;
+  if (avformat_find_stream_info(context, nullptr) >= 0) {
+    facts.opened = true;
+    facts.format = context->iformat->name;
+    facts.seconds = context->duration > 0 ? static_cast<double>(context->duration) / AV_TIME_BASE : 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+      const AVCodecParameters* codec = context->streams[i]->codecpar;
+      if (codec->codec_type == AVMEDIA_TYPE_AUDIO && facts.audioCodec.empty())
+        facts.audioCodec = avcodec_get_name(codec->codec_id);
+      if (codec->codec_type == AVMEDIA_TYPE_VIDEO && facts.videoCodec.empty()) {
+        facts.videoCodec = avcodec_get_name(codec->codec_id);
+        facts.width = codec->width;
+        facts.height = codec->height;
+      }
+    }
+  }
+  avformat_close_input(&context);
+  return facts;
+}
+
+}  // namespace journey

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/temp_folder.h"
+
+// One run of a product as a user starts it: a copy of the built bundle in a private folder,
+// its launcher started there with a home folder of its own and the person preloaded, and the
+// commands a journey gives the person. Only the devices are set up from outside: iPod folders
+// through TRACKVAULT_FOLDERS and simulated phones. Every step fails the running test with what
+// stood in the way; waits poll with a deadline, never sleep a fixed time.
+namespace journey {
+
+struct Result {
+  bool ok = false;
+  std::string text;
+};
+
+class JourneyApp {
+ public:
+  explicit JourneyApp(const std::string& launcher);
+  ~JourneyApp();
+  JourneyApp(const JourneyApp&) = delete;
+  JourneyApp& operator=(const JourneyApp&) = delete;
+
+  // The private folder of this run, with a trailing "/": home/ is the user's home, bundle/
+  // the program folder. Fixtures may be made under it before Start.
+  const std::string& folder() const { return temp_.path(); }
+  std::string bundle() const { return folder() + "bundle/"; }
+  std::string home() const { return folder() + "home/"; }
+
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  // Starts the launcher and waits until the person is ready.
+  void Start();
+  // Waits for the program to end by itself (after the journey closed it); its exit status.
+  int WaitForExit(std::chrono::seconds timeout = std::chrono::seconds(60));
+  bool Running();
+  // The program's standard error so far.
+  std::string Log() const;
+
+  // A raw command; fails the test on a broken connection, never on a refused step.
+  Result Send(const std::vector<std::string>& args);
+  // A command that must succeed; its payload.
+  std::string Do(const std::vector<std::string>& args);
+  // Repeats a query until `done` holds for its payload or the time runs out; the last payload.
+  std::string Until(const std::vector<std::string>& query, const std::function<bool(const Result&)>& done,
+                    std::chrono::seconds timeout = std::chrono::seconds(60));
+
+  // The person's gestures.
+  void WaitShown(const std::string& path, std::chrono::seconds timeout = std::chrono::seconds(60));
+  void WaitGone(const std::string& path, std::chrono::seconds timeout = std::chrono::seconds(60));
+  void Click(const std::string& path) { Do({"click", path}); }
+  void DoubleClick(const std::string& path) { Do({"click", path, "double"}); }
+  void Type(const std::string& path, const std::string& text) { Do({"type", path, text}); }
+  void Key(const std::string& path, const std::string& key) { Do({"key", path, key}); }
+  std::string Text(const std::string& path) { return Do({"text", path}); }
+  bool Enabled(const std::string& path);
+  std::string WaitText(const std::string& path, const std::function<bool(const std::string&)>& done,
+                       std::chrono::seconds timeout = std::chrono::seconds(60));
+  std::vector<std::string> Rows(const std::string& tree);
+  void WaitRow(const std::string& tree, const std::string& text,
+               std::chrono::seconds timeout = std::chrono::seconds(60));
+  void ClickRow(const std::string& tree, const std::string& text, const std::string& press = "left",
+                const std::string& modifiers = "") {
+    Do({"clickrow", tree, text, press, modifiers});
+  }
+  void DragRow(const std::string& fromTree, const std::string& fromText, const std::string& toTree,
+               const std::string& toText) {
+    Do({"drag", fromTree, fromText, toTree, toText});
+  }
+  // Opens a tool-bar menu and picks an item ("Item" or "Sub>Item").
+  void Menu(const std::string& toolbar, const std::string& button, const std::string& item);
+  // Picks an item of the menu that shows (a context menu), waiting for it.
+  void PickMenuItem(const std::string& item);
+  // Waits for a message box; its "caption\ntext".
+  std::string WaitBox(std::chrono::seconds timeout = std::chrono::seconds(60));
+  void Answer(const std::string& button) { Do({"answer", button}); }
+  // Waits for a file chooser ("kind\ttitle\tfolder\tfilter\tname") and answers it.
+  std::string WaitChooser(std::chrono::seconds timeout = std::chrono::seconds(60));
+  void Choose(const std::vector<std::string>& files);
+  void CancelChooser() { Do({"cancelchooser"}); }
+  // Writes the window's picture under the build folder's journey shots and checks its layout.
+  void Review(const std::string& window, const std::string& shotName);
+
+  // Simulated phones.
+  int CreatePhone(const std::string& mediaFolder);
+  void AttachPhone(int phone) { Do({"phone", "attach", std::to_string(phone)}); }
+  void DetachPhone(int phone) { Do({"phone", "detach", std::to_string(phone)}); }
+
+ private:
+  void Fail(const std::string& what);
+
+  platform::TempFolder temp_{"journey"};
+  std::string launcher_;
+  std::map<std::string, std::string> env_;
+  pid_t pid_ = -1;
+  int listener_ = -1;
+  int connection_ = -1;
+  int exitStatus_ = -1;
+};
+
+// Runs a program with arguments (no shell) and returns whether it exited with 0.
+bool RunProgram(const std::vector<std::string>& arguments);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+}  // namespace journey
