@@ -193,6 +193,8 @@ TEST_F(TrackListTest, FilterChainListsChoicesAndTellsTheListener) {
 // also beyond ASCII: checked against that comparison made pair by pair.
 TEST(FilterChainCase, ListsEachTextOnceAsTheCaseBlindComparisonJudges) {
   EnsureTestApp();
+  // UTF-8, split where a letter would continue an escape: accents, sharp s, the Kelvin sign,
+  // Greek sigma and a pair of surrogates.
   const std::vector<std::string> genres = {"Rock",
                                            "ROCK",
                                            "rOcK",
@@ -203,7 +205,8 @@ TEST(FilterChainCase, ListsEachTextOnceAsTheCaseBlindComparisonJudges) {
                                            "Stra\xc3\x9f"
                                            "e",
                                            "STRASSE",
-                                           "\xe2\x84\xaa" "elvin",
+                                           "\xe2\x84\xaa"
+                                           "elvin",
                                            "kelvin",
                                            "\xce\xa3\xce\xb9\xce\xb3\xce\xbc\xce\xb1",
                                            "\xcf\x83\xce\xb9\xce\xb3\xce\xbc\xce\xb1",
