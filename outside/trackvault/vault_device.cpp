@@ -529,7 +529,25 @@ void VaultDevice::Rebuild(VaultContainer& container) {
       Itdb_Playlist* playlist = found != playlistSlots_.end() ? found->second.playlist : nullptr;
       if (playlist != nullptr) {
         container.keys.reserve(g_list_length(playlist->members));
+        // Members lie anywhere in memory: their keys and slots are fetched a few ahead.
+        constexpr int kAhead = 8;
+        GList* far = playlist->members;
+        GList* near = playlist->members;
+        for (int i = 0; i < 2 * kAhead && far != nullptr; ++i) {
+          __builtin_prefetch(&static_cast<Itdb_Track*>(far->data)->userdata);
+          far = far->next;
+          if (i >= kAhead) near = near->next;
+        }
         for (GList* item = playlist->members; item != nullptr; item = item->next) {
+          if (far != nullptr) {
+            __builtin_prefetch(&static_cast<Itdb_Track*>(far->data)->userdata);
+            far = far->next;
+          }
+          if (near != nullptr) {
+            const std::uint32_t ahead = KeyOfTrack(static_cast<Itdb_Track*>(near->data));
+            if (ahead != 0 && ahead <= slots_.size()) __builtin_prefetch(&slots_[ahead - 1]);
+            near = near->next;
+          }
           auto* track = static_cast<Itdb_Track*>(item->data);
           std::uint32_t key = KeyOfTrack(track);
           if (Slot(key) != nullptr && slots_[key - 1].track == track) container.keys.push_back(key);
