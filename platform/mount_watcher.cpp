@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,8 @@
 
 namespace platform {
 
-bool MountWatcher::Start(const std::string& tablePath, std::function<void()> changed) {
+bool MountWatcher::Start(const std::string& tablePath, std::function<void()> changed,
+                         const std::vector<std::string>& folders) {
   Stop();
   tableFd_ = open(tablePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (tableFd_ < 0) return false;
@@ -19,6 +21,18 @@ bool MountWatcher::Start(const std::string& tablePath, std::function<void()> cha
     close(tableFd_);
     tableFd_ = -1;
     return false;
+  }
+  if (!folders.empty()) {
+    foldersFd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    for (const std::string& folder : folders) {
+      std::string path = folder;
+      while (path.size() > 1 && path.back() == '/') path.pop_back();
+      std::string::size_type slash = path.rfind('/');
+      if (foldersFd_ < 0 || slash == std::string::npos) continue;
+      std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+      // A parent that is not there gives no watch; such a folder is found at the next rescan.
+      inotify_add_watch(foldersFd_, parent.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    }
   }
   changed_ = std::move(changed);
   stopping_ = false;
@@ -36,13 +50,14 @@ void MountWatcher::Stop() {
   }
   if (tableFd_ >= 0) close(tableFd_);
   if (wakeFd_ >= 0) close(wakeFd_);
-  tableFd_ = wakeFd_ = -1;
+  if (foldersFd_ >= 0) close(foldersFd_);
+  tableFd_ = wakeFd_ = foldersFd_ = -1;
 }
 
 void MountWatcher::Run() {
   while (!stopping_) {
-    pollfd fds[2] = {{tableFd_, POLLPRI, 0}, {wakeFd_, POLLIN, 0}};
-    int ready = poll(fds, 2, -1);
+    pollfd fds[3] = {{tableFd_, POLLPRI, 0}, {wakeFd_, POLLIN, 0}, {foldersFd_, POLLIN, 0}};
+    int ready = poll(fds, foldersFd_ >= 0 ? 3 : 2, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
@@ -55,6 +70,12 @@ void MountWatcher::Run() {
       while (read(tableFd_, buffer, sizeof buffer) > 0) {
       }
       lseek(tableFd_, 0, SEEK_SET);
+      if (changed_) changed_();
+    }
+    if (foldersFd_ >= 0 && (fds[2].revents & POLLIN)) {
+      alignas(inotify_event) char events[4096];
+      while (read(foldersFd_, events, sizeof events) > 0) {
+      }
       if (changed_) changed_();
     }
   }

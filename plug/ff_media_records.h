@@ -182,7 +182,7 @@ struct DvdAudioAttributes {
   std::int32_t channels;    // 4 (free room)
   std::int32_t sampleRate;  // 8 (free room)
   std::int32_t streamId;    // 12: MPEG-PS substream id, as Probe of the "dvd:" address reports
-  char language[12];        // 16: two-letter code, "" when unspecified
+  char language[12];        // 16: two-letter code, two blanks when unspecified
 };
 
 struct DvdSubtitleAttributes {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,14 @@ void ConvertProgressForm::AddTask(const TaskOutput& output, const CIInput& input
 }
 
 bool ConvertProgressForm::IsOpenFolderChecked() const { return cbOpenFolder->isChecked(); }
+
+void ConvertProgressForm::showEvent(QShowEvent* event) {
+  ui::TForm::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // From the running loop, so that a failure's message box and Close find the dialog shown.
+  QTimer::singleShot(0, this, [this] { FormShow(); });
+}
 
 void ConvertProgressForm::FormShow() {
   ShowTaskHeader();

@@ -114,6 +114,7 @@ class ConvertProgressForm : public ui::TForm, public FfConvertEvent {
 
   void reject() override { Close(); }
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
   PlugPtr<I_FfConverter> converter;
   ConverterSetup setup{};
@@ -136,4 +137,5 @@ class ConvertProgressForm : public ui::TForm, public FfConvertEvent {
   std::unique_ptr<ui::TTimer> ProgTimer2;
   bool closed_ = false;
   bool inClose_ = false;
+  bool shown_ = false;
 };

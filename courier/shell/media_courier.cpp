@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "courier/jobs/converter_settings.h"
 #include "courier/jobs/job_environment.h"
 #include "courier/shell/mui_context.h"
 #include "courier/shell/transfer_form.h"
 #include "platform/com.h"
 #include "platform/library_loader.h"
+#include "platform/product_log.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
@@ -139,6 +141,9 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       context.productVersion = ReadProductVersion(context.dataFolder + kConfigFile);
       // The conversion and wait dialogs read their part of it through the jobs layer.
       SetJobEnvironment({context.appFolder, context.dataFolder, context.companyName, context.productTitle});
+      SetConverterSettingsFolder(context.dataFolder);
+      // Libraries' own reasons for failures go to the product's log in its data folder.
+      platform::SetProductLogFolder(platform::Utf16ToUtf8(context.dataFolder));
       ui::Application::SetTitle(QString::fromStdU16String(title));
 
       {

@@ -296,11 +296,15 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   DeviceLoadTimer2->OnTimer = [this](ui::TTimer*) { DeviceLoadTimer2Timer(); };
 
   const std::pair<QWidget*, const char*> names[] = {
-      {lblTitle, "lblTitle"}, {lblStatus, "lblStatus"},     {TntTreeDevice, "TntTreeDevice"},
-      {ImgStart, "ImgStart"}, {PanelState, "PanelState"},   {TntListDetail, "TntListDetail"},
-      {EdtTree, "EdtTree"},   {TntToolBar1, "TntToolBar1"}, {ssSBAdd, "ssSBAdd"},
-      {ssSBtoPC, "ssSBtoPC"}, {ssSBITunes, "ssSBITunes"},   {ssSBBrowse, "ssSBBrowse"},
-      {ssSBMin, "ssSBMin"},   {ssSBClose, "ssSBClose"},     {ImgDevice, "ImgDevice"}};
+      {lblTitle, "lblTitle"},   {lblStatus, "lblStatus"},     {TntTreeDevice, "TntTreeDevice"},
+      {ImgStart, "ImgStart"},   {PanelState, "PanelState"},   {TntListDetail, "TntListDetail"},
+      {EdtTree, "EdtTree"},     {TntToolBar1, "TntToolBar1"}, {ssSBAdd, "ssSBAdd"},
+      {ssSBtoPC, "ssSBtoPC"},   {ssSBITunes, "ssSBITunes"},   {ssSBBrowse, "ssSBBrowse"},
+      {ssSBMin, "ssSBMin"},     {ssSBClose, "ssSBClose"},     {ImgDevice, "ImgDevice"},
+      {lblDevice, "lblDevice"}, {lblType, "lblType"},         {lblVersion, "lblVersion"},
+      {lblSerial, "lblSerial"}, {lblFormat, "lblFormat"},     {lblCapacity, "lblCapacity"},
+      {lblTotal, "lblTotal"},   {lblAudio, "lblAudio"},       {lblVideo, "lblVideo"},
+      {lblPhoto, "lblPhoto"},   {lblOthers, "lblOthers"},     {lblAvailable, "lblAvailable"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
   CreateActions();

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "outside/ffmedia/disc_check.h"
+
 namespace ffmedia {
 namespace {
 
@@ -30,9 +32,15 @@ void AppendRange(std::vector<SectorRange>* ranges, std::uint32_t first, std::uin
   ranges->push_back({first, last});
 }
 
+// The code a stream's language is named by: its two letters in lower case, as the language
+// table has them, or two blanks, the table's "Not Specified", for a stream that names none. The
+// letters are taken whatever the type byte says: a named language tells two streams apart.
+constexpr const char* kUnspecifiedLanguage = "  ";
+
 std::string LanguageCode(std::uint16_t code) {
-  char text[3] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0};
-  if (text[0] < 'a' || text[0] > 'z' || text[1] < 'a' || text[1] > 'z') return {};
+  auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  char text[3] = {static_cast<char>(lower(code >> 8)), static_cast<char>(lower(code & 0xFF)), 0};
+  if (text[0] < 'a' || text[0] > 'z' || text[1] < 'a' || text[1] > 'z') return kUnspecifiedLanguage;
   return text;
 }
 
@@ -75,6 +83,11 @@ std::unique_ptr<DvdDisc> DvdDisc::Open(const std::string& path, std::string* log
     if (log) *log += "dvdread: no disc at " + path + "\n";
     return nullptr;
   }
+  if (!DiscPassesCheck(path, log)) return nullptr;
+  return OpenChecked(path, log);
+}
+
+std::unique_ptr<DvdDisc> DvdDisc::OpenChecked(const std::string& path, std::string* log) {
   std::unique_ptr<DvdDisc> disc(new DvdDisc);
   static const dvd_logger_cb logger = {&DvdDisc::OnLog};
   disc->reader_ = DVDOpen2(disc.get(), &logger, path.c_str());
@@ -163,7 +176,7 @@ bool DvdDisc::FillTitle(ifo_handle_t* vts, int number, DvdTitle* title) {
     }
     stream.channels = attr.channels + 1;
     stream.sampleRate = attr.sample_frequency == 1 ? 96000 : 48000;
-    if (attr.lang_type == 1) stream.language = LanguageCode(attr.lang_code);
+    stream.language = LanguageCode(attr.lang_code);
     title->audio.push_back(stream);
   }
   for (int i = 0; i < mat.nr_of_vts_subp_streams && i < 32; ++i) {
@@ -172,7 +185,7 @@ bool DvdDisc::FillTitle(ifo_handle_t* vts, int number, DvdTitle* title) {
     DvdSubtitleStream stream{};
     stream.index = i;
     stream.streamId = 0x20 + static_cast<int>((control >> 24) & 0x1F);
-    if (mat.vts_subp_attr[i].type == 1) stream.language = LanguageCode(mat.vts_subp_attr[i].lang_code);
+    stream.language = LanguageCode(mat.vts_subp_attr[i].lang_code);
     title->subtitles.push_back(stream);
   }
   return true;

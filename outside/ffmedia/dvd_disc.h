@@ -22,13 +22,13 @@ struct DvdAudioStream {
   int streamId;  // as the MPEG-PS demuxer numbers it
   int channels;
   int sampleRate;
-  std::string language;  // two-letter code, "" when unspecified
+  std::string language;  // two-letter code, two blanks when unspecified
 };
 
 struct DvdSubtitleStream {
   int index;
-  int streamId;  // 0x20 + the physical stream number
-  std::string language;
+  int streamId;          // 0x20 + the physical stream number
+  std::string language;  // as for audio
 };
 
 struct DvdChapter {
@@ -65,8 +65,11 @@ class DvdDisc {
   DvdDisc(const DvdDisc&) = delete;
   DvdDisc& operator=(const DvdDisc&) = delete;
 
-  // Null when the path is not a readable disc; libdvdread's complaints go to `log`.
+  // Null when the path is not a readable disc; libdvdread's complaints go to `log`. The disc's
+  // structure is checked in a child process first (disc_check.h), so a damaged one is refused.
   static std::unique_ptr<DvdDisc> Open(const std::string& path, std::string* log = nullptr);
+  // The same without the check, for a disc that has passed it.
+  static std::unique_ptr<DvdDisc> OpenChecked(const std::string& path, std::string* log = nullptr);
 
   int TitleCount() const;  // disc-wide
   // The titles of one title set, in disc order. False when the set cannot be read.

@@ -1,6 +1,8 @@
 #include "outside/ffmedia/ff_dvd_info.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "outside/ffmedia/fixed_text.h"
 
@@ -13,7 +15,10 @@ bool FfDvdInfo::OpenDisc(const char* videoTsPath) {
   titles_.clear();
   titleSetOpen_ = false;
   if (!videoTsPath || !*videoTsPath) return false;
-  disc_ = DvdDisc::Open(videoTsPath);
+  // The module has no event sink: why a disc was refused goes to the program's log.
+  std::string log;
+  disc_ = DvdDisc::Open(videoTsPath, &log);
+  if (!disc_ && !log.empty()) std::fputs(("FfDVDInfo: " + log).c_str(), stderr);
   return disc_ != nullptr;
 }
 

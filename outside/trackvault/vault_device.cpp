@@ -9,26 +9,39 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "outside/trackvault/atomic_file.h"
+#include "outside/trackvault/backup_generations.h"
+#include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/bmp_file.h"
+#include "outside/trackvault/database_check.h"
+#include "outside/trackvault/device_space.h"
 #include "outside/trackvault/media_tags.h"
+#include "outside/trackvault/photo_check.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
+#include "platform/product_log.h"
 #include "platform/text.h"
 
 namespace trackvault {
 
 namespace {
 
-// Room left on the device beyond the file itself, for the database and the file system.
+// Room left on the device beyond the file and a second copy of the database (a commit writes
+// the new database beside the old one), for the file system.
 constexpr std::uint64_t kSpareBytes = 1024 * 1024;
+// The batch journal, beside the database.
+constexpr const char* kJournalName = "TrackVault.journal";
 // Longest playlist name kept, in bytes of UTF-8.
 constexpr std::size_t kMaxPlaylistNameBytes = 255;
 
@@ -44,9 +57,37 @@ struct ObjectUnref {
   void operator()(void* object) const { g_object_unref(object); }
 };
 
-void ClearError(GError*& error) {
-  if (error != nullptr) g_error_free(error);
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The product's log keeps what a failed call said; users see only the result codes.
+void Log(const std::string& text) { platform::ProductLog("TrackVault: " + text); }
+
+void LogError(const std::string& what, GError*& error) {
+  if (error != nullptr) {
+    Log(what + ": " + (error->message != nullptr ? error->message : "no reason given"));
+    g_error_free(error);
+  }
   error = nullptr;
+}
+
+// Files of a database by their place on the device, in lower case (iPods use FAT, which
+// ignores case): "ipod_control/music/f00/abcd.mp3".
+std::set<std::string> NamedFiles(const Itdb_iTunesDB* db) {
+  std::set<std::string> named;
+  if (db == nullptr) return named;
+  for (GList* item = db->tracks; item != nullptr; item = item->next) {
+    const auto* track = static_cast<const Itdb_Track*>(item->data);
+    if (track->ipod_path == nullptr) continue;
+    std::string path = track->ipod_path;
+    std::replace(path.begin(), path.end(), ':', '/');
+    while (!path.empty() && path.front() == '/') path.erase(0, 1);
+    named.insert(LowerAscii(path));
+  }
+  return named;
 }
 
 std::uint32_t KeyOfTrack(const Itdb_Track* track) {
@@ -364,6 +405,7 @@ void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
   }
   serial_ = SysInfo(device, "pszSerialNumber");
   if (serial_.empty()) serial_ = SysInfo(device, "SerialNumber");
+  firewireGuid_ = SysInfo(device, "FirewireGuid");
   version_ = SysInfo(device, "visibleBuildID");
   if (version_.empty()) version_ = SysInfo(device, "BuildID");
   playsVideo_ = itdb_device_supports_video(device);
@@ -373,9 +415,17 @@ void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
 }
 
 bool VaultDevice::Load() {
-  GError* error = nullptr;
-  ItdbPtr db(itdb_parse(root_.c_str(), &error));
-  ClearError(error);
+  // A batch cut short (a kill, an unplug, a failed call) left its journal: its new database
+  // may be in place already, with the step after the swap still to do.
+  const std::string journalFile = JournalPath();
+  JournalEntries pending = journalFile.empty() ? JournalEntries{} : BatchJournal::Read(journalFile);
+  if (pending.present) FinishSwap(pending);
+  ParsedDatabase parsed = ParseChecked(root_, DatabasePath());
+  ItdbPtr db(parsed.db);
+  if (!parsed.error.empty()) Log("the database of " + root_ + " does not parse: " + parsed.error);
+  constexpr std::size_t kWarningsLogged = 8;
+  for (std::size_t i = 0; i < parsed.warnings.size() && i < kWarningsLogged; ++i)
+    Log("reading the database of " + root_ + ": " + parsed.warnings[i]);
   if (!db) {
     // Without a database the device still tells what it is.
     Itdb_Device* device = itdb_device_new();
@@ -393,24 +443,124 @@ bool VaultDevice::Load() {
     RebuildLists();
     return false;
   }
+  // A database read only in part would lose what was not read at the next write.
+  damage_ = parsed.damage;
+  if (!damage_.empty())
+    Log("the database of " + root_ + " was read only in part (" + damage_ +
+        "); the device is kept read-only so that nothing of it is lost");
+  else if (pending.present)
+    RecoverBatch(pending, db.get());
+  dbId_ = db->id;
   ReadDeviceFacts(db->device);
   Bind(std::move(db));
   parsed_ = true;
   photosSupported_ = !iosDevice_ && itdb_device_supports_photo(db_->device);
   PhotoDbPtr photos;
+  GError* error = nullptr;
   // A device without a photo database gets one only when a photo is added.
   GCharPtr photoDatabase(photosSupported_ ? itdb_get_photodb_path(root_.c_str()) : nullptr);
   if (photoDatabase) {
     // A photo database that does not parse is left alone, never replaced by a new one. libgpod
-    // answers an empty database for a damaged file, so its header is looked at first.
-    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic))
-      photos.reset(itdb_photodb_parse(root_.c_str(), &error));
-    ClearError(error);
+    // answers an empty database for a damaged file, so its header is looked at first, and it
+    // may crash on damaged records, so a child process parses them before this one does.
+    std::string refusal;
+    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic)) {
+      if (PhotoDatabasePassesCheck(root_, &refusal))
+        photos.reset(itdb_photodb_parse(root_.c_str(), &error));
+      else
+        Log("photo database refused: " + refusal);
+    }
+    LogError(std::string(photoDatabase.get()), error);
     if (!photos) photosSupported_ = false;
   }
   BindPhotos(std::move(photos));
   RebuildLists();
   return true;
+}
+
+std::string VaultDevice::JournalPath() const {
+  GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
+  return folder ? std::string(folder.get()) + "/" + kJournalName : std::string();
+}
+
+std::string VaultDevice::RelativeToRoot(const std::string& path) const {
+  if (path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0) return {};
+  return path.substr(root_.size());
+}
+
+void VaultDevice::FinishSwap(const JournalEntries& entries) {
+  // The new database is in place when the file no longer holds what it held before the
+  // write; then the renames that follow the swap are done again (they are idempotent).
+  if (!entries.hasStamp) return;
+  std::uint64_t size = 0, hash = 0;
+  if (!StampOfFile(DatabasePath(), &size, &hash)) return;
+  if (size == entries.stampSize && hash == entries.stampHash) return;
+  GError* error = nullptr;
+  if (!itdb_rename_files(root_.c_str(), &error)) LogError("finishing the last write on " + root_, error);
+}
+
+bool VaultDevice::RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice) {
+  // Exactly the files the batch listed, and only those the database on the device does not
+  // name: copies of a batch that never reached the database, removals of one that did.
+  const std::set<std::string> named = NamedFiles(onDevice);
+  bool done = true;
+  auto settle = [&](const std::string& relative) {
+    if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos) return;
+    if (named.count(LowerAscii(relative)) != 0) return;
+    const std::string path = root_ + relative;
+    if (!IsOurDeviceFile(path)) return;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      Log("could not remove " + path + ": " + std::strerror(errno));
+      done = false;
+    }
+  };
+  for (const std::string& relative : entries.copied) settle(relative);
+  for (const std::string& relative : entries.deleted) settle(relative);
+  if (entries.begun) RemoveTemporaryDatabases(entries.kept);
+  if (done && unlink(JournalPath().c_str()) != 0 && errno != ENOENT) done = false;
+  if (done && journal_) journal_->Drop();
+  return done;
+}
+
+std::vector<std::string> VaultDevice::TemporaryDatabases() const {
+  // libgpod writes each database as "<name>.XXXXXX" beside it and renames it over the old one;
+  // a write cut short leaves that file.
+  struct Place {
+    gchar* (*folder)(const gchar*);
+    std::vector<std::string> names;
+  };
+  const Place places[] = {{itdb_get_itunes_dir, {"iTunesDB.", "iTunesCDB."}},
+                          {itdb_get_artwork_dir, {"ArtworkDB."}},
+                          {itdb_get_photos_dir, {"Photo Database."}}};
+  constexpr std::size_t kTemporarySuffix = 6;
+  std::vector<std::string> found;
+  for (const Place& place : places) {
+    GCharPtr folder(place.folder(root_.c_str()));
+    if (!folder) continue;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.get()), closedir);
+    if (!dir) continue;
+    while (dirent* entry = readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      for (const std::string& base : place.names) {
+        if (name.size() != base.size() + kTemporarySuffix || name.compare(0, base.size(), base) != 0)
+          continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()), name.end(),
+                         [](char c) { return g_ascii_isalnum(c); }))
+          continue;
+        const std::string path = std::string(folder.get()) + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.push_back(RelativeToRoot(path));
+      }
+    }
+  }
+  return found;
+}
+
+void VaultDevice::RemoveTemporaryDatabases(const std::vector<std::string>& kept) {
+  // Only files of that shape that appeared during the batch are ours.
+  for (const std::string& relative : TemporaryDatabases())
+    if (!relative.empty() && std::find(kept.begin(), kept.end(), relative) == kept.end())
+      unlink((root_ + relative).c_str());
 }
 
 std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
@@ -572,7 +722,9 @@ void VaultDevice::Rebuild(VaultContainer& container) {
   container.builtGeneration = generation_;
 }
 
-bool VaultDevice::Writable() const { return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_; }
+bool VaultDevice::Writable() const {
+  return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_ && damage_.empty() && writeFault_.empty();
+}
 
 // ---- lists ----
 
@@ -772,7 +924,7 @@ std::uint8_t VaultDevice::InBatch(Change change) {
     Rollback();
     return kIPodFileError;
   }
-  if (generation_ != before || !copiedFiles_.empty())
+  if (generation_ != before || !copiedFiles_.empty() || (journal_ && journal_->open()))
     Rollback();
   else
     inBatch_ = false;
@@ -807,11 +959,81 @@ void VaultDevice::RollbackUpdate() try {
 } catch (...) {
 }
 
+bool VaultDevice::EnsureJournal() {
+  if (journal_ && journal_->open()) return true;
+  const std::string file = JournalPath();
+  if (file.empty()) return false;
+  // A journal that an earlier load could not settle still lists files of ours; it is never
+  // overwritten, so a device in that state takes no new batch.
+  struct stat info;
+  if (lstat(file.c_str(), &info) == 0) {
+    Log("an unfinished batch journal stays on " + root_ + "; no new batch until it is settled");
+    return false;
+  }
+  journal_.emplace(file);
+  if (journal_->Begin(TemporaryDatabases())) return true;
+  Log("could not write the batch journal on " + root_ + ": " + std::strerror(errno));
+  unlink(file.c_str());
+  journal_.reset();
+  return false;
+}
+
 bool VaultDevice::Commit() {
+  // Everything the batch copies is in the journal already; what it deletes and the database
+  // it replaces go there before the new database is written.
+  const std::string database = DatabasePath();
+  if (database.empty() || !EnsureJournal()) return false;
+  for (const std::string& path : pendingDeletes_) {
+    std::string relative = RelativeToRoot(path);
+    if (!relative.empty() && !journal_->NoteDelete(relative)) return false;
+  }
+  std::uint64_t oldSize = 0, oldHash = 0;
+  const bool hadDatabase = StampOfFile(database, &oldSize, &oldHash);
+  if (hadDatabase && !journal_->NoteStamp(oldSize, oldHash)) return false;
+  // The copied songs were flushed one by one; their folders' entries are flushed here, so a
+  // power cut cannot leave a database naming files that are not there.
+  std::set<std::string> folders;
+  for (const std::string& path : copiedFiles_) folders.insert(path.substr(0, path.rfind('/')));
+  for (const std::string& folder : folders) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) ok = close(fd) == 0 && ok;
+    if (!ok) {
+      Log("could not flush " + folder + ": " + std::strerror(errno));
+      return false;
+    }
+  }
   AutoBackup();
-  if (!WriteDatabase()) return false;
-  for (const std::string& path : pendingDeletes_)
-    if (IsOurDeviceFile(path)) unlink(path.c_str());
+  if (!WriteDatabase(database, hadDatabase, oldSize, oldHash)) return false;
+
+  // The new database is on the device. It is read back and compared with what was meant; the
+  // removed tracks' files go only when that database does not name them.
+  ParsedDatabase readBack = ParseFileChecked(database);
+  ItdbPtr written(readBack.db);
+  std::string mismatch = !written                   ? "it does not parse: " + readBack.error
+                         : !readBack.damage.empty() ? readBack.damage
+                                                    : CompareDatabases(db_.get(), written.get());
+  if (!mismatch.empty()) {
+    // The batch is settled from the journal by the rollback that follows; the device takes no
+    // more changes from this program.
+    writeFault_ = mismatch;
+    Log("the database written to " + root_ + " does not read back as meant (" + mismatch +
+        "); the device is kept read-only");
+    return false;
+  }
+  const std::set<std::string> named = NamedFiles(written.get());
+  bool settled = true;
+  for (const std::string& path : pendingDeletes_) {
+    if (named.count(LowerAscii(RelativeToRoot(path))) != 0 || !IsOurDeviceFile(path)) continue;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      Log("could not remove " + path + ": " + std::strerror(errno));
+      settled = false;  // the journal stays; the next load removes it
+    }
+  }
+  const JournalEntries opened = BatchJournal::Read(journal_->file());
+  if (opened.begun) RemoveTemporaryDatabases(opened.kept);
+  if (settled && !journal_->End()) Log("could not remove the batch journal on " + root_);
+  journal_.reset();
   pendingDeletes_.clear();
   copiedFiles_.clear();
   inBatch_ = false;
@@ -819,34 +1041,53 @@ bool VaultDevice::Commit() {
 }
 
 void VaultDevice::Rollback() {
-  for (const std::string& path : copiedFiles_)
-    if (IsOurDeviceFile(path)) unlink(path.c_str());
+  if (journal_ && journal_->open()) {
+    // The journal on the device says what to undo; reading the device settles it the way the
+    // next load after a kill would, deciding from the database there.
+    if (detached_) {
+      JournalEntries entries = BatchJournal::Read(journal_->file());
+      FinishSwap(entries);
+      ParsedDatabase onDevice = ParseChecked(root_, DatabasePath());
+      ItdbPtr db(onDevice.db);
+      if (db && onDevice.damage.empty()) RecoverBatch(entries, db.get());
+    } else {
+      Load();
+    }
+    journal_.reset();
+  } else if (!detached_) {
+    Load();
+  }
   copiedFiles_.clear();
   pendingDeletes_.clear();
   inBatch_ = false;
   photosChanged_ = false;
-  if (!detached_) Load();
 }
 
-bool VaultDevice::WriteDatabase() {
+bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
+                                std::uint64_t oldHash) {
   if (!db_) return false;
   GError* error = nullptr;
   // Photos first: their database refers to no file that a rollback would delete, while the
   // track database does.
   if (photosChanged_ && photos_) {
     bool ok = itdb_photodb_write(photos_.get(), &error);
-    ClearError(error);
+    LogError("writing the photo database of " + root_, error);
     if (!ok) return false;
     keyOfPhotoId_.clear();
     for (const auto& [artwork, key] : keyOfArtwork_)
       if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
     photosChanged_ = false;
   }
-  // libgpod writes the database into a new file and renames it over the old one, so a failed
-  // write leaves the old database in place.
-  bool ok = itdb_write(db_.get(), &error);
-  ClearError(error);
-  return ok;
+  if (itdb_write(db_.get(), &error)) return true;
+  LogError("writing the database of " + root_, error);
+  // libgpod renames the new database into place and then renames other files; a failure
+  // after the swap still leaves the new database on the device, which then is what counts.
+  std::uint64_t size = 0, hash = 0;
+  if (!StampOfFile(database, &size, &hash)) return false;  // undecided: the rollback reads the device
+  const bool swapped = !hadDatabase || size != oldSize || hash != oldHash;
+  if (!swapped) return false;
+  if (!itdb_rename_files(root_.c_str(), &error)) LogError("finishing the write on " + root_, error);
+  return true;
 }
 
 std::string VaultDevice::DatabasePath() const {
@@ -855,7 +1096,16 @@ std::string VaultDevice::DatabasePath() const {
 }
 
 std::string VaultDevice::BackupName() const {
-  std::string name = SafeFileName(serial_.empty() ? name_ : serial_);
+  // Unique to the device: its serial (the name backups always had), else its FireWire id,
+  // else its database's id; two devices of the same name never share a backup.
+  std::string name = SafeFileName(serial_);
+  if (name.empty() && !firewireGuid_.empty()) name = "guid-" + SafeFileName(firewireGuid_);
+  if (name.empty() && dbId_ != 0) {
+    char id[32];
+    std::snprintf(id, sizeof id, "db-%016llx", static_cast<unsigned long long>(dbId_));
+    name = id;
+  }
+  if (name.empty()) name = SafeFileName(name_);
   return name.empty() ? std::string("device") : name;
 }
 
@@ -866,7 +1116,9 @@ void VaultDevice::AutoBackup() {
   std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
   if (folder.empty()) return;
   // A failed backup does not stop the commit; the database itself is still replaced safely.
-  CopyFileReplacing(database, folder + BackupName() + kBackupSuffix);
+  // Older generations are kept, so one bad write never replaces the last good copy.
+  if (!BackupWithGenerations(database, folder + BackupName() + kBackupSuffix))
+    Log("could not back up the database of " + root_ + " into " + folder);
 }
 
 // ---- changes ----
@@ -1093,17 +1345,18 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
     return kIPodBadArgument;
   std::uint64_t size = 0;
   if (!IsRegularFile(path, &size)) return kIPodNotFound;
-  struct statvfs space;
-  if (statvfs(root_.c_str(), &space) == 0 &&
-      static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize < size + kSpareBytes)
-    return kIPodNoSpace;
+  // A commit writes the new database beside the old one: the add must leave room for both.
+  std::uint64_t databaseBytes = 0;
+  IsRegularFile(DatabasePath(), &databaseBytes);
+  std::optional<std::uint64_t> freeBytes = FreeBytesOf(root_);
+  if (freeBytes && *freeBytes < size + databaseBytes + kSpareBytes) return kIPodNoSpace;
 
   GError* error = nullptr;
   if (kind == kIPodKindPhoto) {
     if (!photos_) photos_.reset(itdb_photodb_create(root_.c_str()));
     if (!photos_) return kIPodFileError;
     Itdb_Artwork* artwork = itdb_photodb_add_photo(photos_.get(), path.c_str(), -1, 0, &error);
-    ClearError(error);
+    LogError("adding the photo " + path + " to " + root_, error);
     if (artwork == nullptr) return kIPodFileError;
     std::uint32_t key = NewKey(kIPodKindPhoto);
     slots_[key - 1].photo = artwork;
@@ -1134,19 +1387,11 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   itdb_track_add(db_.get(), track, -1);
   Itdb_Playlist* master = itdb_playlist_mpl(db_.get());
   if (master != nullptr) itdb_playlist_add_track(master, track, -1);
-  if (!itdb_cp_track_to_ipod(track, path.c_str(), &error)) {
-    ClearError(error);
-    // libgpod may have named (and partly written) a destination already.
-    if (track->ipod_path != nullptr) {
-      std::string partial = OnDevicePath(track);
-      if (!partial.empty() && IsOurDeviceFile(partial)) unlink(partial.c_str());
-    }
+  if (std::uint8_t copied = CopyTrackFile(track, path); copied != kIPodOk) {
     if (master != nullptr) itdb_playlist_remove_track(master, track);
     itdb_track_remove(track);
-    return kIPodFileError;
+    return copied;
   }
-  std::string copied = OnDevicePath(track);
-  if (!copied.empty()) copiedFiles_.push_back(copied);
   if (playlist != nullptr) itdb_playlist_add_track(playlist, track, -1);
   std::uint32_t key = NewKey(kind);
   slots_[key - 1].track = track;
@@ -1156,6 +1401,42 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   ++generation_;
   RebuildLists();
   return kIPodOk;
+}
+
+std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& from) {
+  GError* error = nullptr;
+  GCharPtr chosen(itdb_cp_get_dest_filename(track, root_.c_str(), from.c_str(), &error));
+  if (!chosen) {
+    LogError("choosing a file name on " + root_ + " for " + from, error);
+    return kIPodFileError;
+  }
+  const std::string target = chosen.get();
+  const std::string relative = RelativeToRoot(target);
+  // The journal names the file before it exists, so that no kill leaves it unnamed for good.
+  if (relative.empty() || !EnsureJournal() || !journal_->NoteCopy(relative)) {
+    Log("could not note the copy of " + from + " in the batch journal on " + root_);
+    return kIPodFileError;
+  }
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int openErrno = errno;
+    Log("could not create " + target + ": " + std::strerror(openErrno));
+    return openErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
+  }
+  copiedFiles_.push_back(target);
+  // Flushed before any database names it.
+  bool ok = CopyInto(from, fd) && fsync(fd) == 0;
+  const int copyErrno = errno;
+  ok = close(fd) == 0 && ok;
+  if (ok && itdb_cp_finalize(track, root_.c_str(), target.c_str(), &error) == nullptr) {
+    LogError("recording the copy " + target, error);
+    ok = false;
+  } else if (!ok) {
+    Log("could not copy " + from + " to " + target + ": " + std::strerror(copyErrno));
+  }
+  if (ok) return kIPodOk;
+  if (unlink(target.c_str()) == 0) copiedFiles_.pop_back();  // else the journal still lists it
+  return copyErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
 }
 
 // ---- exports ----
@@ -1292,7 +1573,7 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
     // Only a file that parses as a database may replace the device's.
     GError* error = nullptr;
     ItdbPtr check(itdb_parse_file(source.c_str(), &error));
-    ClearError(error);
+    LogError("reading the database to restore from " + source, error);
     if (!check) return false;
   }
   bool loaded;
@@ -1306,6 +1587,7 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
       database = std::string(folder.get()) + "/iTunesDB";
     }
     if (!CopyFileReplacing(source, database)) return false;
+    writeFault_.clear();  // a database put in place whole, by the user's choice
     loaded = Load();
   }
   listeners_.Raise(kIPodEventRemoved);

@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/event_hub.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
@@ -169,7 +171,23 @@ class VaultDevice final : public IPodDevice {
   bool Commit();
   void Rollback();
   void ReadDeviceFacts(const Itdb_Device* device);
-  bool WriteDatabase();
+  // Writes the new database; true once it is in place on the device, also when a step after
+  // the swap failed (the file itself tells, against its stamp from before the write).
+  bool WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
+                     std::uint64_t oldHash);
+  // Copies a song onto the device for `track`, journalled first and flushed after.
+  std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
+  bool EnsureJournal();  // opens the batch's journal on the device unless it is open
+  std::string JournalPath() const;
+  std::string RelativeToRoot(const std::string& path) const;
+  // Settling a journal left by a batch: the renames after a swap, then the listed files that
+  // the database on the device does not name, and libgpod's temporary databases.
+  void FinishSwap(const JournalEntries& entries);
+  bool RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice);
+  // libgpod's temporary databases on the device (relative paths), and removing those that
+  // were not there before the batch.
+  std::vector<std::string> TemporaryDatabases() const;
+  void RemoveTemporaryDatabases(const std::vector<std::string>& kept);
   void AutoBackup();
   std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
@@ -197,13 +215,16 @@ class VaultDevice final : public IPodDevice {
   std::unordered_map<std::uint32_t, std::uint32_t> keyOfPhotoId_;
   std::unordered_map<Itdb_Artwork*, std::uint32_t> keyOfArtwork_;
   // What the device said about itself, kept after it went away.
-  std::string name_, modelName_, serial_, version_;
+  std::string name_, modelName_, serial_, version_, firewireGuid_;
+  std::uint64_t dbId_ = 0;
   std::int8_t modelCode_ = 0;
   double capacityGb_ = 0;
   bool playsVideo_ = false;
   bool photosSupported_ = false;
   bool readOnly_ = false;   // mounted read-only
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
+  std::string damage_;      // why the database was read only in part; read-only while set
+  std::string writeFault_;  // why a written database did not read back as meant
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
   std::vector<std::uint32_t> categories_;  // kinds listed now, in order
@@ -214,6 +235,7 @@ class VaultDevice final : public IPodDevice {
   bool photosChanged_ = false;
   std::vector<std::string> copiedFiles_;     // deleted on rollback
   std::vector<std::string> pendingDeletes_;  // deleted after a successful commit
+  std::optional<BatchJournal> journal_;      // open from the batch's first copy or its commit
   bool autoBackup_ = true;
   std::string workFolder_;
 };

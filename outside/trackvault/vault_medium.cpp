@@ -54,13 +54,26 @@ VaultMedium::~VaultMedium() {
 void VaultMedium::Start() {
   Rescan();
   if (options_.watchMounts && !options_.mountTable.empty())
-    watcher_.Start(options_.mountTable, [this] {
-      try {
-        Rescan();
-      } catch (...) {
-        // Out of memory while scanning: the next change of the mounts tries again.
-      }
-    });
+    watcher_.Start(
+        options_.mountTable,
+        [this] {
+          try {
+            Rescan();
+          } catch (...) {
+            // Out of memory while scanning: the next change of the mounts tries again.
+          }
+        },
+        NamedFolders());
+}
+
+std::vector<std::string> VaultMedium::NamedFolders() {
+  std::vector<std::string> folders;
+  if (auto setting = platform::RegistryReadString(kFoldersKey, kFoldersValue)) folders = Split(*setting, ';');
+  if (const char* variable = std::getenv(kFoldersVariable)) {
+    std::vector<std::string> more = Split(variable, ':');
+    folders.insert(folders.end(), more.begin(), more.end());
+  }
+  return folders;
 }
 
 std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {
@@ -76,13 +89,7 @@ std::vector<VaultMedium::Candidate> VaultMedium::FindCandidates() const {
   };
   for (const platform::MountEntry& mount : mounts)
     if (IsDeviceFileSystem(mount.fsType)) consider(mount.point, mount.fsType);
-  std::vector<std::string> folders;
-  if (auto setting = platform::RegistryReadString(kFoldersKey, kFoldersValue)) folders = Split(*setting, ';');
-  if (const char* variable = std::getenv(kFoldersVariable)) {
-    std::vector<std::string> more = Split(variable, ':');
-    folders.insert(folders.end(), more.begin(), more.end());
-  }
-  for (const std::string& folder : folders) {
+  for (const std::string& folder : NamedFolders()) {
     std::string root = RealFolder(folder);
     if (root.empty()) continue;
     std::string withoutSlash = root.size() > 1 ? root.substr(0, root.size() - 1) : root;

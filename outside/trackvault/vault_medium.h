@@ -58,6 +58,9 @@ class VaultMedium final : public IPodMedium {
   };
   std::vector<Candidate> FindCandidates() const;
 
+  // The folders the setting and the environment name, in that order.
+  static std::vector<std::string> NamedFolders();
+
   const MediumOptions options_;
   ListenerSet listeners_;
   std::mutex scanMutex_;  // one rescan at a time

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/folder_search.h"
 #include "platform/library_loader.h"
 #include "platform/named_mapping.h"
+#include "platform/product_log.h"
 #include "platform/registry.h"
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
@@ -35,7 +35,9 @@ TEST(Text, RoundTripsAndReplacesInvalidInput) {
     EXPECT_EQ(platform::Utf8ToUtf16(c.utf8), c.utf16) << c.name;
     EXPECT_EQ(platform::Utf16ToUtf8(c.utf16), c.utf8) << c.name;
   }
-  EXPECT_EQ(platform::Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(platform::Utf8ToUtf16("a\xff"
+                                  "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(platform::Utf8ToUtf16("\xe4\xb8"), u"\uFFFD\uFFFD");  // truncated sequence
   EXPECT_EQ(platform::Utf8ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");  // over-long form of "/"
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xef\xbf\xbd");
@@ -163,6 +165,37 @@ TEST(LibraryLoader, LoadsOnlyByFullPath) {
   platform::FreeLibrary(library);
   EXPECT_EQ(platform::PlatformLibraryName("TrackVault.DLL"), "TrackVault.so");
   EXPECT_EQ(platform::PlatformLibraryName("x.so"), "x.so");
+}
+
+TEST(ProductLog, StampsLinesRotatesAndHoldsEarlyLines) {
+  platform::TempFolder temp("logtest");
+  const std::string file = temp.path() + "a.log";
+  ASSERT_TRUE(platform::AppendLogLine(file, "first\nline", 64));
+  std::ifstream in(file);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  // "YYYY-MM-DD HH:MM:SS " then the text, on one line.
+  ASSERT_GT(line.size(), 20u);
+  EXPECT_EQ(line[4], '-');
+  EXPECT_EQ(line[13], ':');
+  EXPECT_EQ(line.substr(20), "first line");
+  EXPECT_FALSE(std::getline(in, line)) << "one entry is one line";
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(platform::AppendLogLine(file, "more text to fill", 64));
+  struct stat info {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_LE(info.st_size, 64 + 40) << "rotated at the size given";
+  EXPECT_EQ(stat((file + ".1").c_str(), &info), 0) << "one older generation kept";
+  EXPECT_FALSE(platform::AppendLogLine(temp.path(), "a folder is no log")) << "refused, not followed";
+
+  platform::ProductLog("before the folder is known");
+  platform::SetProductLogFolder(temp.path());
+  EXPECT_EQ(platform::ProductLogFile(), temp.path() + "product.log");
+  platform::ProductLog("after");
+  std::ifstream product(platform::ProductLogFile());
+  std::string all((std::istreambuf_iterator<char>(product)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("before the folder is known\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("after\n"), std::string::npos) << all;
+  platform::SetProductLogFolder("");
 }
 
 }  // namespace

@@ -154,6 +154,11 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ListWindows(text), text);
     });
+  if (command == "widgets")
+    return main([&] {
+      QString text;
+      return Done(journey::ListWidgets(args.value(1), text), text);
+    });
   if (command == "click")
     return main([&] {
       return Done(journey::Click(args.value(1), PressOf(args.value(2)), ModifiersOf(args.value(3))));

@@ -1,6 +1,7 @@
 #include "tests/journey/person/widget_actions.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -47,22 +48,26 @@ void Collect(QWidget* root, const QString& name, std::vector<QWidget*>& found) {
 QString ButtonText(QString text) {
   text.remove('&');
   int tab = text.indexOf('\t');
-  return tab < 0 ? text : text.left(tab);
+  return (tab < 0 ? text : text.left(tab)).trimmed();
 }
 
-// Mouse events go through the window system layer, as a real pointer's do, so modality,
-// grabs and the widget under the pointer decide where they land.
 void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
-  QPointer<QWidget> target(widget);
+  // The pointer's events go to the innermost widget under it, as the window system's do.
+  QWidget* under = widget->childAt(point);
+  QWidget* receiver = under ? under : widget;
+  QPoint at = receiver->mapFrom(widget, point);
+  QPointer<QWidget> target(receiver);
   QMetaObject::invokeMethod(
-      widget,
-      [target, point, press, modifiers] {
+      receiver,
+      [target, at, press, modifiers] {
+        if (!target) return;
+        // The pointer passes over the point first, as hover-driven lists (a combo box's) expect.
+        QTest::mouseMove(target, at);
         if (!target) return;
         if (press == Press::Double)
-          QTest::mouseDClick(target, Qt::LeftButton, modifiers, point);
+          QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
         else
-          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers,
-                            point);
+          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers, at);
       },
       Qt::QueuedConnection);
 }
@@ -140,8 +145,10 @@ QString WhyNotReachable(QWidget* widget, QPoint point) {
   if (!window->rect().contains(inWindow)) return name + " lies outside its window";
   if (!window->mask().isEmpty() && !window->mask().contains(inWindow))
     return name + " lies outside its window's visible region";
-  if (QWidget* modal = QApplication::activeModalWidget();
-      modal && modal != window && !modal->isAncestorOf(window))
+  // A popup (a menu, a combo box's list) opens above the modal window it belongs to.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window &&
+                                                          !modal->isAncestorOf(window) &&
+                                                          (window->windowFlags() & Qt::Popup) != Qt::Popup)
     return name + " is behind the modal window " + Describe(modal);
   QWidget* top = QApplication::widgetAt(widget->mapToGlobal(point));
   if (top != widget && !widget->isAncestorOf(top)) return name + " is covered by " + Describe(top);
@@ -218,6 +225,20 @@ QString ReadState(const QString& path, QString& state) {
 }
 
 QString ReadRows(const QString& path, QString& rows) {
+  QWidget* found = FindVisible(path);
+  if (auto* combo = qobject_cast<QComboBox*>(found)) found = combo->view();
+  if (auto* items = qobject_cast<QAbstractItemView*>(found)) {
+    QStringList lines;
+    QAbstractItemModel* model = items->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+      QStringList columns;
+      for (int column = 0; column < model->columnCount(); ++column)
+        columns << model->index(row, column).data().toString();
+      lines << columns.join('\t');
+    }
+    rows = lines.join('\n');
+    return QString();
+  }
   QString why;
   ui::VirtualTreeView* view = FindTree(path, why);
   if (!view) return why;
@@ -237,6 +258,25 @@ QString ReadRows(const QString& path, QString& rows) {
 }
 
 QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers) {
+  QWidget* found = FindVisible(path);
+  // A combo box's rows are those of its open list.
+  if (auto* combo = qobject_cast<QComboBox*>(found)) {
+    if (!combo->view()->isVisible()) return "the list of " + path + " is not open";
+    found = combo->view();
+  }
+  if (auto* items = qobject_cast<QAbstractItemView*>(found)) {
+    QAbstractItemModel* model = items->model();
+    QModelIndexList found = model
+                                ? model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)
+                                : QModelIndexList{};
+    if (found.isEmpty()) return path + " has no row \"" + text + "\"";
+    items->scrollTo(found.first());
+    QPoint point = items->viewport()->mapTo(items, items->visualRect(found.first()).center());
+    QString why = WhyNotReachable(items, point);
+    if (!why.isEmpty()) return why;
+    PostPress(items->viewport(), items->viewport()->mapFrom(items, point), press, modifiers);
+    return QString();
+  }
   QString why;
   ui::VirtualTreeView* view = FindTree(path, why);
   if (!view) return why;
@@ -267,7 +307,7 @@ QString DragRow(const QString& fromPath, const QString& fromText, const QString&
   if (!why.isEmpty()) return why;
   // The list keeps the mouse from the press to the release, as a pointer drag does.
   QWidget* port = from->viewport();
-  QPoint startInPort = from->mapTo(port, start);
+  QPoint startInPort = port->mapFrom(from, start);
   QPoint endInPort = port->mapFromGlobal(to->mapToGlobal(end));
   QPointer<QWidget> guard(port);
   QMetaObject::invokeMethod(
@@ -343,6 +383,23 @@ QString ListWindows(QString& windows) {
     lines << Describe(window) + "\t" + window->windowTitle() + "\t" +
                  QString::fromLatin1(window->metaObject()->className());
   windows = lines.join('\n');
+  return QString();
+}
+
+QString ListWidgets(const QString& path, QString& widgets) {
+  QWidget* found = FindVisible(path);
+  if (!found) return path + " does not show";
+  QStringList lines;
+  for (QWidget* widget : found->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
+      continue;
+    QString text;
+    ReadText(Describe(widget).section('/', 1), text);
+    lines << QString("%1\t%2\t%3\t%4")
+                 .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()),
+                      widget->isEnabled() ? "enabled" : "disabled", text);
+  }
+  widgets = lines.join('\n');
   return QString();
 }
 

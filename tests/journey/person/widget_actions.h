@@ -53,6 +53,8 @@ QString AnswerMessageBox(const QString& button);
 
 // Object names and titles of the windows that show, one a line.
 QString ListWindows(QString& windows);
+// The named widgets that show inside a widget: name, class, state and text, one a line.
+QString ListWidgets(const QString& path, QString& widgets);
 // The window's picture, as a person sees it, saved as a PNG file.
 QString SaveShot(const QString& path, const QString& file);
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -125,6 +126,8 @@ void JourneyApp::Start() {
   env["JOURNEY_SOCKET"] = socketPath;
   env["LD_PRELOAD"] = folder() + "libjourney_person.so";
   env["SUITE_MOBILEDEVICE_USB"] = "0";
+  env.try_emplace("QT_QPA_PLATFORM", "offscreen");
+  env.try_emplace("SDL_AUDIODRIVER", "dummy");
   // The preloaded person comes before the sanitizer's runtime in a sanitized build.
   env["ASAN_OPTIONS"] =
       (env.count("ASAN_OPTIONS") ? env["ASAN_OPTIONS"] + ":" : "") + "verify_asan_link_order=0";
@@ -142,8 +145,26 @@ void JourneyApp::Start() {
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, home().c_str());
-  char* argv[] = {program.data(), nullptr};
-  int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  std::vector<std::string> command{program};
+  // JOURNEY_DEBUGGER=1 runs the program under gdb and leaves its backtrace in the output.
+  if (std::getenv("JOURNEY_DEBUGGER")) {
+    command = {"/usr/bin/gdb", "-batch",
+               "-ex",          "set startup-with-shell off",
+               "-ex",          "set environment LD_PRELOAD=" + env["LD_PRELOAD"],
+               "-ex",          "run",
+               "-ex",          "bt",
+               "--args",       program};
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const std::string& e) { return e.rfind("LD_PRELOAD=", 0) == 0; }),
+                  entries.end());
+    envp.clear();
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<char*> argv;
+  for (std::string& part : command) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  int spawned = posix_spawn(&pid_, command[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) Fail("cannot start " + program);
 
@@ -276,6 +297,16 @@ void JourneyApp::WaitRow(const std::string& tree, const std::string& text, std::
         return false;
       },
       timeout);
+}
+
+void JourneyApp::PickCombo(const std::string& combo, const std::string& text) {
+  Click(combo);
+  Result last;
+  Until({"clickrow", combo, text}, [&](const Result& r) {
+    last = r;
+    return r.ok || r.text.find("is not open") == std::string::npos;
+  });
+  if (!last.ok) Fail("pick " + text + " in " + combo + " -> " + last.text);
 }
 
 void JourneyApp::Menu(const std::string& toolbar, const std::string& button, const std::string& item) {

@@ -74,6 +74,8 @@ class JourneyApp {
                const std::string& toText) {
     Do({"drag", fromTree, fromText, toTree, toText});
   }
+  // Opens a combo box's list and picks a row.
+  void PickCombo(const std::string& combo, const std::string& text);
   // Opens a tool-bar menu and picks an item ("Item" or "Sub>Item").
   void Menu(const std::string& toolbar, const std::string& button, const std::string& item);
   // Picks an item of the menu that shows (a context menu), waiting for it.

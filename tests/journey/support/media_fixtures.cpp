@@ -105,7 +105,7 @@ void AddTracks(const std::string& root, const std::vector<std::pair<std::string,
     track->album = g_strdup(tags.album.c_str());
     track->genre = g_strdup(tags.genre.c_str());
     track->filetype = g_strdup("MPEG audio file");
-    track->mediatype = ITDB_MEDIATYPE_AUDIO;
+    track->mediatype = tags.mediaType;
     track->tracklen = 2000;
     struct stat info {};
     stat(file.c_str(), &info);

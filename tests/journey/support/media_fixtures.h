@@ -9,6 +9,7 @@ namespace journey {
 
 struct Tags {
   std::string title, artist = "Artist", album = "Album", genre = "Rock";
+  unsigned mediaType = 0x1;  // libgpod's media type of a track put in with AddTracks
 };
 
 // A sound with tags: the extension chooses the format (mp3, flac, wav, m4a).

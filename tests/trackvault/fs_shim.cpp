@@ -1,0 +1,318 @@
+#include "tests/trackvault/fs_shim.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace fsshim {
+namespace {
+
+struct State {
+  bool armed = false;
+  std::string root;
+  Mode mode = Mode::kCount;
+  long k = 0;
+  long calls = 0;
+  std::string pattern;
+  std::map<int, std::string> fds;  // descriptors open on the device, with their paths
+  std::set<FILE*> files;
+  std::vector<std::string> trace;
+};
+std::recursive_mutex stateMutex;  // guards state
+State state;
+
+template <class F>
+F Real(const char* name) {
+  static_assert(sizeof(F) == sizeof(void*));
+  void* symbol = dlsym(RTLD_NEXT, name);
+  F f;
+  std::memcpy(&f, &symbol, sizeof f);
+  return f;
+}
+
+bool Under(const char* path) {
+  return path != nullptr && !state.root.empty() &&
+         std::strncmp(path, state.root.c_str(), state.root.size()) == 0;
+}
+
+enum class Kind { kOther, kCreate, kWrite };
+enum class Verdict { kPass, kFail };
+
+// Counts one call on the device and says whether it fails; sets errno when it does.
+Verdict Decide(const char* name, const std::string& what, Kind kind) {
+  const long n = ++state.calls;
+  state.trace.push_back(std::string(name) + " " + what);
+  bool fail = false;
+  int error = EIO;
+  switch (state.mode) {
+    case Mode::kCount:
+      break;
+    case Mode::kFailOnce:
+      fail = n == state.k;
+      break;
+    case Mode::kFullFromK:
+      fail = n >= state.k && kind != Kind::kOther;
+      error = ENOSPC;
+      break;
+    case Mode::kFrozenFromK:
+      fail = n >= state.k;
+      break;
+    case Mode::kFailMatching:
+      fail = state.trace.back().find(state.pattern) != std::string::npos;
+      break;
+    case Mode::kGarbleMatching:
+      break;
+    case Mode::kFrozenFromMatching:
+      if (state.trace.back().find(state.pattern) != std::string::npos) {
+        state.mode = Mode::kFrozenFromK;
+        state.k = n;
+      }
+      fail = state.mode == Mode::kFrozenFromK;
+      break;
+  }
+  if (fail) errno = error;
+  return fail ? Verdict::kFail : Verdict::kPass;
+}
+
+bool Writes(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
+Kind OpenKind(int flags) {
+  return (flags & O_CREAT) ? Kind::kCreate : Writes(flags) ? Kind::kWrite : Kind::kOther;
+}
+Kind FopenKind(const char* mode) {
+  return mode != nullptr && (std::strchr(mode, 'w') || std::strchr(mode, 'a')) ? Kind::kCreate
+         : mode != nullptr && std::strchr(mode, '+')                           ? Kind::kWrite
+                                                                               : Kind::kOther;
+}
+
+template <class Open>
+int OpenTracked(const char* name, const char* path, int flags, Open open) {
+  std::lock_guard lock(stateMutex);
+  if (!state.armed || !Under(path)) return open();
+  if (Decide(name, path, OpenKind(flags)) == Verdict::kFail) return -1;
+  int fd = open();
+  if (fd >= 0) {
+    state.fds[fd] = path;
+    state.trace.back() += " =" + std::to_string(fd);
+  }
+  return fd;
+}
+
+// A call on a descriptor of the device: `run` does the real call.
+template <class Result, class Run>
+Result OnFd(const char* name, int fd, Kind kind, Result failed, Run run) {
+  std::lock_guard lock(stateMutex);
+  if (!state.armed || state.fds.count(fd) == 0) return run();
+  if (Decide(name, std::to_string(fd), kind) == Verdict::kFail) return failed;
+  return run();
+}
+
+template <class Run>
+int OnPath(const char* name, const char* path, Kind kind, Run run) {
+  std::lock_guard lock(stateMutex);
+  if (!state.armed || !Under(path)) return run();
+  if (Decide(name, path, kind) == Verdict::kFail) return -1;
+  return run();
+}
+
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+}  // namespace
+
+void Arm(const std::string& root, Mode mode, long k, const std::string& pattern) {
+  std::lock_guard lock(stateMutex);
+  state = State{};
+  state.root = root;
+  state.mode = mode;
+  state.k = k;
+  state.pattern = pattern;
+  state.armed = true;
+}
+
+void Disarm() {
+  std::lock_guard lock(stateMutex);
+  state.armed = false;
+}
+
+void FreezeNow() {
+  std::lock_guard lock(stateMutex);
+  state.mode = Mode::kFrozenFromK;
+  state.k = state.calls + 1;
+}
+
+long Calls() {
+  std::lock_guard lock(stateMutex);
+  return state.calls;
+}
+
+std::vector<std::string> Trace() {
+  std::lock_guard lock(stateMutex);
+  return state.trace;
+}
+
+}  // namespace fsshim
+
+using fsshim::Kind;
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = fsshim::ModeOf(flags, args);
+  va_end(args);
+  static auto real = fsshim::Real<int (*)(const char*, int, ...)>("open");
+  return fsshim::OpenTracked("open", path, flags, [&] { return real(path, flags, mode); });
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = fsshim::ModeOf(flags, args);
+  va_end(args);
+  static auto real = fsshim::Real<int (*)(const char*, int, ...)>("open64");
+  return fsshim::OpenTracked("open", path, flags, [&] { return real(path, flags, mode); });
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = fsshim::ModeOf(flags, args);
+  va_end(args);
+  static auto real = fsshim::Real<int (*)(int, const char*, int, ...)>("openat");
+  return fsshim::OpenTracked("open", path, flags, [&] { return real(dir, path, flags, mode); });
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = fsshim::ModeOf(flags, args);
+  va_end(args);
+  static auto real = fsshim::Real<int (*)(int, const char*, int, ...)>("openat64");
+  return fsshim::OpenTracked("open", path, flags, [&] { return real(dir, path, flags, mode); });
+}
+
+int __open_2(const char* path, int flags) {
+  static auto real = fsshim::Real<int (*)(const char*, int)>("__open_2");
+  return fsshim::OpenTracked("open", path, flags, [&] { return real(path, flags); });
+}
+
+int __open64_2(const char* path, int flags) {
+  static auto real = fsshim::Real<int (*)(const char*, int)>("__open64_2");
+  return fsshim::OpenTracked("open", path, flags, [&] { return real(path, flags); });
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  static auto real = fsshim::Real<FILE* (*)(const char*, const char*)>("fopen");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (!fsshim::state.armed || !fsshim::Under(path)) return real(path, mode);
+  if (fsshim::Decide("fopen", path, fsshim::FopenKind(mode)) == fsshim::Verdict::kFail) return nullptr;
+  FILE* file = real(path, mode);
+  if (file != nullptr) fsshim::state.files.insert(file);
+  return file;
+}
+
+FILE* fopen64(const char* path, const char* mode) { return fopen(path, mode); }
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static auto real = fsshim::Real<ssize_t (*)(int, const void*, size_t)>("write");
+  {
+    std::lock_guard lock(fsshim::stateMutex);
+    auto found = fsshim::state.fds.find(fd);
+    constexpr size_t kGarbled = 512;
+    if (fsshim::state.armed && fsshim::state.mode == fsshim::Mode::kGarbleMatching &&
+        found != fsshim::state.fds.end() && found->second.find(fsshim::state.pattern) != std::string::npos &&
+        size > 2 * kGarbled) {
+      // The device takes the data and keeps something else, without a word.
+      std::string copy(static_cast<const char*>(data), size);
+      std::memset(copy.data() + kGarbled, 0, kGarbled);
+      fsshim::Decide("write", std::to_string(fd), Kind::kWrite);
+      return real(fd, copy.data(), size);
+    }
+  }
+  return fsshim::OnFd("write", fd, Kind::kWrite, static_cast<ssize_t>(-1),
+                      [&] { return real(fd, data, size); });
+}
+
+// Flushes on the device are counted and can fail, but never wait for the disk: what they
+// order is seen in the trace, and the sweep runs thousands of them.
+int fsync(int fd) {
+  static auto real = fsshim::Real<int (*)(int)>("fsync");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (!fsshim::state.armed || fsshim::state.fds.count(fd) == 0) return real(fd);
+  return fsshim::OnFd("fsync", fd, Kind::kOther, -1, [] { return 0; });
+}
+
+int fdatasync(int fd) {
+  static auto real = fsshim::Real<int (*)(int)>("fdatasync");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (!fsshim::state.armed || fsshim::state.fds.count(fd) == 0) return real(fd);
+  return fsshim::OnFd("fdatasync", fd, Kind::kOther, -1, [] { return 0; });
+}
+
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  static auto real = fsshim::Real<int (*)(int, int, off_t, off_t)>("fallocate");
+  return fsshim::OnFd("fallocate", fd, Kind::kWrite, -1, [&] { return real(fd, mode, offset, length); });
+}
+
+int fallocate64(int fd, int mode, off_t offset, off_t length) { return fallocate(fd, mode, offset, length); }
+
+int close(int fd) {
+  static auto real = fsshim::Real<int (*)(int)>("close");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (fsshim::state.fds.erase(fd) == 0 || !fsshim::state.armed) return real(fd);
+  // The descriptor goes in every case; a failure is what the caller hears.
+  bool fail = fsshim::Decide("close", std::to_string(fd), Kind::kOther) == fsshim::Verdict::kFail;
+  int saved = errno;
+  int result = real(fd);
+  if (!fail) return result;
+  errno = saved;
+  return -1;
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
+  static auto real = fsshim::Real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (!fsshim::state.armed || fsshim::state.files.count(file) == 0) return real(data, size, count, file);
+  if (fsshim::Decide("fwrite", "FILE", Kind::kWrite) == fsshim::Verdict::kFail) return 0;
+  return real(data, size, count, file);
+}
+
+int fclose(FILE* file) {
+  static auto real = fsshim::Real<int (*)(FILE*)>("fclose");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (fsshim::state.files.erase(file) == 0 || !fsshim::state.armed) return real(file);
+  bool fail = fsshim::Decide("fclose", "FILE", Kind::kOther) == fsshim::Verdict::kFail;
+  int saved = errno;
+  int result = real(file);
+  if (!fail) return result;
+  errno = saved;
+  return EOF;
+}
+
+int rename(const char* from, const char* to) {
+  static auto real = fsshim::Real<int (*)(const char*, const char*)>("rename");
+  return fsshim::OnPath("rename", from, Kind::kOther, [&] { return real(from, to); });
+}
+
+int unlink(const char* path) {
+  static auto real = fsshim::Real<int (*)(const char*)>("unlink");
+  return fsshim::OnPath("unlink", path, Kind::kOther, [&] { return real(path); });
+}
+
+int mkdir(const char* path, mode_t mode) {
+  static auto real = fsshim::Real<int (*)(const char*, mode_t)>("mkdir");
+  return fsshim::OnPath("mkdir", path, Kind::kCreate, [&] { return real(path, mode); });
+}
+
+}  // extern "C"
