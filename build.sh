@@ -13,7 +13,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
   libdvdread-dev libsdl2-dev libfftw3-dev
   libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev
   libgtest-dev libgmock-dev
-  ffmpeg dvdauthor xdg-utils fonts-dejavu-core)
+  ffmpeg dvdauthor xdg-utils fonts-dejavu-core fonts-liberation)
 
 install_packages() {
   local missing=()

@@ -86,6 +86,9 @@ class TssCustomButton : public QWidget {
   QMetaObject::Connection actionLink_;
 };
 
+// The bundle's button strips carry four state images, the last the disabled look.
+inline constexpr int kSkinStripStates = 4;
+
 class TssSkinButton : public TssCustomButton {
  public:
   explicit TssSkinButton(QWidget* parent = nullptr);

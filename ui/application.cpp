@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -17,14 +18,28 @@ QPointer<QWidget> g_mainForm;
 
 }  // namespace
 
+void Application::SubstituteWindowsFonts() {
+  // The windows are laid out for these Windows fonts; Liberation has their metrics, so the
+  // texts keep the widths the layouts were made for.
+  static const char* const kSans[] = {"Arial",   "Tahoma",  "MS Sans Serif", "Microsoft Sans Serif",
+                                      "Verdana", "Segoe UI"};
+  for (const char* family : kSans) QFont::insertSubstitution(family, "Liberation Sans");
+  QFont::insertSubstitution("Times New Roman", "Liberation Serif");
+  QFont::insertSubstitution("Courier New", "Liberation Mono");
+}
+
 QApplication* Application::Initialize() {
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    SubstituteWindowsFonts();
+    return app;
+  }
   // QApplication keeps references to argc and argv for its whole life.
   static int argc = 1;
   static char name[] = "suite";
   static char* argv[] = {name, nullptr};
   auto* app = new QApplication(argc, argv);
   app->setQuitOnLastWindowClosed(true);
+  SubstituteWindowsFonts();
   return app;
 }
 

@@ -17,6 +17,9 @@ class Application {
   // Creates the Qt application when the process has none yet (the modules run inside the
   // launcher, which makes none) and returns the one in use.
   static QApplication* Initialize();
+  // Maps the Windows font names the windows ask for onto the metric-compatible Liberation
+  // fonts. Initialize calls it.
+  static void SubstituteWindowsFonts();
   // Runs the event loop until the main form closes or Terminate is called; returns its code.
   static int Run();
   static void Terminate();

@@ -21,6 +21,7 @@ namespace {
 constexpr int kIndentStep = 16;
 constexpr int kCheckSize = 14;
 constexpr int kGap = 3;
+constexpr QSize kDefaultIconCell(96, 100);
 
 }  // namespace
 
@@ -112,8 +113,48 @@ void VirtualTreeView::SetNodeHeight(int height) {
 
 void VirtualTreeView::SetHeaderHeight(int height) {
   headerHeight_ = std::max(0, height);
-  setViewportMargins(0, headerHeight_, 0, 0);
+  setViewportMargins(0, iconView_ ? 0 : headerHeight_, 0, 0);
   header_->setGeometry(frameWidth(), frameWidth(), viewport()->width(), headerHeight_);
+}
+
+void VirtualTreeView::SetIconView(bool on, QSize cell) {
+  iconView_ = on;
+  iconCell_ = cell.isValid() && !cell.isEmpty() ? cell : kDefaultIconCell;
+  header_->setVisible(!on);
+  setViewportMargins(0, on ? 0 : headerHeight_, 0, 0);
+  verticalScrollBar()->setSingleStep(on ? iconCell_.height() : nodeHeight_);
+  if (on) horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+int VirtualTreeView::CellsPerLine() const {
+  return iconView_ ? std::max(1, viewport()->width() / iconCell_.width()) : 1;
+}
+
+int VirtualTreeView::ContentHeight() const {
+  EnsureRows();
+  const int rows = static_cast<int>(rows_.size());
+  if (!iconView_) return rows * nodeHeight_;
+  const int perLine = CellsPerLine();
+  return (rows + perLine - 1) / perLine * iconCell_.height();
+}
+
+QRect VirtualTreeView::RowRect(int row) const {
+  if (iconView_) {
+    const int perLine = CellsPerLine();
+    return QRect(row % perLine * iconCell_.width(),
+                 row / perLine * iconCell_.height() - verticalScrollBar()->value(), iconCell_.width(),
+                 iconCell_.height());
+  }
+  return QRect(-horizontalScrollBar()->value(), row * nodeHeight_ - verticalScrollBar()->value(),
+               std::max(TotalColumnWidth(), viewport()->width()), nodeHeight_);
+}
+
+QRect VirtualTreeView::IconImageRect(const QRect& cell) const {
+  const int caption = fontMetrics().height() + 4;
+  return QRect(cell.left() + 2, cell.top() + 2, cell.width() - 4, std::max(0, cell.height() - caption - 2));
 }
 
 void VirtualTreeView::TreeChanged(bool structure) {
@@ -182,12 +223,11 @@ int VirtualTreeView::ColumnAt(int x) const {
 }
 
 void VirtualTreeView::UpdateScrollBars() {
-  EnsureRows();
-  int content = static_cast<int>(rows_.size()) * nodeHeight_;
+  int content = ContentHeight();
   verticalScrollBar()->setPageStep(viewport()->height());
   verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
   horizontalScrollBar()->setPageStep(viewport()->width());
-  horizontalScrollBar()->setRange(0, std::max(0, TotalColumnWidth() - viewport()->width()));
+  horizontalScrollBar()->setRange(0, iconView_ ? 0 : std::max(0, TotalColumnWidth() - viewport()->width()));
 }
 
 void VirtualTreeView::resizeEvent(QResizeEvent* event) {
@@ -206,7 +246,15 @@ void VirtualTreeView::scrollContentsBy(int, int) {
 PVirtualNode VirtualTreeView::GetNodeAt(QPoint point) const {
   EnsureRows();
   if (point.y() < 0) return nullptr;
-  int row = (point.y() + verticalScrollBar()->value()) / nodeHeight_;
+  int row;
+  if (iconView_) {
+    const int perLine = CellsPerLine();
+    const int cell = point.x() / iconCell_.width();
+    if (point.x() < 0 || cell >= perLine) return nullptr;
+    row = (point.y() + verticalScrollBar()->value()) / iconCell_.height() * perLine + cell;
+  } else {
+    row = (point.y() + verticalScrollBar()->value()) / nodeHeight_;
+  }
   if (row < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
   return rows_[row];
 }
@@ -214,8 +262,7 @@ PVirtualNode VirtualTreeView::GetNodeAt(QPoint point) const {
 QRect VirtualTreeView::NodeRect(PVirtualNode node) const {
   int row = RowOf(node);
   if (row < 0) return {};
-  return QRect(-horizontalScrollBar()->value(), row * nodeHeight_ - verticalScrollBar()->value(),
-               std::max(TotalColumnWidth(), viewport()->width()), nodeHeight_);
+  return RowRect(row);
 }
 
 int VirtualTreeView::Indent(PVirtualNode node) const {
@@ -224,12 +271,19 @@ int VirtualTreeView::Indent(PVirtualNode node) const {
 }
 
 QRect VirtualTreeView::ExpandRect(PVirtualNode node, const QRect& row) const {
+  if (iconView_) return {};
   int x = ColumnLeft(0) + tree_.GetNodeLevel(node) * kIndentStep;
   return QRect(x + 2, row.top() + (row.height() - 10) / 2, 10, 10);
 }
 
 QRect VirtualTreeView::CheckBoxRect(PVirtualNode node, const QRect& row) const {
   if (node->checkType == ctNone || !tree_.Options().showCheckBoxes) return {};
+  if (iconView_) {
+    // On the caption line under the image.
+    const QRect image = IconImageRect(row);
+    const int line = row.bottom() - image.bottom();
+    return QRect(row.left() + kGap, image.bottom() + 1 + (line - kCheckSize) / 2, kCheckSize, kCheckSize);
+  }
   int x = ColumnLeft(0) + Indent(node);
   return QRect(x, row.top() + (row.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
 }
@@ -240,6 +294,10 @@ void VirtualTreeView::paintEvent(QPaintEvent*) {
   const QPalette& pal = palette();
   p.fillRect(viewport()->rect(), pal.base());
   if (rows_.empty()) return;
+  if (iconView_) {
+    PaintIcons(p, hasFocus());
+    return;
+  }
   int first = verticalScrollBar()->value() / nodeHeight_;
   int last = std::min<int>(static_cast<int>(rows_.size()) - 1,
                            (verticalScrollBar()->value() + viewport()->height()) / nodeHeight_);
@@ -305,6 +363,67 @@ void VirtualTreeView::paintEvent(QPaintEvent*) {
   }
 }
 
+void VirtualTreeView::PaintIcons(QPainter& p, bool active) {
+  const QPalette& pal = palette();
+  const int perLine = CellsPerLine();
+  const int value = verticalScrollBar()->value();
+  const int firstLine = value / iconCell_.height();
+  const int lastLine = (value + viewport()->height()) / iconCell_.height();
+  const int last = std::min<int>(static_cast<int>(rows_.size()) - 1, (lastLine + 1) * perLine - 1);
+  for (int r = firstLine * perLine; r <= last; ++r) {
+    PVirtualNode node = rows_[r];
+    const QRect cell = RowRect(r);
+    const bool selected = node->selected;
+    const QRect imageArea = IconImageRect(cell);
+    const QRect caption(cell.left(), imageArea.bottom() + 1, cell.width(),
+                        cell.bottom() - imageArea.bottom());
+    if (selected) {
+      p.fillRect(caption.adjusted(1, 0, -1, -1), active ? pal.highlight() : pal.mid());
+      p.setPen(pal.color(active ? QPalette::Highlight : QPalette::Mid));
+      p.drawRect(imageArea.adjusted(0, 0, -1, -1));
+    }
+    const int image = tree_.GetImageIndex(node, 0, selected ? ikSelected : ikNormal);
+    if (image >= 0 && image < static_cast<int>(images_.size())) {
+      const QPixmap& pm = images_[image];
+      QSize size = pm.size();
+      if (size.width() > imageArea.width() || size.height() > imageArea.height())
+        size.scale(imageArea.size(), Qt::KeepAspectRatio);
+      const QRect target(imageArea.left() + (imageArea.width() - size.width()) / 2,
+                         imageArea.top() + (imageArea.height() - size.height()) / 2, size.width(),
+                         size.height());
+      p.drawPixmap(target, pm);
+    }
+    int x = caption.left() + kGap;
+    const QRect cb = CheckBoxRect(node, cell);
+    if (!cb.isEmpty()) {
+      QStyleOptionButton opt;
+      opt.initFrom(this);
+      opt.rect = cb;
+      opt.state = QStyle::State_Enabled;
+      opt.state |= node->checkState == csCheckedNormal ? QStyle::State_On
+                   : node->checkState == csMixedNormal ? QStyle::State_NoChange
+                                                       : QStyle::State_Off;
+      style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
+      x = cb.right() + 1 + kGap;
+    }
+    p.setPen(selected ? pal.color(active ? QPalette::HighlightedText : QPalette::Text)
+                      : pal.color(QPalette::Text));
+    const QRect textRect(x, caption.top(), caption.right() - kGap - x, caption.height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(tree_.GetText(node, 0), Qt::ElideRight, textRect.width()));
+    if (node == tree_.FocusedNode() && active) {
+      QStyleOptionFocusRect opt;
+      opt.initFrom(this);
+      opt.rect = cell.adjusted(0, 0, -1, -1);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+    }
+    if (node == tree_.DropTargetNode() && dragging_) {
+      p.setPen(pal.color(QPalette::Highlight));
+      p.drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+  }
+}
+
 void VirtualTreeView::MoveFocusTo(PVirtualNode node, TShiftState shift) {
   if (!node) return;
   EnsureRows();
@@ -333,7 +452,7 @@ void VirtualTreeView::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   QPoint pt = event->position().toPoint();
   PVirtualNode node = GetNodeAt(pt);
-  int column = std::max(0, ColumnAt(pt.x()));
+  int column = iconView_ ? 0 : std::max(0, ColumnAt(pt.x()));
   TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   if (tree_.IsEditing()) tree_.EndEditNode();
   if (!node) {
@@ -415,7 +534,7 @@ void VirtualTreeView::mouseReleaseEvent(QMouseEvent* event) {
     PVirtualNode node = GetNodeAt(pt);
     if (node && node == tree_.FocusedNode() && node->selected && tree_.SelectedCount() > 1 &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
-      tree_.ClickNode(node, std::max(0, ColumnAt(pt.x())), 0);
+      tree_.ClickNode(node, iconView_ ? 0 : std::max(0, ColumnAt(pt.x())), 0);
   }
   pressed_ = false;
   dragAccepted_ = false;
@@ -439,17 +558,20 @@ void VirtualTreeView::keyPressEvent(QKeyEvent* event) {
   PVirtualNode focused = tree_.FocusedNode();
   int row = focused ? RowOf(focused) : -1;
   TShiftState shift = ShiftStateOf(event->modifiers(), Qt::NoButton);
-  int page = std::max(1, viewport()->height() / nodeHeight_);
+  // In the icon view Up and Down move by a line of cells, Left and Right by one cell.
+  const int perLine = CellsPerLine();
+  int page = iconView_ ? std::max(1, viewport()->height() / iconCell_.height()) * perLine
+                       : std::max(1, viewport()->height() / nodeHeight_);
   auto rowAt = [&](int r) -> PVirtualNode {
     if (rows_.empty()) return nullptr;
     return rows_[std::clamp(r, 0, static_cast<int>(rows_.size()) - 1)];
   };
   switch (event->key()) {
     case Qt::Key_Up:
-      MoveFocusTo(rowAt(row < 0 ? 0 : row - 1), shift);
+      MoveFocusTo(rowAt(row < 0 ? 0 : row - perLine), shift);
       break;
     case Qt::Key_Down:
-      MoveFocusTo(rowAt(row + 1), shift);
+      MoveFocusTo(rowAt(row < 0 ? 0 : row + perLine), shift);
       break;
     case Qt::Key_PageUp:
       MoveFocusTo(rowAt(row - page), shift);
@@ -464,9 +586,17 @@ void VirtualTreeView::keyPressEvent(QKeyEvent* event) {
       MoveFocusTo(rowAt(static_cast<int>(rows_.size()) - 1), shift);
       break;
     case Qt::Key_Left:
+      if (iconView_) {
+        MoveFocusTo(rowAt(row < 0 ? 0 : row - 1), shift);
+        break;
+      }
       if (focused && focused->firstChild && focused->expanded) tree_.SetExpanded(focused, false);
       break;
     case Qt::Key_Right:
+      if (iconView_) {
+        MoveFocusTo(rowAt(row + 1), shift);
+        break;
+      }
       if (focused && focused->firstChild && !focused->expanded) tree_.SetExpanded(focused, true);
       break;
     case Qt::Key_Space:
@@ -523,7 +653,7 @@ bool VirtualTreeView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip && tree_.Options().showHint) {
     auto* help = static_cast<QHelpEvent*>(event);
     PVirtualNode node = GetNodeAt(help->pos());
-    QString hint = node ? tree_.GetHint(node, ColumnAt(help->pos().x())) : QString();
+    QString hint = node ? tree_.GetHint(node, iconView_ ? 0 : ColumnAt(help->pos().x())) : QString();
     if (hint.isEmpty())
       QToolTip::hideText();
     else
@@ -537,15 +667,17 @@ void VirtualTreeView::ScrollNodeIntoView(PVirtualNode node, bool center) {
   int row = RowOf(node);
   if (row < 0) return;
   UpdateScrollBars();
-  int top = row * nodeHeight_;
   int value = verticalScrollBar()->value();
+  const QRect rect = RowRect(row);
+  int top = rect.top() + value;
+  int rowHeight = rect.height();
   int h = viewport()->height();
   if (center)
-    verticalScrollBar()->setValue(top - (h - nodeHeight_) / 2);
+    verticalScrollBar()->setValue(top - (h - rowHeight) / 2);
   else if (top < value)
     verticalScrollBar()->setValue(top);
-  else if (top + nodeHeight_ > value + h)
-    verticalScrollBar()->setValue(top + nodeHeight_ - h);
+  else if (top + rowHeight > value + h)
+    verticalScrollBar()->setValue(top + rowHeight - h);
 }
 
 void VirtualTreeView::OpenEditor(PVirtualNode node, int column, const QString& text) {
@@ -571,6 +703,11 @@ void VirtualTreeView::PlaceEditor() {
   PVirtualNode node = tree_.EditingNode();
   int column = tree_.EditingColumn();
   QRect row = NodeRect(node);
+  if (iconView_) {
+    const QRect image = IconImageRect(row);
+    editor_->setGeometry(row.left(), image.bottom() + 1, row.width(), row.bottom() - image.bottom());
+    return;
+  }
   int left = ColumnLeft(column);
   int width = column < tree_.HeaderColumnCount() ? tree_.Columns()[column].width : viewport()->width();
   if (column == 0) {

@@ -7,6 +7,7 @@
 #include "ui/virtual_string_tree.h"
 
 class QLineEdit;
+class QPainter;
 
 namespace ui {
 
@@ -14,7 +15,8 @@ class VirtualTreeHeader;
 
 // The Qt view of a TVirtualStringTree: a header with resizable columns, rows of a fixed
 // height with check boxes, images and texts asked from the model, mouse and keyboard
-// selection, check clicks, inline editing, hints, the popup menu and internal row drags.
+// selection, check clicks, inline editing, hints, the popup menu and internal row drags; or,
+// in the icon view, the same rows as cells of a grid.
 // Only the rows on screen are asked for their texts, so lists of 50,000 rows stay quick.
 class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::Host {
  public:
@@ -29,11 +31,18 @@ class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::
   int NodeHeight() const { return nodeHeight_; }
   void SetHeaderHeight(int height);
   int HeaderHeight() const { return headerHeight_; }
+  // Icon view: the rows become cells of the given size, laid out line by line across the
+  // width, each with its image centred above its check box and first column's text; the
+  // header is hidden and the columns stay as they are. Off: the report view again.
+  void SetIconView(bool on, QSize cell = QSize());
+  bool IconView() const { return iconView_; }
+  QSize IconCell() const { return iconCell_; }
 
   // The node under a point of the viewport, or null.
   PVirtualNode GetNodeAt(QPoint point) const;
   int ColumnAt(int x) const;
-  // Viewport rectangle of a visible node's row (empty when it is not shown).
+  // Viewport rectangle of a visible node's row, or its cell in the icon view (empty when it
+  // is not shown).
   QRect NodeRect(PVirtualNode node) const;
 
  protected:
@@ -60,6 +69,12 @@ class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::
 
   void EnsureRows() const;
   int RowOf(PVirtualNode node) const;
+  // The viewport rectangle of the row (or cell) at an index of rows_.
+  QRect RowRect(int row) const;
+  int CellsPerLine() const;
+  int ContentHeight() const;
+  QRect IconImageRect(const QRect& cell) const;
+  void PaintIcons(QPainter& p, bool active);
   void UpdateScrollBars();
   int ColumnLeft(int column) const;
   int TotalColumnWidth() const;
@@ -75,6 +90,8 @@ class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::
   std::vector<QPixmap> images_;
   int nodeHeight_ = 18;
   int headerHeight_ = 20;
+  bool iconView_ = false;
+  QSize iconCell_;
   mutable std::vector<PVirtualNode> rows_;
   mutable bool rowsDirty_ = true;
   bool scrollPending_ = false;

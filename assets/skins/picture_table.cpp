@@ -22,7 +22,7 @@ std::vector<PictureSpec> Build() {
   };
 
   // Ringtone window of the ringtone application.
-  form(kToneForge, "TRingtoneForm1", 662, 681, "");
+  form(kToneForge, "TRingtoneForm1", 662, 681, "@banner");  // the band above the list shows artwork
   const char* tone = "TRingtoneForm1";
   button(kToneForge, tone, "ssSBMenu", 25, 18, "@menu");
   button(kToneForge, tone, "ssSBMin", 25, 18, "@min");
@@ -58,19 +58,22 @@ std::vector<PictureSpec> Build() {
   button(kClipMorph, tone, "ssSBOpen", 88, 25, "Open");
   button(kClipMorph, tone, "ssSBStart", 106, 27, "Start");
   button(kClipMorph, tone, "ssSBCancel", 106, 27, "Cancel");
-  // ImageListPlay: the play look and the pause look of ssSBPlay, 177 × 62 each.
+  // ImageListPlay: the play look and the pause look of ssSBPlay.
   button(kClipMorph, tone, "ImageListPlay0", 59, 62, "@play");
   button(kClipMorph, tone, "ImageListPlay1", 59, 62, "@pause");
 
   // Conversion progress dialogs (both applications carry them).
   for (auto [dlg, w, h] : std::initializer_list<std::tuple<const char*, int, int>>{
            {"TRipDlg_Form1", 530, 559}, {"TRingtoneConvert_Form1", 533, 458}}) {
-    form(kBoth, dlg, w, h, "Converting");
+    form(kBoth, dlg, w, h, "");  // the window writes its own title
     button(kBoth, dlg, "ssSBPause", 90, 28, "Pause");
     button(kBoth, dlg, "ssSBContinue", 90, 28, "Continue");
     button(kBoth, dlg, "ssSBStop", 90, 28, "Stop");
     button(kBoth, dlg, "ssSBClose", 15, 13, "@close");
   }
+  // The ringtone conversion's animation, in the preview's place.
+  t.push_back(
+      {kBoth, K::Animation, "Skins/Forms/TRingtoneConvert_Form1.RxGIFAnimator1.bmp", 449, 158, "ringtone"});
 
   // Transfer application windows whose stored sizes are not given.
   form(kClipMorph, "TTransferForm1", 800, 560, "");
@@ -88,7 +91,12 @@ std::vector<PictureSpec> Build() {
   button(kClipMorph, "TProgressForm1", "ssSBOk", 80, 26, "OK");
   button(kClipMorph, "TProgressForm1", "ssSBCancel", 80, 26, "Cancel");
   button(kClipMorph, "TProgressForm1", "ssSBClose", 15, 13, "@close");
-  form(kClipMorph, "TConvertForm1", 640, 520, "");
+  t.push_back({kClipMorph, K::Animation, "Skins/Forms/TProgressForm1.GifCopy.bmp", 420, 60, "copy"});
+  t.push_back({kClipMorph, K::Animation, "Skins/Forms/TProgressForm1.GifDelete.bmp", 420, 60, "delete"});
+  // The load-wait dialogs keep their frame; their faces fill the client area.
+  t.push_back({kClipMorph, K::Panel, "Skins/Forms/TDeviceLoadForm1.bmp", 345, 68, "device"});
+  t.push_back({kClipMorph, K::Panel, "Skins/Forms/TDVDLoadForm1.bmp", 441, 105, "disc"});
+  form(kClipMorph, "TConvertForm1", 670, 527, "");
   for (auto [name, w, h, label] : std::initializer_list<std::tuple<const char*, int, int, const char*>>{
            {"ssSBMin", 15, 13, "@min"},
            {"ssSBClose", 15, 13, "@close"},
@@ -101,7 +109,7 @@ std::vector<PictureSpec> Build() {
            {"ssSBBrowse", 88, 25, "Browse..."},
            {"ssSBOpen", 88, 25, "Open"}})
     button(kClipMorph, "TConvertForm1", name, w, h, label);
-  form(kClipMorph, "TSettingsMuiForm1", 520, 430, "Profile Settings");
+  form(kClipMorph, "TSettingsMuiForm1", 520, 430, "");  // the window writes its own title
   for (auto [name, w, h, label] :
        std::initializer_list<std::tuple<const char*, int, int, const char*>>{{"ssSBAdd", 80, 26, "Save As"},
                                                                              {"ssSBDelete", 80, 26, "Delete"},
@@ -109,7 +117,7 @@ std::vector<PictureSpec> Build() {
                                                                              {"ssSBCancel", 80, 26, "Cancel"},
                                                                              {"SBtnClose", 15, 13, "@close"}})
     button(kClipMorph, "TSettingsMuiForm1", name, w, h, label);
-  form(kClipMorph, "TSettingSaveAsForm1", 340, 160, "Save as ...");
+  form(kClipMorph, "TSettingSaveAsForm1", 340, 160, "");  // the window writes its own title
   for (auto [name, w, h, label] : std::initializer_list<std::tuple<const char*, int, int, const char*>>{
            {"ssSBOK", 80, 26, "OK"}, {"ssSBCancel", 80, 26, "Cancel"}, {"SBtnClose", 15, 13, "@close"}})
     button(kClipMorph, "TSettingSaveAsForm1", name, w, h, label);
@@ -124,7 +132,7 @@ std::vector<PictureSpec> Build() {
   button(kClipMorph, "TAbout", "ssSkinButton1", 15, 13, "@close");
   button(kClipMorph, "TAbout", "ssSkinButton2", 80, 26, "OK");
   // The ringtone application's phone ringtone list.
-  form(kToneForge, "TListForm", 520, 420, "Ringtones on iPhone");
+  form(kToneForge, "TListForm", 492, 409, "Ringtones on iPhone");
   for (auto [name, w, h, label] : std::initializer_list<std::tuple<const char*, int, int, const char*>>{
            {"ssSBClose", 25, 18, "@close"},
            {"ssSBDelete", 101, 27, "Delete"},

@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 #include <cstdio>
 
 #include "picture_table.h"
@@ -49,7 +50,12 @@ QImage Blank(int w, int h) {
   return image;
 }
 
-QImage DrawForm(int w, int h, const QString& title) {
+void DrawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& c);
+void DrawBanner(QPainter& p, const QRectF& r);
+
+QImage DrawForm(int w, int h, const QString& label) {
+  const bool banner = label == "@banner";
+  const QString title = banner ? QString() : label;
   QImage image = Blank(w, h);
   QPainter p(&image);
   const int radius = 12;
@@ -78,7 +84,49 @@ QImage DrawForm(int w, int h, const QString& title) {
   p.setPen(QColor(70, 80, 98));
   p.setBrush(QColor(30, 35, 44));
   p.drawRoundedRect(QRectF(10.5, band + 8.5, w - 21, h - band - 19), 6, 6);
+  // The ringtone window's controls start at y 158; the band above them carries artwork.
+  if (banner) DrawBanner(p, QRectF(24, band + 16, w - 48, 150 - band - 22));
   return image;
+}
+
+// A sound wave in front of a phone, with the product's name: the artwork of the band.
+void DrawBanner(QPainter& p, const QRectF& r) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QLinearGradient g(r.topLeft(), r.topRight());
+  g.setColorAt(0, QColor(250, 150, 60));
+  g.setColorAt(1, QColor(200, 60, 90));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 47, 60));
+  p.drawRoundedRect(r, 8, 8);
+  // The wave: bars whose heights follow two sines, across the right part.
+  const QRectF wave(r.left() + r.width() * 0.42, r.top() + 10, r.width() * 0.56, r.height() - 20);
+  const int bars = 48;
+  const double step = wave.width() / bars;
+  p.setBrush(g);
+  for (int i = 0; i < bars; ++i) {
+    const double a = std::abs(std::sin(i * 0.37) * 0.6 + std::sin(i * 0.11 + 1.0) * 0.4);
+    const double bh = std::max(3.0, a * wave.height());
+    p.drawRoundedRect(QRectF(wave.left() + i * step + 1, wave.center().y() - bh / 2, step - 2, bh), 1.5, 1.5);
+  }
+  // A phone with a note on its screen.
+  const QRectF phone(r.left() + 18, r.top() + 10, 52, r.height() - 20);
+  p.setBrush(QColor(24, 28, 36));
+  p.setPen(QPen(QColor(150, 160, 176), 2));
+  p.drawRoundedRect(phone, 9, 9);
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawRect(phone.adjusted(6, 12, -6, -16));
+  DrawGlyph(p, "music", phone.adjusted(6, 12, -6, -16), QColor(255, 255, 255));
+  p.setPen(kText);
+  p.setFont(UiFont(20, true));
+  p.drawText(QRectF(phone.right() + 16, r.top() + 14, wave.left() - phone.right() - 20, 30),
+             Qt::AlignLeft | Qt::AlignVCenter, "Tone Forge");
+  p.setPen(QColor(190, 200, 215));
+  p.setFont(UiFont(12));
+  p.drawText(QRectF(phone.right() + 16, r.top() + 48, wave.left() - phone.right() - 20, 40),
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, "Trim your music into iPhone ringtones");
+  p.restore();
 }
 
 void DrawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor& c) {
@@ -138,13 +186,17 @@ void DrawGlyph(QPainter& p, const QString& glyph, const QRectF& r, const QColor&
   }
 }
 
-// Three state images: normal, mouse over (lighter), pressed (darker, content one pixel lower).
+// Four state images: normal, mouse over (lighter), pressed (darker, content one pixel lower)
+// and disabled (flat grey face, dimmed content).
 QImage DrawButtonStrip(int w, int h, const QString& label) {
-  QImage image = Blank(w * 3, h);
+  constexpr int kStates = 4;
+  QImage image = Blank(w * kStates, h);
   QPainter p(&image);
-  const QColor fills[3][2] = {{QColor(82, 94, 114), QColor(62, 72, 90)},
-                              {QColor(96, 160, 230), QColor(58, 120, 196)},
-                              {QColor(40, 92, 160), QColor(30, 72, 130)}};
+  const QColor fills[kStates][2] = {{QColor(82, 94, 114), QColor(62, 72, 90)},
+                                    {QColor(96, 160, 230), QColor(58, 120, 196)},
+                                    {QColor(40, 92, 160), QColor(30, 72, 130)},
+                                    {QColor(58, 61, 66), QColor(52, 55, 60)}};
+  const QColor dimText(128, 133, 142);
   const bool small = h < 20 || w < 20;
   const int radius = small ? 3 : std::min(8, h / 3);
   QString glyph, caption = label;
@@ -153,7 +205,7 @@ QImage DrawButtonStrip(int w, int h, const QString& label) {
     glyph = label.mid(1, colon < 0 ? -1 : colon - 1);
     caption = colon < 0 ? QString() : label.mid(colon + 1);
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kStates; ++i) {
     QRect cell(i * w, 0, w, h);
     QLinearGradient g(0, 0, 0, h);
     g.setColorAt(0, fills[i][0]);
@@ -161,19 +213,20 @@ QImage DrawButtonStrip(int w, int h, const QString& label) {
     FillRounded(p, cell, radius, QColor(24, 28, 36));
     FillRounded(p, cell.adjusted(1, 1, -1, -1), std::max(0, radius - 1), g);
     QRectF content = QRectF(cell).adjusted(2, 2 + (i == 2 ? 1 : 0), -2, -2 + (i == 2 ? 1 : 0));
+    const QColor ink = i == 3 ? dimText : kText;
     p.setRenderHint(QPainter::TextAntialiasing, true);
     if (!glyph.isEmpty() && !caption.isEmpty()) {
       // Tall tool buttons: glyph above, caption below.
       QRectF top(content.left(), content.top(), content.width(), content.height() * 0.62);
-      DrawGlyph(p, glyph, top, kText);
-      p.setPen(kText);
+      DrawGlyph(p, glyph, top, ink);
+      p.setPen(ink);
       p.setFont(UiFont(std::min(13, h / 5)));
       p.drawText(QRectF(content.left(), top.bottom(), content.width(), content.height() - top.height()),
                  Qt::AlignCenter, caption);
     } else if (!glyph.isEmpty()) {
-      DrawGlyph(p, glyph, content, kText);
+      DrawGlyph(p, glyph, content, ink);
     } else {
-      p.setPen(kText);
+      p.setPen(ink);
       p.setFont(UiFont(std::min(14, h / 2), h >= 40));
       p.drawText(content, Qt::AlignCenter, caption);
     }
@@ -382,6 +435,141 @@ QImage DrawIconStrip(int w, int h, const QString& glyphs) {
   return image;
 }
 
+// One frame of an animation: t runs from 0 to 1 over the strip.
+void DrawScene(QPainter& p, const QRectF& r, const QString& scene, double t) {
+  p.save();
+  p.setClipRect(r);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 35, 44));
+  p.drawRect(r);
+  const QColor ink(200, 210, 224);
+  const QColor accent(63, 169, 245);
+  const double s = r.height();
+  auto document = [&](QPointF centre, double size, double opacity) {
+    p.save();
+    p.setOpacity(opacity);
+    p.setPen(QPen(QColor(24, 28, 36), 1));
+    p.setBrush(QColor(236, 240, 245));
+    const QRectF page(centre.x() - size * 0.35, centre.y() - size * 0.45, size * 0.7, size * 0.9);
+    p.drawRect(page);
+    p.setPen(QPen(accent, 1.5));
+    for (int i = 1; i <= 3; ++i)
+      p.drawLine(QPointF(page.left() + 3, page.top() + page.height() * i / 4.5),
+                 QPointF(page.right() - 3, page.top() + page.height() * i / 4.5));
+    p.restore();
+  };
+  if (scene == "copy" || scene == "delete") {
+    // Copying: from the computer to the device; deleting: from the device into a bin.
+    const QRectF left(r.left() + r.width() * 0.12, r.top() + s * 0.05, s * 0.9, s * 0.9);
+    const QRectF right(r.right() - r.width() * 0.12 - s * 0.6, r.top() + s * 0.1, s * 0.6, s * 0.8);
+    auto device = [&](const QRectF& box) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(ink, 2));
+      const QRectF body = box.adjusted(box.width() * 0.22, 0, -box.width() * 0.22, 0);
+      p.drawRoundedRect(body, 5, 5);
+      p.drawEllipse(QPointF(body.center().x(), body.bottom() - body.height() * 0.25), body.width() * 0.22,
+                    body.width() * 0.22);
+    };
+    if (scene == "copy") {
+      p.save();
+      p.setPen(QPen(ink, 2));
+      p.setBrush(Qt::NoBrush);
+      const QRectF screen(left.left() + 2, left.top() + left.height() * 0.12, left.width() - 4,
+                          left.height() * 0.55);
+      p.drawRect(screen);
+      p.drawLine(QPointF(left.center().x(), screen.bottom()),
+                 QPointF(left.center().x(), screen.bottom() + 6));
+      p.drawLine(QPointF(left.center().x() - 10, screen.bottom() + 7),
+                 QPointF(left.center().x() + 10, screen.bottom() + 7));
+      p.restore();
+      device(right);
+    } else {
+      device(left.adjusted(s * 0.1, 0, -s * 0.1, 0));
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(ink, 2));
+      const QRectF bin = right.adjusted(s * 0.05, s * 0.2, -s * 0.05, 0);
+      p.drawLine(QPointF(bin.left() - 3, bin.top()), QPointF(bin.right() + 3, bin.top()));
+      p.drawPolygon(QPolygonF{QPointF(bin.left() + 2, bin.top() + 3), QPointF(bin.right() - 2, bin.top() + 3),
+                              QPointF(bin.right() - 5, bin.bottom()), QPointF(bin.left() + 5, bin.bottom())});
+    }
+    // The file travels along an arc between them; a delete fades as it drops in.
+    const QPointF from(left.center().x(), left.center().y());
+    const QPointF to(right.center().x(), right.center().y() + (scene == "delete" ? s * 0.1 : 0));
+    const QPointF at(from.x() + (to.x() - from.x()) * t,
+                     from.y() + (to.y() - from.y()) * t - std::sin(t * M_PI) * s * 0.3);
+    document(at, s * 0.4, scene == "delete" ? 1.0 - 0.7 * t : 1.0);
+    // Dots along the path behind it.
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    for (int i = 1; i < 10; ++i) {
+      const double u = i / 10.0;
+      if (u > t) break;
+      p.drawEllipse(QPointF(from.x() + (to.x() - from.x()) * u,
+                            from.y() + (to.y() - from.y()) * u - std::sin(u * M_PI) * s * 0.3),
+                    1.6, 1.6);
+    }
+  } else {
+    // Ringtone: a note sending out rings, above a row of bars that rise and fall.
+    const QPointF centre(r.center().x(), r.top() + s * 0.42);
+    DrawGlyph(p, "music", QRectF(centre.x() - s * 0.25, centre.y() - s * 0.25, s * 0.5, s * 0.5), accent);
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 3; ++i) {
+      const double phase = std::fmod(t + i / 3.0, 1.0);
+      QColor c = accent;
+      c.setAlphaF(1.0 - phase);
+      p.setPen(QPen(c, 2));
+      const double radius = s * (0.22 + phase * 0.5);
+      p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), -40 * 16, 80 * 16);
+      p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 140 * 16, 80 * 16);
+    }
+    const int bars = 24;
+    const double bw = r.width() * 0.6 / bars;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < bars; ++i) {
+      const double a = 0.2 + 0.8 * std::abs(std::sin(i * 0.5 + t * 2 * M_PI));
+      const double bh = a * s * 0.16;
+      p.setBrush(QColor(250, 150, 60));
+      p.drawRect(QRectF(r.left() + r.width() * 0.2 + i * bw + 1, r.bottom() - s * 0.06 - bh, bw - 2, bh));
+    }
+  }
+  p.restore();
+}
+
+QImage DrawAnimation(int w, int h, const QString& scene) {
+  QImage image(w * kAnimationFrames, h, QImage::Format_RGB888);
+  image.fill(QColor(30, 35, 44));
+  QPainter p(&image);
+  for (int i = 0; i < kAnimationFrames; ++i)
+    DrawScene(p, QRectF(i * w, 0, w, h), scene, static_cast<double>(i) / kAnimationFrames);
+  return image;
+}
+
+// A dialog's face: the slate gradient with a glyph at the left, where the texts leave room.
+QImage DrawPanel(int w, int h, const QString& glyph) {
+  QImage image(w, h, QImage::Format_RGB888);
+  QPainter p(&image);
+  QLinearGradient body(0, 0, 0, h);
+  body.setColorAt(0, kFaceLight);
+  body.setColorAt(1, kFace);
+  p.fillRect(image.rect(), body);
+  p.fillRect(QRect(0, 0, 4, h), kBand);
+  const QRectF place(w - h * 0.8 - 8, h * 0.1, h * 0.8, h * 0.8);
+  if (glyph == "disc") {
+    DrawGlyph(p, "disc", place, kEdge);
+  } else {
+    // A player: a rounded body with its wheel.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kEdge, 3));
+    p.setBrush(Qt::NoBrush);
+    const QRectF body = place.adjusted(place.width() * 0.25, 0, -place.width() * 0.25, 0);
+    p.drawRoundedRect(body, 5, 5);
+    p.drawEllipse(QPointF(body.center().x(), body.bottom() - body.height() * 0.28), body.width() * 0.24,
+                  body.width() * 0.24);
+  }
+  return image;
+}
+
 bool Save(const QImage& image, const QString& path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   const bool bmp = path.endsWith(".bmp", Qt::CaseInsensitive);
@@ -411,6 +599,10 @@ QImage Draw(const PictureSpec& s, Product product) {
       return DrawIcon(s.width, s.label);
     case PictureKind::IconStrip:
       return DrawIconStrip(s.width, s.height, s.label);
+    case PictureKind::Animation:
+      return DrawAnimation(s.width, s.height, s.label);
+    case PictureKind::Panel:
+      return DrawPanel(s.width, s.height, s.label);
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "courier/jobs/form_parts.h"
 #include "courier/jobs/job_environment.h"
 #include "ui/timer.h"
 
@@ -26,6 +27,7 @@ TDeviceLoadForm1::TDeviceLoadForm1(QWidget* owner, const std::int32_t* count)
   lblTip = new QLabel("Loading device", this);
   lblTip->setObjectName("lblTip");
   lblTip->setGeometry(24, 24, 300, 18);
+  MakeDialogFace(this, "TDeviceLoadForm1");
   timer_->SetInterval(kTick);
   timer_->OnTimer = [this](ui::TTimer*) { Timer1Timer(); };
   timer_->SetEnabled(true);

@@ -1,10 +1,12 @@
 #include "courier/jobs/dvd_load_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
+#include "courier/jobs/form_parts.h"
 #include "ui/main_thread.h"
 #include "ui/modal_result.h"
 #include "ui/timer.h"
@@ -34,6 +36,8 @@ TDVDLoadForm1::TDVDLoadForm1(QWidget* owner)
   btnCancel = new QPushButton("Cancel", this);
   btnCancel->setObjectName("btnCancel");
   btnCancel->setGeometry(183, 68, 75, 25);
+  MakeDialogFace(this, "TDVDLoadForm1");
+  btnCancel->setPalette(QApplication::palette(btnCancel));
   QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   timer_->SetInterval(kTick);
   timer_->OnTimer = [this](ui::TTimer*) { Timer1Timer(); };

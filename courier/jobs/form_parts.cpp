@@ -1,12 +1,27 @@
 #include "courier/jobs/form_parts.h"
 
 #include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
 
 #include "courier/jobs/click_label.h"
 #include "courier/jobs/job_environment.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
 #include "ui/action.h"
+
+namespace {
+
+// The skins' faces are dark: texts of labels and check boxes stand in a light colour.
+void UseLightTexts(QWidget* form) {
+  QPalette texts = form->palette();
+  texts.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+  texts.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8A, 0x90, 0x9A));
+  form->setPalette(texts);
+}
+
+}  // namespace
 
 QString SkinPath(const QString& name) {
   return QString::fromStdU16String(GetJobEnvironment().dataFolder) + "Skins/" + name;
@@ -17,6 +32,7 @@ TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int h
   QFont font("Arial");
   font.setPixelSize(12);
   form->setFont(font);
+  UseLightTexts(form);
   auto* skin = new TssSkinForm(form);
   skin->setObjectName("ssSkinForm1");
   skin->SetColor(ui::clFuchsia);
@@ -26,12 +42,24 @@ TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int h
   return skin;
 }
 
+QLabel* MakeDialogFace(QWidget* form, const char* formClass) {
+  const QPixmap picture(SkinPath(QString("Forms/%1.bmp").arg(formClass)));
+  if (picture.isNull()) return nullptr;
+  auto* face = new QLabel(form);
+  face->setObjectName("face");
+  face->setPixmap(picture);
+  face->setGeometry(0, 0, picture.width(), picture.height());
+  face->lower();
+  UseLightTexts(form);
+  return face;
+}
+
 TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,
                               int width, int height, const QString& hint, ui::TAction* action) {
   auto* button = new TssSkinButton(form);
   button->setObjectName(name);
   button->SetName(name);
-  button->SetDivNum(3);
+  button->SetDivNum(kSkinStripStates);
   button->SetMaskColor(ui::clFuchsia);
   button->SetMask(true);
   button->setGeometry(left, top, width, height);

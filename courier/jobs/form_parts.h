@@ -18,6 +18,9 @@ class TAction;
 QString SkinPath(const QString& name);
 // The form's skin "Skins/Forms/<formClass>.bmp" at (0, 0), transparent colour fuchsia; the
 // form takes the picture's size, or `width` x `height` without a picture.
+// The face of a dialog that keeps its system frame: Skins/Forms/<form class>.bmp laid under the
+// controls, with light texts over it. Without the picture the dialog keeps its plain look.
+QLabel* MakeDialogFace(QWidget* form, const char* formClass);
 TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int height);
 // A button with the strip "Skins/Forms/<formClass>.<name>.bmp". With an action, a click
 // executes it and the button follows its state.

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMovie>
 #include <QPalette>
 #include <QPixmap>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "courier/jobs/form_parts.h"
 #include "courier/jobs/job_environment.h"
 #include "courier/jobs/progress_task.h"
+#include "skin/skin_animation.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
 #include "ui/application.h"
@@ -59,14 +59,14 @@ QString ShownName(const ProgressTask& task) {
   return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
-void Animate(QLabel* label, QMovie* movie, bool on) {
-  label->setVisible(on);
-  if (on) movie->start();
+void Animate(TSkinAnimation* animation, bool on) {
+  animation->setVisible(on);
+  animation->SetAnimate(on);
 }
 
-void StopAtFirstFrame(QMovie* movie) {
-  movie->stop();
-  movie->jumpToFrame(0);
+void StopAtFirstFrame(TSkinAnimation* animation) {
+  animation->SetAnimate(false);
+  animation->SetFrame(0);
 }
 
 }  // namespace
@@ -97,19 +97,15 @@ TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
   bold.setBold(true);
   lblTitle->setFont(bold);
   CoverWithBand(lblTitle, ssSkinForm1->Glyph().ToImage());
-  // The skin has no pictures for the animations; they play when one is there.
-  copyMovie_ = new QMovie(picture(".GifCopy.gif"), QByteArray(), this);
-  deleteMovie_ = new QMovie(picture(".GifDelete.gif"), QByteArray(), this);
-  GifCopy = new QLabel(this);
+  // The animations' frames lie side by side in their pictures.
+  GifCopy = new TSkinAnimation(this);
   GifCopy->setObjectName("GifCopy");
   GifCopy->setGeometry(20, 36, width - 40, 60);
-  GifCopy->setAlignment(Qt::AlignCenter);
-  GifCopy->setMovie(copyMovie_);
-  GifDelete = new QLabel(this);
+  GifCopy->LoadFrames(picture(".GifCopy.bmp"));
+  GifDelete = new TSkinAnimation(this);
   GifDelete->setObjectName("GifDelete");
   GifDelete->setGeometry(GifCopy->geometry());
-  GifDelete->setAlignment(Qt::AlignCenter);
-  GifDelete->setMovie(deleteMovie_);
+  GifDelete->LoadFrames(picture(".GifDelete.bmp"));
   GifDelete->hide();
   lblStatus = MakeLabel(this, "lblStatus", QStringLiteral("Status:"), 20, 106);
   lblAction = MakeTextLine(this, "lblAction", QString(), 80, 106, width - 100);
@@ -180,8 +176,8 @@ void TProgressForm1::ShowCounts() {
 
 void TProgressForm1::OnBegin() {
   const bool deleting = worker && worker->TaskKind() == DoProgress::kDeleteTracks;
-  Animate(GifDelete, deleteMovie_, deleting);
-  Animate(GifCopy, copyMovie_, !deleting);
+  Animate(GifDelete, deleting);
+  Animate(GifCopy, !deleting);
   lblAction->setText(QStringLiteral("Preparing to start, please wait."));
   ShowCounts();
 }
@@ -216,8 +212,8 @@ void TProgressForm1::OnEnd() {
   lblAction->setText(QStringLiteral("%1 files are successfully handled.").arg(done));
   lblDone->setText(QStringLiteral("%1 files are fail to handle.").arg(fail));
   lblLeft->setText(QStringLiteral("%1 files are canceled.").arg(ItemCount() - done - fail));
-  StopAtFirstFrame(copyMovie_);
-  StopAtFirstFrame(deleteMovie_);
+  StopAtFirstFrame(GifCopy);
+  StopAtFirstFrame(GifDelete);
   ssSBClose->SetEnabled(true);
   ssSBCancel->hide();
   ssSBOk->show();

@@ -11,7 +11,7 @@
 
 class DoProgress;
 class QLabel;
-class QMovie;
+class TSkinAnimation;
 class TssSkinButton;
 class TssSkinForm;
 
@@ -55,8 +55,8 @@ class TProgressForm1 : public ui::TForm, public IProgress {
   bool JobEnded() const { return ended.load(); }
 
   TssSkinForm* ssSkinForm1;
-  QLabel* GifCopy;
-  QLabel* GifDelete;
+  TSkinAnimation* GifCopy;
+  TSkinAnimation* GifDelete;
   QLabel* lblStatus;
   QLabel* lblTitle;
   QLabel* lblDone;
@@ -86,6 +86,4 @@ class TProgressForm1 : public ui::TForm, public IProgress {
   // Set when OnEnd ran: from then on the worker calls nothing on the main thread.
   std::atomic<bool> ended{false};
   std::unique_ptr<DoProgress> worker;
-  QMovie* copyMovie_;
-  QMovie* deleteMovie_;
 };

@@ -1,6 +1,7 @@
 #include "courier/jobs/ringtone_convert_form.h"
 
-#include <QLabel>
+#include "courier/jobs/form_parts.h"
+#include "skin/skin_animation.h"
 
 namespace {
 
@@ -11,10 +12,10 @@ constexpr int kHeight = 458;
 
 TRingtoneConvert_Form1::TRingtoneConvert_Form1(QWidget* owner)
     : ConvertProgressForm(owner, "TRingtoneConvert_Form1", kWidth, kHeight, 240, 21, 7) {
-  RxGIFAnimator1 = new QLabel(this);
+  RxGIFAnimator1 = new TSkinAnimation(this);
   RxGIFAnimator1->setObjectName("RxGIFAnimator1");
   RxGIFAnimator1->setGeometry((kWidth - 449) / 2, 62, 449, 158);
-  RxGIFAnimator1->setAlignment(Qt::AlignCenter);
+  RxGIFAnimator1->LoadFrames(SkinPath("Forms/TRingtoneConvert_Form1.RxGIFAnimator1.bmp"));
   SetAnimating(false);
 }
 
@@ -22,5 +23,5 @@ void TRingtoneConvert_Form1::CompleteSetup(ConverterSetup& record) { record.prev
 
 void TRingtoneConvert_Form1::SetAnimating(bool on) {
   animating = on;
-  RxGIFAnimator1->setText(on ? "Converting..." : "");
+  RxGIFAnimator1->SetAnimate(on);
 }

@@ -2,16 +2,17 @@
 
 #include "courier/jobs/convert_progress_form.h"
 
+class TSkinAnimation;
+
 // The conversion progress dialog of the ringtone dialog: no preview; an animation runs while
-// the batch converts. The animation's picture is not in the skins, so its place is drawn
-// plainly.
+// the batch converts.
 class TRingtoneConvert_Form1 : public ConvertProgressForm {
  public:
   explicit TRingtoneConvert_Form1(QWidget* owner);
 
   bool Animating() const { return animating; }
 
-  QLabel* RxGIFAnimator1 = nullptr;
+  TSkinAnimation* RxGIFAnimator1 = nullptr;
 
  protected:
   void CompleteSetup(ConverterSetup& record) override;

@@ -66,12 +66,14 @@ TAbout::TAbout(QWidget* owner, const MuiContext& environment) : ui::TForm(owner,
   ssSkinButton1 = new TssSkinButton(this);
   ssSkinButton1->SetName(QStringLiteral("x"));
   ssSkinButton1->setGeometry(width - 22, 6, 15, 13);
+  ssSkinButton1->SetDivNum(kSkinStripStates);
   ssSkinButton1->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton1.bmp"));
   ssSkinButton1->SetModalResult(ui::mrCancel);
   ssSkinButton1->SetMask(true);
   ssSkinButton2 = new TssSkinButton(this);
   ssSkinButton2->SetName(QStringLiteral("OK"));
   ssSkinButton2->setGeometry(width - 96, height - 36, 80, 26);
+  ssSkinButton2->SetDivNum(kSkinStripStates);
   ssSkinButton2->LoadSkin(forms + QStringLiteral("TAbout.ssSkinButton2.bmp"));
   ssSkinButton2->SetModalResult(ui::mrOk);
   ssSkinButton2->SetMask(true);

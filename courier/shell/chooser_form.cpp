@@ -31,6 +31,7 @@ TssSkinButton* MakeButton(QWidget* parent, const char* skin, const char* name, c
   button->SetName(caption);
   button->setGeometry(place);
   button->SetMask(true);
+  button->SetDivNum(kSkinStripStates);
   button->LoadSkin(FormSkin(skin, name));
   button->SetModalResult(modalResult);
   return button;

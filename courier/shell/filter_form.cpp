@@ -1,6 +1,7 @@
 #include "courier/shell/filter_form.h"
 
 #include <QListWidget>
+#include <algorithm>
 
 #include "courier/shell/mui_context.h"
 #include "skin/ss_button.h"
@@ -54,6 +55,7 @@ TFilterForm1::TFilterForm1(QWidget* owner) : ui::TForm(owner, Qt::Tool | Qt::Fra
   ssSBClose->SetName(QStringLiteral("x"));
   ssSBClose->setGeometry(kFormWidth - 22, 6, 15, 13);
   ssSBClose->SetMask(true);
+  ssSBClose->SetDivNum(kSkinStripStates);
   ssSBClose->LoadSkin(SkinFile("TFilterForm1.ssSBClose.bmp"));
   lvGenre = MakeList(this, "lvGenre", 10);
   lvArtist = MakeList(this, "lvArtist", 10 + kColumnWidth + 8);
@@ -87,3 +89,16 @@ void TFilterForm1::lvAlbumSelectItem(int row) {
 }
 
 void TFilterForm1::ssSBCloseClick() { hide(); }
+
+QPoint FilterDockPlace(const QRect& mainFrame, const QSize& filterSize, const QRect& screenArea) {
+  QPoint place(mainFrame.left() + mainFrame.width(), mainFrame.top());
+  if (screenArea.isEmpty()) return place;
+  if (place.x() + filterSize.width() > screenArea.right() + 1) {
+    const int left = mainFrame.left() - filterSize.width();
+    place.setX(left >= screenArea.left() ? left : screenArea.right() + 1 - filterSize.width());
+  }
+  place.setX(std::max(place.x(), screenArea.left()));
+  place.setY(std::clamp(place.y(), screenArea.top(),
+                        std::max(screenArea.top(), screenArea.bottom() + 1 - filterSize.height())));
+  return place;
+}

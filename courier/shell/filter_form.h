@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include "courier/shell/filter_chain.h"
 #include "ui/form.h"
 
 class QListWidget;
 class TssSkinButton;
 class TssSkinForm;
+
+// Where the filter form docks: right of the main window's frame, top to top. When that leaves
+// the screen area that shows the main window, it docks on the left instead, and it is kept
+// inside that area when neither side has room.
+QPoint FilterDockPlace(const QRect& mainFrame, const QSize& filterSize, const QRect& screenArea);
 
 // The filter form docked to the right of the main window: genres, artists and albums of the
 // selected track list. The choices live in a FilterChain; the form shows its lists.

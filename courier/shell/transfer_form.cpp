@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPalette>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolBar>
@@ -102,6 +103,7 @@ TssSkinButton* MakeButton(QWidget* parent, const QString& name, const QString& s
   button->SetName(caption);
   button->setGeometry(x, y, width, height);
   button->SetMask(true);
+  button->SetDivNum(kSkinStripStates);
   button->LoadSkin(strip);
   return button;
 }
@@ -114,7 +116,11 @@ void AddMenuItem(QMenu* menu, ui::TAction* action, const QString& caption = QStr
   }
   QAction* item = menu->addAction(caption);
   QObject::connect(item, &QAction::triggered, action->Action(), [action] { action->Execute(); });
+  // The item shows the action's shortcut; the key itself stays the action's, so the item's
+  // copy only answers while its menu has the focus and never makes the key ambiguous.
+  item->setShortcutContext(Qt::WidgetShortcut);
   auto sync = [item, action] {
+    item->setShortcuts(action->Action()->shortcuts());
     item->setEnabled(action->Enabled());
     item->setVisible(action->Visible());
     item->setCheckable(action->Action()->isCheckable());
@@ -168,6 +174,8 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   setPalette(labels);
 
   lblTitle = MakeLabel(this, 10, 6, 500);
+  // A press on the title is a press on the skin, which moves the window.
+  lblTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto button = [this](const char* name, const char* caption, int x, int y, int w, int h) {
     return MakeButton(this, QString::fromLatin1(name), FormSkinPath(QString::fromLatin1(name)),
                       QString::fromLatin1(caption), x, y, w, h);
@@ -532,7 +540,10 @@ void TTransferForm1::RebuildTrackList() {
     for (const TrackColumn& column : set.columns)
       list.AddColumn(QString::fromUtf16(column.caption), column.width);
   }
-  TntListDetail->SetNodeHeight(set.iconView ? kThumbnailSize + 4 : kRowHeight);
+  // Photos show their thumbnails in cells, each above its check box and title.
+  if (!set.iconView) TntListDetail->SetNodeHeight(kRowHeight);
+  if (set.iconView != TntListDetail->IconView())
+    TntListDetail->SetIconView(set.iconView, QSize(kThumbnailSize + 20, kThumbnailSize + 26));
   TrackFilter filter{genreFilter_.toStdU16String(), artistFilter_.toStdU16String(),
                      albumFilter_.toStdU16String()};
   std::uint32_t count = FillTrackList(list, container, filter);
@@ -593,8 +604,9 @@ void TTransferForm1::keyPressEvent(QKeyEvent* event) {
 
 void TTransferForm1::DockFilterForm() {
   if (!filterForm_) return;
-  QRect frame = frameGeometry();
-  filterForm_->move(frame.left() + frame.width(), frame.top());
+  const QScreen* screen = this->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  filterForm_->move(FilterDockPlace(frameGeometry(), filterForm_->frameGeometry().size(), area));
 }
 
 void TTransferForm1::FormDestroy() {

@@ -159,8 +159,25 @@ AMDevice* SimulatedRef(std::int32_t id) {
   return it == SimulatedDevices().end() ? nullptr : it->second.get();
 }
 
+// A simulated phone told to be unplugged at this call is detached here, as a user pulling the
+// cable would: subscribers hear of it on their thread while the call fails.
+void UnplugIfDue(const std::shared_ptr<DeviceBackend>& backend) {
+  AMDevice* device = nullptr;
+  {
+    std::lock_guard lock(devicesMutex);
+    for (const auto& [id, entry] : SimulatedDevices())
+      if (entry->backend == backend && entry->simulated->TakeUnplug()) device = entry.get();
+  }
+  if (!device) return;
+  device->simulated->SetAttached(false);
+  NotificationHub::Instance().Detach(device, false);
+}
+
 std::optional<std::int32_t> Fault(const std::shared_ptr<DeviceBackend>& backend, const char* call) {
-  return backend ? backend->Fault(call) : std::nullopt;
+  if (!backend) return std::nullopt;
+  std::optional<std::int32_t> fault = backend->Fault(call);
+  UnplugIfDue(backend);
+  return fault;
 }
 
 const char* Text(CFStringRef string) { return CFStringGetCStringPtr(string, kCFStringEncodingUTF8); }
@@ -494,7 +511,21 @@ void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_
 }
 
 void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired) {
-  if (auto simulated = Simulated(phone)) simulated->SetPaired(paired != 0);
+  AMDevice* device = SimulatedRef(phone);
+  if (device && device->simulated->SetPaired(paired != 0)) NotificationHub::Instance().Paired(device, true);
+}
+
+void SimPhoneSetFaultAtCall(std::int32_t phone, std::int32_t skip, std::int32_t count, std::int32_t result) {
+  if (auto simulated = Simulated(phone)) simulated->SetFaultAtCall(skip, count, result);
+}
+
+void SimPhoneSetUnplugAtCall(std::int32_t phone, std::int32_t skip) {
+  if (auto simulated = Simulated(phone)) simulated->SetUnplugAtCall(skip);
+}
+
+std::int32_t SimPhoneTotalCallCount(std::int32_t phone) {
+  auto simulated = Simulated(phone);
+  return simulated ? simulated->TotalCallCount() : 0;
 }
 
 void SimPhoneSetFault(std::int32_t phone, const char* call, std::int32_t skip, std::int32_t count,

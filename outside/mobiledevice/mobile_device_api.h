@@ -23,22 +23,26 @@ struct AMDeviceNotificationInfo {
 };
 inline constexpr std::uint32_t kDeviceAttached = 1;
 inline constexpr std::uint32_t kDeviceDetached = 2;
+// A device that was attached unpaired and has been paired since is announced as attached again,
+// so that a subscriber that gave it up takes it now; one already serving it ignores the repeat.
 
 using AMDeviceNotificationCallback = void (*)(AMDeviceNotificationInfo* info);
 
-// Result codes this library gives; callers treat any non-zero value as failure.
+// Result codes this library gives; callers treat any non-zero value as failure. The AFC codes
+// are those a real phone gives through libimobiledevice (checked against its header where the
+// USB side is built), so the simulated phone answers as a real one would.
 inline constexpr std::int32_t kAmdError = 0xE8000001;
-inline constexpr std::int32_t kAfcUnknownError = 1;
-inline constexpr std::int32_t kAfcBadHandle = 3;
+inline constexpr std::int32_t kAfcBadHandle = 3;  // no resources: an unknown handle
 inline constexpr std::int32_t kAfcInvalidArgument = 7;
 inline constexpr std::int32_t kAfcObjectNotFound = 8;
 inline constexpr std::int32_t kAfcObjectIsDirectory = 9;
 inline constexpr std::int32_t kAfcPermissionDenied = 10;
 inline constexpr std::int32_t kAfcNotConnected = 11;
-inline constexpr std::int32_t kAfcOpWouldBlock = 15;
-inline constexpr std::int32_t kAfcIoError = 16;
-inline constexpr std::int32_t kAfcObjectExists = 17;
-inline constexpr std::int32_t kAfcNoSpace = 19;
+inline constexpr std::int32_t kAfcObjectExists = 16;
+inline constexpr std::int32_t kAfcNoSpace = 18;
+inline constexpr std::int32_t kAfcOpWouldBlock = 19;
+inline constexpr std::int32_t kAfcIoError = 20;
+inline constexpr std::int32_t kAfcDirectoryNotEmpty = 33;
 
 // Open modes of AFCFileRefOpen.
 inline constexpr std::uint32_t kAfcModeRead = 1;       // existing file, reading

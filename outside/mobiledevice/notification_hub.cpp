@@ -49,6 +49,13 @@ void NotificationHub::Detach(AMDevice* device, bool wait) {
   if (wait) WaitDelivered(lock, sequence);
 }
 
+void NotificationHub::Paired(AMDevice* device, bool wait) {
+  std::unique_lock lock(mutex_);
+  if (!attached_.count(device) || subscribers_.empty()) return;
+  std::uint64_t sequence = Queue(device, kDeviceAttached, nullptr);
+  if (wait) WaitDelivered(lock, sequence);
+}
+
 bool NotificationHub::IsAttached(AMDevice* device) {
   std::lock_guard lock(mutex_);
   return attached_.count(device) != 0;

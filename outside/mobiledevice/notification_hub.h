@@ -27,6 +27,8 @@ class NotificationHub {
   // Waits until the subscribers have been told, unless called from a callback.
   void Attach(AMDevice* device, bool wait);
   void Detach(AMDevice* device, bool wait);
+  // An attached device was paired: announced as attached once more.
+  void Paired(AMDevice* device, bool wait);
   bool IsAttached(AMDevice* device);
   bool HasSubscribers();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "outside/mobiledevice/mobile_device_api.h"
@@ -29,8 +30,9 @@ std::int32_t ErrnoToAfc(int error) {
     case ELOOP:
       return kAfcPermissionDenied;
     case EEXIST:
-    case ENOTEMPTY:
       return kAfcObjectExists;
+    case ENOTEMPTY:
+      return kAfcDirectoryNotEmpty;
     case ENOSPC:
       return kAfcNoSpace;
     default:
@@ -315,6 +317,21 @@ void SimulatedDevice::Disconnect() {
 std::optional<std::int32_t> SimulatedDevice::Fault(const std::string& call) {
   std::lock_guard lock(mutex_);
   ++callCounts_[call];
+  ++totalCalls_;
+  if (unplugIn_ == 0) {
+    unplugIn_ = -1;
+    unplugDue_ = true;
+  } else if (unplugIn_ > 0) {
+    --unplugIn_;
+  }
+  if (anyCall_.count != 0) {
+    if (anyCall_.skip > 0) {
+      --anyCall_.skip;
+    } else {
+      if (anyCall_.count > 0) --anyCall_.count;
+      return anyCall_.result;
+    }
+  }
   auto it = faults_.find(call);
   if (it == faults_.end()) return std::nullopt;
   FaultPlan& plan = it->second;
@@ -333,6 +350,7 @@ void SimulatedDevice::SetAttached(bool attached) {
     ++generation_;
     connected_ = false;
     sessionStarted_ = false;
+    locks_.clear();  // a phone drops the locks of the connections it lost
   }
   attached_ = attached;
 }
@@ -343,9 +361,11 @@ void SimulatedDevice::SetSpace(std::uint64_t totalBytes, std::uint64_t freeBytes
   freeBytes_ = freeBytes;
 }
 
-void SimulatedDevice::SetPaired(bool paired) {
+bool SimulatedDevice::SetPaired(bool paired) {
   std::lock_guard lock(mutex_);
+  const bool newlyPaired = paired && !paired_ && attached_;
   paired_ = paired;
+  return newlyPaired;
 }
 
 void SimulatedDevice::SetFault(const std::string& call, std::int32_t skip, std::int32_t count,
@@ -354,9 +374,28 @@ void SimulatedDevice::SetFault(const std::string& call, std::int32_t skip, std::
   faults_[call] = FaultPlan{std::max(skip, 0), count, result};
 }
 
+void SimulatedDevice::SetFaultAtCall(std::int32_t skip, std::int32_t count, std::int32_t result) {
+  std::lock_guard lock(mutex_);
+  anyCall_ = FaultPlan{std::max(skip, 0), count, result};
+}
+
+void SimulatedDevice::SetUnplugAtCall(std::int32_t skip) {
+  std::lock_guard lock(mutex_);
+  unplugIn_ = skip < 0 ? -1 : skip;
+  unplugDue_ = false;
+}
+
+bool SimulatedDevice::TakeUnplug() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(unplugDue_, false);
+}
+
 void SimulatedDevice::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  anyCall_ = FaultPlan{0, 0, 0};
+  unplugIn_ = -1;
+  unplugDue_ = false;
 }
 
 std::int32_t SimulatedDevice::CallCount(const std::string& call) {
@@ -365,9 +404,15 @@ std::int32_t SimulatedDevice::CallCount(const std::string& call) {
   return it == callCounts_.end() ? 0 : it->second;
 }
 
+std::int32_t SimulatedDevice::TotalCallCount() {
+  std::lock_guard lock(mutex_);
+  return totalCalls_;
+}
+
 void SimulatedDevice::ClearCallCounts() {
   std::lock_guard lock(mutex_);
   callCounts_.clear();
+  totalCalls_ = 0;
 }
 
 std::int32_t SimulatedDevice::OpenFileCount() {

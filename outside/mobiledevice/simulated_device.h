@@ -29,10 +29,17 @@ class SimulatedDevice : public DeviceBackend, public std::enable_shared_from_thi
 
   void SetAttached(bool attached);
   void SetSpace(std::uint64_t totalBytes, std::uint64_t freeBytes);
-  void SetPaired(bool paired);
+  // True when an attached phone became paired: the pairing is then announced.
+  bool SetPaired(bool paired);
   void SetFault(const std::string& call, std::int32_t skip, std::int32_t count, std::int32_t result);
+  void SetFaultAtCall(std::int32_t skip, std::int32_t count, std::int32_t result);
+  // The phone is unplugged at the call made after `skip` further calls; negative: never.
+  void SetUnplugAtCall(std::int32_t skip);
+  // True once, at the call that unplugs the phone.
+  bool TakeUnplug();
   void ClearFaults();
   std::int32_t CallCount(const std::string& call);
+  std::int32_t TotalCallCount();
   void ClearCallCounts();
   std::int32_t OpenFileCount();
   std::int32_t OpenConnectionCount();
@@ -70,7 +77,11 @@ class SimulatedDevice : public DeviceBackend, public std::enable_shared_from_thi
   std::uint64_t totalBytes_ = 16ull << 30;
   std::uint64_t freeBytes_ = 8ull << 30;
   std::map<std::string, FaultPlan> faults_;
+  FaultPlan anyCall_{0, 0, 0};  // a fault at the n-th call, whatever its name
+  std::int32_t unplugIn_ = -1;  // calls left before the unplug; -1: none planned
+  bool unplugDue_ = false;
   std::map<std::string, std::int32_t> callCounts_;
+  std::int32_t totalCalls_ = 0;
   std::map<std::string, std::uint64_t> locks_;  // host path -> owning file reference
   std::string notificationLog_;
   int openFiles_ = 0;

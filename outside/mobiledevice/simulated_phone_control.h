@@ -21,14 +21,25 @@ std::int32_t SimPhoneAttach(std::int32_t phone);
 std::int32_t SimPhoneDetach(std::int32_t phone);
 // The figures the phone reports as "FSTotalBytes" and "FSFreeBytes".
 void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_t freeBytes);
+// Pairing an attached phone that was not paired announces it to the subscribers again, as
+// libimobiledevice reports a pairing; returns after they were told.
 void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired);
 // The call named `call` (an exported function's name, "AMDeviceStartService:<service>" for
 // one service) runs normally `skip` times, then returns `result` `count` times (-1: always).
 void SimPhoneSetFault(std::int32_t phone, const char* call, std::int32_t skip, std::int32_t count,
                       std::int32_t result);
+// Whatever its name, the call made after `skip` further calls, and then `count` - 1 more (-1:
+// every later call), return `result`; for sweeps that fail each call of an operation in turn.
+void SimPhoneSetFaultAtCall(std::int32_t phone, std::int32_t skip, std::int32_t count, std::int32_t result);
+// The phone is unplugged at the call made after `skip` further calls: it is detached and
+// subscribers hear of it, while the call and every later one fail; negative: never.
+void SimPhoneSetUnplugAtCall(std::int32_t phone, std::int32_t skip);
+// Clears every kind of fault and a planned unplug.
 void SimPhoneClearFaults(std::int32_t phone);
 // How often the named call was made since the phone was created or the counts were cleared.
 std::int32_t SimPhoneCallCount(std::int32_t phone, const char* call);
+// How many calls of any name were made since then.
+std::int32_t SimPhoneTotalCallCount(std::int32_t phone);
 void SimPhoneClearCallCounts(std::int32_t phone);
 // File references, service connections and AFC connections open on the phone.
 std::int32_t SimPhoneOpenFileCount(std::int32_t phone);

@@ -14,6 +14,19 @@
 #include "outside/mobiledevice/mobile_device_api.h"
 #include "outside/mobiledevice/notification_hub.h"
 
+// The codes this library gives must be the ones a real phone gives.
+static_assert(kAfcBadHandle == AFC_E_NO_RESOURCES);
+static_assert(kAfcInvalidArgument == AFC_E_INVALID_ARG);
+static_assert(kAfcObjectNotFound == AFC_E_OBJECT_NOT_FOUND);
+static_assert(kAfcObjectIsDirectory == AFC_E_OBJECT_IS_DIR);
+static_assert(kAfcPermissionDenied == AFC_E_PERM_DENIED);
+static_assert(kAfcNotConnected == AFC_E_SERVICE_NOT_CONNECTED);
+static_assert(kAfcObjectExists == AFC_E_OBJECT_EXISTS);
+static_assert(kAfcNoSpace == AFC_E_NO_SPACE_LEFT);
+static_assert(kAfcOpWouldBlock == AFC_E_OP_WOULD_BLOCK);
+static_assert(kAfcIoError == AFC_E_IO_ERROR);
+static_assert(kAfcDirectoryNotEmpty == AFC_E_DIR_NOT_EMPTY);
+
 namespace mobiledevice {
 
 AMDevice* DeviceForUsb(const std::string& udid);  // mobile_device_api.cpp
@@ -165,6 +178,7 @@ void OnUsbEvent(const idevice_event_t* event, void*) {
   if (!device) return;
   if (event->event == IDEVICE_DEVICE_ADD) NotificationHub::Instance().Attach(device, false);
   if (event->event == IDEVICE_DEVICE_REMOVE) NotificationHub::Instance().Detach(device, false);
+  if (event->event == IDEVICE_DEVICE_PAIRED) NotificationHub::Instance().Paired(device, false);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "courier/shell/track_rows.h"
 #include "platform/shell_open.h"
 #include "skin/ss_button.h"
+#include "skin/ss_form.h"
 #include "skin/window_snapshot.h"
 #include "tests/courier_shell/shell_fixture.h"
 #include "ui/action.h"
@@ -169,9 +172,14 @@ TEST_F(TransferFormTest, DevicesCategoriesPlaylistsAndTheTrackList) {
   EXPECT_EQ(list.RootNodeCount(), 0u);
   EXPECT_EQ(Status(), "Files count(0)");
 
-  // The photo list shows icons; the ringtone-less device keeps the six columns.
+  // The photo list shows its thumbnails in cells under no header; other lists are reports.
   Click(ChildNamed(tree, first, "Photo"));
-  EXPECT_EQ(window.TntListDetail->NodeHeight(), 84);
+  EXPECT_TRUE(window.TntListDetail->IconView());
+  EXPECT_EQ(window.TntListDetail->IconCell(), QSize(100, 106)) << "80 x 80 thumbnails and their titles";
+  EXPECT_EQ(list.HeaderColumnCount(), 6) << "the columns stay as they were";
+  Click(ChildNamed(tree, first, "Music"));
+  EXPECT_FALSE(window.TntListDetail->IconView());
+  EXPECT_EQ(window.TntListDetail->NodeHeight(), 18);
   Click(tree.GetFirst());
   EXPECT_EQ(window.viewMode(), kViewDeviceInfo);
 }
@@ -345,13 +353,36 @@ TEST_F(TransferFormTest, HelpHomeAndAbout) {
   EXPECT_TRUE(shown);
 }
 
+TEST(FilterDock, BesideTheWindowAndOnItsScreen) {
+  const QSize filter(560, 260);
+  const QRect screen(0, 0, 1600, 1000);
+  struct Case {
+    QRect main;
+    QPoint place;
+    const char* what;
+  };
+  const Case cases[] = {
+      {QRect(100, 80, 800, 560), QPoint(900, 80), "room on the right"},
+      {QRect(700, 80, 800, 560), QPoint(140, 80), "no room on the right: the left side"},
+      {QRect(300, 80, 1200, 560), QPoint(1040, 80), "no room on either side: inside the screen"},
+      {QRect(100, 900, 800, 560), QPoint(900, 740), "kept above the bottom edge"},
+      {QRect(1700, 80, 800, 560), QPoint(1140, 80), "a window reaching past the right edge: its left side"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FilterDockPlace(c.main, filter, screen), c.place) << c.what;
+  EXPECT_EQ(FilterDockPlace(QRect(1700, 80, 800, 560), filter, QRect(1600, 0, 1600, 1000)), QPoint(2500, 80))
+      << "the second screen has room on the right";
+}
+
 TEST_F(TransferFormTest, FilterFormDocksBesideTheWindow) {
   TTransferForm1& window = Open({});
   window.move(100, 80);
   window.action("ActShowFilter")->Execute();
   EXPECT_TRUE(window.filterForm()->isVisible());
   QRect frame = window.frameGeometry();
-  EXPECT_EQ(window.filterForm()->pos(), QPoint(frame.left() + frame.width(), frame.top()));
+  const QRect screen = window.screen()->availableGeometry();
+  EXPECT_EQ(window.filterForm()->pos(),
+            FilterDockPlace(frame, window.filterForm()->frameGeometry().size(), screen));
+  EXPECT_TRUE(screen.contains(window.filterForm()->frameGeometry())) << "on the window's screen";
   window.action("ActShowFilter")->Execute();
   EXPECT_TRUE(window.filterForm()->isHidden());
   window.action("ActShowFilter")->Execute();
@@ -372,6 +403,51 @@ TEST_F(TransferFormTest, MenusHoldTheirItemsInOrder) {
   for (QAction* action : window.TntPopupMenu1->actions()) items.push_back(action->text().toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"Import Files", "Import Folder"}));
   EXPECT_FALSE(window.action("ActAddFolder")->Visible());
+}
+
+// Items with captions of their own show their actions' shortcuts, and the keys still run the
+// actions once: no item makes a key ambiguous.
+TEST_F(TransferFormTest, MenuItemsShowTheirActionsShortcuts) {
+  TTransferForm1& window = Open({});
+  std::map<std::string, std::string> shown;
+  std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+    for (QAction* item : menu->actions()) {
+      if (item->menu()) walk(item->menu());
+      if (!item->isSeparator())
+        shown[item->text().toStdString()] =
+            item->shortcut().toString(QKeySequence::PortableText).toStdString();
+    }
+  };
+  for (QMenu* menu : window.findChildren<QMenu*>()) walk(menu);
+  const std::pair<const char*, const char*> cases[] = {{"Delete Files", "Ctrl+D"},
+                                                       {"File Filter", "F9"},
+                                                       {"Help", "F1"},
+                                                       {"Check Selected", "Ctrl+S"},
+                                                       {"Uncheck Selected", "Ctrl+K"}};
+  for (auto [caption, keys] : cases) {
+    ASSERT_TRUE(shown.count(caption)) << caption;
+    EXPECT_EQ(shown[caption], keys) << caption;
+  }
+  // The copies only answer inside their menus, so the window's keys stay unambiguous.
+  std::function<void(QMenu*)> contexts = [&](QMenu* menu) {
+    for (QAction* item : menu->actions()) {
+      if (item->menu()) contexts(item->menu());
+      if (item->text() == "Delete Files" || item->text() == "File Filter") {
+        EXPECT_EQ(item->shortcutContext(), Qt::WidgetShortcut) << item->text().toStdString();
+      }
+    }
+  };
+  for (QMenu* menu : window.findChildren<QMenu*>()) contexts(menu);
+  EXPECT_EQ(window.action("ActDeleteTrack")->Action()->shortcutContext(), Qt::WindowShortcut);
+}
+
+// The title label lies over the skin's band: a press on it reaches the skin, which moves the
+// window.
+TEST_F(TransferFormTest, APressOnTheTitleReachesTheSkin) {
+  fixture.environment().dataFolder = U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/");
+  TTransferForm1& window = Open({});
+  const QPoint onTitle = window.lblTitle->geometry().center();
+  EXPECT_EQ(window.childAt(onTitle), static_cast<QWidget*>(window.ssSkinForm1));
 }
 
 }  // namespace

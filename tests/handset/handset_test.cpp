@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libimobiledevice/afc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -383,6 +386,33 @@ TEST_F(BindingTest, UnboundCallsGiveTheirFixedFailures) {
 
 // --- the medium and its events -------------------------------------------------------------
 
+TEST(ErrorBox, AMessageRaisedBeforeTheApplicationIsShownOnceItRuns) {
+  SetErrorBoxSink(nullptr);
+  ASSERT_EQ(QCoreApplication::instance(), nullptr);
+  ShowErrorBox("Error", "Could not connect to iTunes Service");
+  {
+    int argc = 1;
+    char name[] = "handset_test";
+    char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      ++shown;
+      EXPECT_EQ(box->windowTitle(), "Error");
+      EXPECT_EQ(box->text(), "Could not connect to iTunes Service");
+      box->close();
+    }
+    EXPECT_EQ(shown, 1);
+    QCoreApplication::processEvents();
+  }
+  SetErrorBoxSink(&RecordMessage);
+}
+
 TEST(Medium, ListenersAndPhonesFollowTheirRules) {
   std::vector<std::string> log;
   IPhoneMedium medium;
@@ -533,6 +563,21 @@ TEST_F(PhoneTest, AttachFailsAtEachStepWithoutAPhoneAndClosesWhatItOpened) {
   fakeClock.TakeSleeps();
   ASSERT_NE(Attach(), nullptr);
   EXPECT_EQ(fakeClock.TakeSleeps(), std::vector<long>{200});
+}
+
+TEST_F(PhoneTest, APhoneAttachedBeforePairingIsTakenUpWhenPaired) {
+  SimPhoneSetPaired(phone_, 0);
+  EXPECT_EQ(Attach(), nullptr);
+  EXPECT_EQ(TakeMessages().size(), 1u);  // the not-paired message
+  // Paired while it stays plugged in: the pairing event brings the phone, with no replug.
+  SimPhoneSetPaired(phone_, 1);
+  EXPECT_NE(listener_.phone(), nullptr);
+  EXPECT_TRUE(TakeMessages().empty());
+  // A phone already served ignores a second pairing report.
+  IIPhone* served = listener_.phone();
+  SimPhoneSetPaired(phone_, 0);
+  SimPhoneSetPaired(phone_, 1);
+  EXPECT_EQ(listener_.phone(), served);
 }
 
 TEST_F(PhoneTest, ZeroCapacityGivesNoPhoneAndHoldsTheSlotUntilDetached) {
@@ -707,7 +752,7 @@ TEST_F(PhoneTest, FailedCopyToThePhoneKeepsTheFileItWouldReplace) {
   for (const Case& c : cases) {
     WriteFile(Device("/iTunes_Control/old.m4r"), "old ringtone");
     SimPhoneClearFaults(phone_);
-    if (c.call[0]) SimPhoneSetFault(phone_, c.call, c.skip, -1, 16);
+    if (c.call[0]) SimPhoneSetFault(phone_, c.call, c.skip, -1, AFC_E_IO_ERROR);
     EXPECT_FALSE(phone->CopyToDevice(U(Local(c.local)).c_str(), u"/iTunes_Control/old.m4r")) << c.name;
     SimPhoneClearFaults(phone_);
     EXPECT_EQ(ReadFile(Device("/iTunes_Control/old.m4r")), "old ringtone") << c.name;
@@ -741,7 +786,7 @@ TEST_F(PhoneTest, FailedCopyFromThePhoneKeepsTheLocalFile) {
   for (const Case& c : cases) {
     WriteFile(Local("rt.plist"), "local list");
     SimPhoneClearFaults(phone_);
-    if (c.call[0]) SimPhoneSetFault(phone_, c.call, c.skip, -1, 16);
+    if (c.call[0]) SimPhoneSetFault(phone_, c.call, c.skip, -1, AFC_E_IO_ERROR);
     EXPECT_FALSE(phone->CopyFromDevice(U(c.device).c_str(), U(Local("rt.plist")).c_str())) << c.name;
     SimPhoneClearFaults(phone_);
     EXPECT_EQ(ReadFile(Local("rt.plist")), "local list") << c.name;
@@ -778,6 +823,38 @@ TEST_F(PhoneTest, FreeSpaceMustLeaveTwentyMebibytes) {
   }
 }
 
+TEST_F(PhoneTest, RealPhoneCodesAreHandledAsTheirMeaning) {
+  IIPhone* phone = Attach();
+  ASSERT_NE(phone, nullptr);
+  // Only "no such object" counts as removed.
+  struct Case {
+    afc_error_t code;
+    bool removed;
+  };
+  const Case removals[] = {{AFC_E_OBJECT_NOT_FOUND, true}, {AFC_E_IO_ERROR, false},
+                           {AFC_E_PERM_DENIED, false},     {AFC_E_DIR_NOT_EMPTY, false},
+                           {AFC_E_OBJECT_BUSY, false},     {AFC_E_SERVICE_NOT_CONNECTED, false}};
+  for (const Case& c : removals) {
+    WriteFile(Device("/iTunes_Control/a.m4r"), "abc");
+    SimPhoneSetFault(phone_, "AFCRemovePath", 0, 1, c.code);
+    EXPECT_EQ(phone->RemovePath(u"/iTunes_Control/a.m4r"), c.removed) << c.code;
+    SimPhoneClearFaults(phone_);
+  }
+  std::remove(Device("/iTunes_Control/a.m4r").c_str());
+  // A full phone fails the copy at its first write and leaves nothing behind.
+  WriteFile(Local("new.m4r"), "new");
+  SimPhoneSetFault(phone_, "AFCFileRefWrite", 0, 1, AFC_E_NO_SPACE_LEFT);
+  EXPECT_FALSE(phone->CopyToDevice(U(Local("new.m4r")).c_str(), u"/iTunes_Control/b.m4r"));
+  EXPECT_EQ(Listing(Device("/iTunes_Control")), (std::vector<std::string>{"Music", "iTunes"}));
+  // A lock held elsewhere answers "would block" until it is free; the lock is tried again.
+  SimPhoneSetFault(phone_, "AFCFileRefLock", 0, 3, AFC_E_OP_WOULD_BLOCK);
+  SimPhoneClearCallCounts(phone_);
+  EXPECT_TRUE(phone->BeginSync());
+  EXPECT_EQ(SimPhoneCallCount(phone_, "AFCFileRefLock"), 4);
+  EXPECT_TRUE(phone->EndSync());
+  SimPhoneClearFaults(phone_);
+}
+
 TEST_F(PhoneTest, QueriesFoldersAndListings) {
   IIPhone* phone = Attach();
   ASSERT_NE(phone, nullptr);
@@ -794,7 +871,7 @@ TEST_F(PhoneTest, QueriesFoldersAndListings) {
   EXPECT_FALSE(phone->DirectoryExists(u"/iTunes_Control/Nothing"));
   EXPECT_TRUE(phone->IsWritable(u"/iTunes_Control/Ringtones"));
   EXPECT_TRUE(Listing(Device("/iTunes_Control/Ringtones")).empty());  // the probe is gone
-  SimPhoneSetFault(phone_, "AFCFileRefOpen", 0, 1, 10);
+  SimPhoneSetFault(phone_, "AFCFileRefOpen", 0, 1, AFC_E_PERM_DENIED);
   EXPECT_FALSE(phone->IsWritable(u"/iTunes_Control/Ringtones"));
   WriteFile(Device("/iTunes_Control/a.m4r"), "abc");
   SimPhoneSetFault(phone_, "AFCKeyValueRead", 0, 2, 1);  // the pairs end before "st_size"
@@ -886,7 +963,7 @@ TEST_F(PhoneTest, SyncLockTable) {
     SimPhoneClearFaults(phone_);
     SimPhoneClearNotificationLog(phone_);
     fakeClock.TakeSleeps();
-    if (c.call[0]) SimPhoneSetFault(phone_, c.call, c.skip, c.count, 15);
+    if (c.call[0]) SimPhoneSetFault(phone_, c.call, c.skip, c.count, AFC_E_OP_WOULD_BLOCK);
     EXPECT_EQ(phone->BeginSync(), c.begun) << c.name;
     EXPECT_EQ(NotificationLog(phone_), c.posted) << c.name;
     EXPECT_EQ(fakeClock.TakeSleeps(), c.sleeps) << c.name;
@@ -922,7 +999,7 @@ TEST_F(PhoneTest, EndSyncHoldsThreeSecondsAndReportsAFailedUnlock) {
   EXPECT_EQ(NotificationLog(phone_), "");
 
   ASSERT_TRUE(phone->BeginSync());
-  SimPhoneSetFault(phone_, "AFCFileRefUnlock", 0, 1, 15);
+  SimPhoneSetFault(phone_, "AFCFileRefUnlock", 0, 1, AFC_E_INVALID_ARG);
   SimPhoneClearNotificationLog(phone_);
   EXPECT_FALSE(phone->EndSync());
   EXPECT_EQ(NotificationLog(phone_), kDidFinish);

@@ -106,8 +106,8 @@ class ClipMorph : public ::testing::Test {
   }
 
   // Runs the conversion dialog on files a person picks: add them, start, wait until the
-  // conversion and the import are through.
-  std::string ConvertAndImport(const std::vector<std::string>& files) {
+  // conversion (when asked for) and the import are through.
+  std::string ConvertAndImport(const std::vector<std::string>& files, bool convert = true) {
     app.Click("ssSBAdd");
     app.WaitShown("TConvertForm1");
     app.Click("TConvertForm1/ssSBAddFile");
@@ -115,6 +115,12 @@ class ClipMorph : public ::testing::Test {
     app.Choose(files);
     for (const std::string& file : files)
       app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+    // Without conversion the files the device plays go as they are.
+    if (!convert) {
+      app.Click("TConvertForm1/cbConvert");
+      app.Until({"state", "TConvertForm1/cbConvert"},
+                [](const Result& r) { return Has(r.text, "unchecked"); });
+    }
     app.Click("TConvertForm1/ssSBStart");
     app.WaitGone("TConvertForm1", std::chrono::seconds(180));
     return FinishProgress();
@@ -168,7 +174,7 @@ TEST_F(ClipMorph, ListsTracksAndFiltersThemByGenre) {
 TEST_F(ClipMorph, ImportsAFileTheIPodPlays) {
   StartWithIPod();
   OpenCategory("Music");
-  std::string said = ConvertAndImport({MakeAudio(app.folder() + "song.mp3", {"Delta", "Band"})});
+  std::string said = ConvertAndImport({MakeAudio(app.folder() + "song.mp3", {"Delta", "Band"})}, false);
   EXPECT_TRUE(Has(said, "1")) << said;
   app.WaitRow("TntListDetail", "Delta");
   IPodContent content = ReadIPod(ipod);
@@ -414,7 +420,8 @@ TEST_F(ClipMorph, PausesAndStopsAConversion) {
   app.Click("TConvertForm1/ssSBStart");
   app.WaitShown("TRipDlg_Form1");
   app.WaitText("TRipDlg_Form1/lblBanner", [](const std::string& text) { return Has(text, "film"); });
-  app.WaitText("TRipDlg_Form1/lblCurProg", [](const std::string& text) { return text != "0%"; });
+  app.WaitText("TRipDlg_Form1/lblLength",
+               [](const std::string& text) { return text.rfind("00:00:00 ", 0) != 0; });
   app.Review("TRipDlg_Form1", "conversion_progress");
   app.Click("TRipDlg_Form1/ssSBPause");
   app.WaitShown("TRipDlg_Form1/ssSBContinue");
@@ -424,7 +431,9 @@ TEST_F(ClipMorph, PausesAndStopsAConversion) {
   EXPECT_TRUE(Has(app.WaitBox(), "Are your sure to stop the conversion?"));
   app.Answer("Yes");
   app.WaitGone("TRipDlg_Form1");
-  app.Until({"windows"}, [](const Result& r) { return r.ok && !Has(r.text, "TConvertForm1") && !Has(r.text, "TProgressForm1"); });
+  app.Until({"windows"}, [](const Result& r) {
+    return r.ok && !Has(r.text, "TConvertForm1") && !Has(r.text, "TProgressForm1");
+  });
   IPodContent content = ReadIPod(ipod);
   EXPECT_TRUE(content.tracks.empty());
   EXPECT_TRUE(content.unnamedFiles.empty());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libimobiledevice/afc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,9 +74,18 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnviron
 
 AMDeviceNotification* subscription = nullptr;
 
+// The phone of the setting arrives at the first subscription: its reference is kept here, so
+// that its event never lands among a later case's.
+AMDeviceRef settingPhone = nullptr;
+
 void SubscribeOnce() {
   if (!subscription) {
     ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
+    ASSERT_TRUE(WaitHeard(1));
+    auto events = TakeHeard();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].second, kDeviceAttached);
+    settingPhone = events[0].first;
   }
 }
 
@@ -96,10 +106,8 @@ TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
 TEST(Setting, NamesAPhoneThatIsAttachedAtTheFirstSubscription) {
   WriteFile(settingFolder.path() + "song.m4r", "tone");
   SubscribeOnce();
-  ASSERT_TRUE(WaitHeard(1));
-  auto events = TakeHeard();
-  ASSERT_EQ(events.size(), 1u);
-  AMDeviceRef device = events[0].first;
+  AMDeviceRef device = settingPhone;
+  ASSERT_NE(device, nullptr);
   ASSERT_EQ(AMDeviceConnect(device), 0);
   ASSERT_EQ(AMDeviceStartSession(device), 0);
   AMDServiceConnection* service = nullptr;
@@ -223,6 +231,10 @@ TEST_F(SimulatedPhoneTest, SessionStepsAndServicesFollowTheirOrder) {
   EXPECT_EQ(AMDeviceIsPaired(device), 0);
   EXPECT_NE(AMDeviceStartSession(device), 0);
   SimPhoneSetPaired(phone_, 1);
+  // The pairing is announced as a new arrival of the same phone, before SetPaired returns.
+  EXPECT_EQ(TakeHeard(), (std::vector<std::pair<AMDeviceRef, std::uint32_t>>{{device, kDeviceAttached}}));
+  SimPhoneSetPaired(phone_, 1);  // paired already: nothing to tell
+  EXPECT_TRUE(TakeHeard().empty());
   ASSERT_EQ(AMDeviceStartSession(device), 0);
   EXPECT_NE(AMDeviceStartService(
                 device, CFStringCreateWithCString(nullptr, "com.other", kCFStringEncodingUTF8), &service, 0),
@@ -281,6 +293,63 @@ TEST_F(SimulatedPhoneTest, FilesFoldersAndTheirCodes) {
   EXPECT_NE(AFCRemovePath(afc_, "/d"), 0);               // not empty
   EXPECT_EQ(AFCRemovePath(afc_, "/d/g"), 0);
   EXPECT_EQ(AFCRemovePath(afc_, "/d"), 0);
+}
+
+TEST_F(SimulatedPhoneTest, AnswersWithTheCodesOfARealPhone) {
+  Open();
+  ASSERT_EQ(AFCDirectoryCreate(afc_, "/d"), 0);
+  WriteFile(root_ + "/d/g", "x");
+  WriteFile(root_ + "/f", "x");
+  AFCFileRef file = 0, other = 0;
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/lock", kAfcModeReadWrite, 0, &file), 0);
+  ASSERT_EQ(AFCFileRefOpen(afc_, "/lock", kAfcModeReadWrite, 0, &other), 0);
+  ASSERT_EQ(AFCFileRefLock(afc_, file), 0);
+  struct Case {
+    const char* name;
+    std::int32_t got;
+    afc_error_t expected;
+  };
+  const Case cases[] = {
+      {"missing file", AFCRemovePath(afc_, "/missing"), AFC_E_OBJECT_NOT_FOUND},
+      {"folder opened as a file", AFCFileRefOpen(afc_, "/d", kAfcModeRead, 0, &file), AFC_E_OBJECT_IS_DIR},
+      {"folder over a file", AFCDirectoryCreate(afc_, "/f"), AFC_E_OBJECT_EXISTS},
+      {"folder not empty", AFCRemovePath(afc_, "/d"), AFC_E_DIR_NOT_EMPTY},
+      {"lock held elsewhere", AFCFileRefLock(afc_, other), AFC_E_OP_WOULD_BLOCK},
+      {"the partition itself", AFCRemovePath(afc_, "/"), AFC_E_PERM_DENIED},
+      {"unknown mode", AFCFileRefOpen(afc_, "/f", 9, 0, &file), AFC_E_INVALID_ARG},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+  AFCFileRefClose(afc_, other);
+  AFCFileRefClose(afc_, file);
+  // The named codes are the real ones.
+  EXPECT_EQ(kAfcNoSpace, AFC_E_NO_SPACE_LEFT);
+  EXPECT_EQ(kAfcIoError, AFC_E_IO_ERROR);
+  EXPECT_EQ(kAfcNotConnected, AFC_E_SERVICE_NOT_CONNECTED);
+}
+
+TEST_F(SimulatedPhoneTest, AFaultAtTheNthCallCountsCallsOfEveryName) {
+  Open();
+  SimPhoneClearCallCounts(phone_);
+  SimPhoneSetFaultAtCall(phone_, 2, 2, AFC_E_IO_ERROR);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/a"), 0);
+  EXPECT_EQ(AFCRemovePath(afc_, "/a"), 0);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/b"), AFC_E_IO_ERROR);
+  EXPECT_EQ(AFCRemovePath(afc_, "/b"), AFC_E_IO_ERROR);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/c"), 0);
+  EXPECT_EQ(SimPhoneTotalCallCount(phone_), 5);
+  SimPhoneSetFaultAtCall(phone_, 0, -1, AFC_E_IO_ERROR);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AFCRemovePath(afc_, "/c"), AFC_E_IO_ERROR);
+  SimPhoneClearFaults(phone_);
+  EXPECT_EQ(AFCRemovePath(afc_, "/c"), 0);
+
+  // An unplug at a call: that call and every later one fail, and subscribers hear of it.
+  TakeHeard();
+  SimPhoneSetUnplugAtCall(phone_, 1);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/d"), 0);
+  EXPECT_EQ(AFCDirectoryCreate(afc_, "/e"), AFC_E_SERVICE_NOT_CONNECTED);
+  EXPECT_NE(AFCDirectoryCreate(afc_, "/f"), 0);
+  ASSERT_TRUE(WaitHeard(1));
+  EXPECT_EQ(TakeHeard(), (std::vector<std::pair<AMDeviceRef, std::uint32_t>>{{device_, kDeviceDetached}}));
 }
 
 TEST_F(SimulatedPhoneTest, PathsStayInsideThePartition) {

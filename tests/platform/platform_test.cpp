@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/folder_search.h"
@@ -18,6 +23,12 @@
 namespace {
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 TEST(Text, RoundTripsAndReplacesInvalidInput) {
   struct Case {
@@ -153,6 +164,38 @@ TEST(ShellOpen, AcceptsOnlyWebAddressesAndExistingLocalPaths) {
     }
   }
   platform::SetShellOpener(nullptr);
+}
+
+TEST(ShellOpen, StartsTheOpenerWithoutWaitingForIt) {
+  // An opener that stays in the foreground, as xdg-open running a browser without a desktop
+  // does, until the test lets it go through a pipe.
+  platform::TempFolder temp("shell-wait");
+  const std::string gate = temp.path() + "gate";
+  ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+  WriteFile(temp.path() + "xdg-open", "#!/bin/sh\necho \"$1\" > \"" + temp.path() + "args.tmp\"\nmv \"" +
+                                          temp.path() + "args.tmp\" \"" + temp.path() +
+                                          "args\"\nread line < \"" + gate + "\"\n");
+  ASSERT_EQ(chmod((temp.path() + "xdg-open").c_str(), 0700), 0);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (temp.path() + ":" + path).c_str(), 1);
+  auto opened = std::async(std::launch::async, [&] { return platform::ShellOpen(temp.path()); });
+  const bool returned = opened.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(returned);
+  // The opener ran with the target; then it is let go, so nothing is left running.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (access((temp.path() + "args").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(ReadFile(temp.path() + "args"), temp.path() + "\n");
+  int fd = -1;
+  while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+    fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::yield();
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "go\n", 3), 3);
+  close(fd);
+  EXPECT_TRUE(opened.get());
+  setenv("PATH", path.c_str(), 1);
 }
 
 TEST(LibraryLoader, LoadsOnlyByFullPath) {

@@ -2,6 +2,7 @@
 #include "tone/app/list_form.h"
 
 #include <gtest/gtest.h>
+#include <libimobiledevice/afc.h>
 
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -157,7 +158,8 @@ TEST_F(ListFormTest, AFailedRemovalKeepsTheListAsItWas) {
   form.SetListener(&listener_);
   Row(form, 0)->setSelected(true);
   Row(form, 1)->setSelected(true);
-  SimPhoneSetFault(phone_.id(), "AFCRemovePath", 1, 1, 16);  // the second ringtone's file stays
+  // The journal's and the first list's copies go through; the second list's does not.
+  SimPhoneSetFault(phone_.id(), "AFCRenamePath", 2, -1, AFC_E_IO_ERROR);
   form.ActRemoveExecute();
   SimPhoneClearFaults(phone_.id());
   EXPECT_EQ(form.ListView()->topLevelItemCount(), 2);
@@ -165,6 +167,22 @@ TEST_F(ListFormTest, AFailedRemovalKeepsTheListAsItWas) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("Remove fail. Please try again."), std::string::npos);
   EXPECT_EQ(ReadRingtoneList(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist")).size(), 1u);
+}
+
+TEST_F(ListFormTest, APhoneListThatCannotBeReadIsSaidSoAndNotShownEmpty) {
+  Put({"Ring"});
+  WriteFile(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"), "bplist00 not for this reader");
+  TListForm form(nullptr);
+  form.SetListener(&listener_);
+  EXPECT_EQ(form.ListView()->topLevelItemCount(), 0);
+  const std::vector<std::string> boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The ringtone list on the iPhone cannot be read."), std::string::npos);
+  // A phone without a list at all is an empty list, without a message.
+  std::remove(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist").c_str());
+  form.LoadList();
+  EXPECT_EQ(form.ListView()->topLevelItemCount(), 0);
+  EXPECT_TRUE(TakeBoxes().empty());
 }
 
 }  // namespace

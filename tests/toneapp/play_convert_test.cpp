@@ -572,6 +572,22 @@ TEST_F(PlayConvertTest, FinishedRingtonesGoToThePhoneWithTheirListEntries) {
   form_.reset();  // leaves the medium before the phone goes
 }
 
+TEST_F(PlayConvertTest, APhoneListThatCannotBeReadIsLeftAndTheExportSaidToFail) {
+  ConnectPhone();
+  const std::string list = phone_.Device("/iTunes_Control/iTunes/Ringtones.plist");
+  WriteFile(list, "bplist00 a list in a form this program does not write");
+  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav)}));
+  form_->Tree().ClearSelection();
+  form_->Tree().SetFocusedNode(form_->Tree().GetLast());
+  SetTrim("00:00:00", "00:00:01");
+  form_->ActConvertExecute();
+  ASSERT_TRUE(FinishConversion());
+  EXPECT_EQ(boxes_, (std::vector<Box>{{kTitle, "Failed to export ringtone.", ui::MB_OK}}));
+  EXPECT_EQ(ReadFile(list), "bplist00 a list in a form this program does not write");
+  EXPECT_TRUE(PhoneRingtones().empty());
+  form_.reset();  // leaves the medium before the phone goes
+}
+
 TEST_F(PlayConvertTest, CancelledWithYesWritesTheFinishedRingtonesOnly) {
   ConnectPhone();
   ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav), U(LongWav())}));

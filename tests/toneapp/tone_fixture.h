@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,7 @@ class SimulatedPhone {
 
 // handset_core's medium, for the listener.
 IIPhoneMedium* Medium();
+// Called at every wait of the phone layer (its test clock), on the waiting thread; empty: none.
+void SetSleepProbe(std::function<void()> probe);
 
 }  // namespace tonetest

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "handset/check_iphone_thread.h"
@@ -40,11 +41,22 @@ extern char** environ;
 
 namespace {
 
+std::mutex probeMutex;  // guards sleepProbe
+std::function<void()> sleepProbe;
+
 // Time that passes only when the phone layer waits, so sync locks cost nothing.
 class FakeClock : public HandsetClock {
  public:
   std::int64_t NowSeconds() override { return 1700000000 + sleptMs_.load() / 1000; }
-  void Sleep(std::chrono::milliseconds duration) override { sleptMs_ += duration.count(); }
+  void Sleep(std::chrono::milliseconds duration) override {
+    sleptMs_ += duration.count();
+    std::function<void()> probe;
+    {
+      std::lock_guard lock(probeMutex);
+      probe = sleepProbe;
+    }
+    if (probe) probe();
+  }
   bool IdleStep(StopSignal& stop, std::chrono::milliseconds) override {
     stop.Wait();
     return true;
@@ -89,6 +101,10 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new ToneEnvironmen
 
 namespace tonetest {
 IIPhoneMedium* Medium() { return GetIPhoneMediumInstance(); }
+void SetSleepProbe(std::function<void()> probe) {
+  std::lock_guard lock(probeMutex);
+  sleepProbe = std::move(probe);
+}
 }  // namespace tonetest
 
 // --- plain rules ----------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "outside/trackvault/vault_medium.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
+#include "skin/skin_animation.h"
 #include "skin/ss_button.h"
 #include "tests/trackvault/ipod_fixture.h"
 #include "ui/application.h"

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFont>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,6 +28,26 @@
 #include "ui/temp_cursor.h"
 
 namespace {
+
+// The windows ask for Windows fonts; the metric-compatible Liberation fonts stand in for them.
+TEST(Application, WindowsFontNamesUseLiberation) {
+  EnsureTestApp();
+  struct Case {
+    const char* asked;
+    const char* used;
+  };
+  const Case cases[] = {{"Arial", "Liberation Sans"},
+                        {"Tahoma", "Liberation Sans"},
+                        {"MS Sans Serif", "Liberation Sans"},
+                        {"Times New Roman", "Liberation Serif"},
+                        {"Courier New", "Liberation Mono"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QFont::substitute(c.asked).toLower(), QString(c.used).toLower()) << c.asked;
+    QFont font(c.asked);
+    font.setPixelSize(12);
+    EXPECT_EQ(QFontInfo(font).family(), c.used) << c.asked << ": the font is installed";
+  }
+}
 
 TEST(MulDiv, RoundsHalfAwayFromZeroWithWideProduct) {
   struct Case {

@@ -196,4 +196,71 @@ TEST_F(ViewFixture, RightClickAsksForThePopupMenu) {
   EXPECT_TRUE(t.Selected(n));
 }
 
+// Photos: cells of a fixed size, line by line across the width, each with its image above
+// its check box and caption; the header goes and the columns stay.
+TEST_F(ViewFixture, IconViewLaysRowsOutInCells) {
+  auto& t = view->Tree();
+  t.Options().showCheckBoxes = true;
+  std::vector<PVirtualNode> nodes;
+  for (std::intptr_t i = 0; i < 7; ++i) {
+    PVirtualNode n = t.AddChild(nullptr, reinterpret_cast<void*>(i));
+    n->checkType = ui::ctCheckBox;
+    nodes.push_back(n);
+  }
+  QPixmap thumb(80, 80);
+  thumb.fill(Qt::red);
+  view->SetImages({thumb});
+  t.OnGetImageIndex = [](ui::TVirtualStringTree*, PVirtualNode, ui::TVTImageKind, int column, bool&,
+                         int& index) {
+    if (column == 0) index = 0;
+  };
+  const QSize cell(100, 106);
+  view->SetIconView(true, cell);
+  view->show();
+  ASSERT_TRUE(view->IconView());
+  const int perLine = view->viewport()->width() / cell.width();
+  ASSERT_GE(perLine, 2);
+  EXPECT_EQ(view->viewport()->geometry().top(), view->frameWidth()) << "no header above the cells";
+  EXPECT_EQ(t.HeaderColumnCount(), 2);
+  struct Case {
+    int index;
+    int line, place;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {perLine, 1, 0}, {perLine + 1, 1, 1}};
+  for (const Case& c : cases) {
+    const QRect rect = view->NodeRect(nodes[c.index]);
+    EXPECT_EQ(rect, QRect(c.place * cell.width(), c.line * cell.height(), cell.width(), cell.height()))
+        << "row " << c.index;
+    EXPECT_EQ(view->GetNodeAt(rect.center()), nodes[c.index]) << "row " << c.index;
+  }
+  EXPECT_EQ(view->GetNodeAt(QPoint(perLine * cell.width() + 1, 5)), nullptr) << "right of the last cell";
+
+  // The thumbnail is drawn whole in its cell, and the caption line holds the check box.
+  QImage shot(view->viewport()->size(), QImage::Format_RGB32);
+  view->viewport()->render(&shot);
+  const QRect first = view->NodeRect(nodes[1]);
+  EXPECT_EQ(shot.pixelColor(first.center().x(), first.top() + 10), QColor(Qt::red));
+  EXPECT_EQ(shot.pixelColor(first.center().x(), first.top() + 80), QColor(Qt::red));
+  Click(view->viewport(), QPoint(first.left() + 8, first.bottom() - 10));
+  EXPECT_EQ(nodes[1]->checkState, ui::csCheckedNormal) << "the check box under the image";
+  Click(view->viewport(), first.center());
+  EXPECT_EQ(t.FocusedNode(), nodes[1]);
+  EXPECT_EQ(nodes[1]->checkState, ui::csCheckedNormal) << "a click on the picture only selects";
+
+  auto press = [&](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &e);
+  };
+  press(Qt::Key_Right);
+  EXPECT_EQ(t.FocusedNode(), nodes[2]);
+  press(Qt::Key_Down);
+  EXPECT_EQ(t.FocusedNode(), nodes[std::min(6, 2 + perLine)]);
+  press(Qt::Key_Left);
+  EXPECT_EQ(t.FocusedNode(), nodes[std::min(6, 2 + perLine) - 1]);
+
+  view->SetIconView(false);
+  EXPECT_EQ(view->NodeRect(nodes[1]).height(), view->NodeHeight()) << "back to rows";
+  EXPECT_GT(view->viewport()->geometry().top(), view->frameWidth()) << "the header is back";
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ inline constexpr char16_t kPhoneRingtonePrefix[] = u"/iTunes_Control/Ringtones/"
 // both in the data folder.
 inline constexpr char16_t kLocalRingtoneList[] = u"rt.plist";
 inline constexpr char16_t kDefaultRingtoneList[] = u"rt.default";
+// What a change of the phone's ringtones copies and is to delete, written to the phone before
+// the first change and removed after the last: the next attach or change removes the listed
+// files that the phone's list does not name.
+inline constexpr char16_t kPhoneRingtoneJournal[] = u"/iTunes_Control/iTunes/Ringtones.journal";
 
 // toneapp's side of handsetlink: follows the current phone, keeps two controls enabled exactly
 // while one is connected, and changes the ringtones on it.
@@ -52,8 +58,10 @@ class IPhoneListenerImp : public IPhoneListener {
   void EndPhoneSync();
 
   // Copies the made ringtones (those whose result is non-zero) to the phone under free
-  // four-letter names and enters them in the phone's list, under the sync lock. True when the
-  // list was saved and copied back.
+  // four-letter names and enters them in the phone's list, under the sync lock. True when every
+  // made ringtone was written and listed. A phone list that exists but cannot be read is never
+  // replaced: nothing is written then. Ringtones copied for a list that could not be written
+  // are removed again.
   bool WriteRingtones(const std::vector<OutputInfo>& outputs, const std::vector<std::int32_t>& results);
 
   // The device path of a free ringtone name for `title`; empty without a phone, or when every
@@ -62,25 +70,44 @@ class IPhoneListenerImp : public IPhoneListener {
   // The last four base-25 digits of `value`, most significant first, as letters A to Y.
   static std::u16string RingtoneCode(std::int64_t value);
 
-  // The list operations of the ringtone list window.
+  // The list operations of the ringtone list window. GetRingtoneCount is -1 when the phone has
+  // a list that cannot be read (kUnreadableList), so that the window never shows it as empty.
+  static constexpr std::int32_t kUnreadableList = -1;
   std::int32_t GetRingtoneCount();
   bool GetRingtoneEntry(std::int32_t index, RingtoneEntry* entry);
   bool RemovePhoneRingtones(const std::vector<RingtoneEntry>& items);
   bool RenamePhoneRingtone(const std::u16string& name, const std::u16string& guid);
   bool ExportRingtone(const std::u16string& key, const std::u16string& target);
 
+  // Removes what an interrupted change left on the current phone: its partial copies, and the
+  // files of its journal that the phone's list does not name. Runs by itself on the main
+  // thread after a phone arrives; true when nothing is left to do.
+  bool RecoverPhone();
+
  private:
   class PhoneUse;
+  class LocalWork;
+  bool WriteUnderLock(IIPhone* phone, LocalWork& work, const std::vector<OutputInfo>& outputs,
+                      const std::vector<std::int32_t>& results);
+  bool RemoveUnderLock(IIPhone* phone, LocalWork& work, const std::vector<RingtoneEntry>& items);
+  // With the sync lock held: removes partial copies, brings back a list moved aside, and settles
+  // the journal. True when nothing is left over.
+  bool CleanUpUnderLock(IIPhone* phone, LocalWork& work);
   // Takes the current phone for the caller's use; null without one.
   IIPhone* AcquirePhone();
   void ReleasePhone();
   void ApplyControls(bool enabled);
+  // Runs RecoverPhone from the main thread's queue, unless the listener is gone by then.
+  void PostRecovery();
 
   IIPhoneMedium* medium_ = nullptr;  // not owned; main thread only
   std::mutex mutex_;                 // guards phone_ and users_
   std::condition_variable released_;
   IIPhone* phone_ = nullptr;  // owned by the medium
   int users_ = 0;             // main-thread operations holding a phone
+  bool changing_ = false;     // main thread: a change of the phone is running
+  // Lets a recovery posted from the notification thread find out that the listener is gone.
+  std::shared_ptr<IPhoneListenerImp*> self_ = std::make_shared<IPhoneListenerImp*>(this);
   QPointer<QWidget> exportBox_;
   QPointer<QWidget> listButton_;
 };

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+// Shown instead of an empty list when the phone has a list that cannot be read.
+constexpr char kUnreadableListMessage[] = "The ringtone list on the iPhone cannot be read.";
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -38,10 +40,12 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
   ssSkinForm1->LoadGlyph(skins + "TListForm.bmp");
 
   auto* title = new QLabel("Ringtone Name", this);
+  title->setObjectName("Label1");
   QFont bold("Arial");
   bold.setPixelSize(16);
   bold.setBold(true);
   title->setFont(bold);
+  title->setStyleSheet("color: #E8E8E8");  // on the skin's dark face
   title->move(24, 300);
   title->adjustSize();
 
@@ -77,7 +81,7 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
     auto* b = new TssSkinButton(this);
     b->setObjectName(name);
     b->SetName(name);
-    b->SetDivNum(3);
+    b->SetDivNum(kSkinStripStates);
     b->SetMask(true);
     b->setGeometry(left, 350, 101, 27);
     b->LoadSkin(skins + QString("TListForm.%1.bmp").arg(picture));
@@ -118,6 +122,11 @@ void TListForm::LoadList() {
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
   ListView1->clear();
   const std::int32_t count = listener ? listener->GetRingtoneCount() : 0;
+  if (count == IPhoneListenerImp::kUnreadableList) {
+    ListView1->setUpdatesEnabled(true);
+    Message(kUnreadableListMessage);
+    return;
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     auto* entry = new RingtoneEntry{};
     if (!listener->GetRingtoneEntry(i, entry)) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/com.h"
+#include "platform/product_log.h"
 #include "platform/program_folder.h"
 #include "platform/text.h"
 #include "tone/app/app_environment.h"
@@ -76,6 +77,8 @@ bool QuelmontToneForge::RunBound(const AppIcon* icon, const std::string& appFold
   if (icon && icon->imagePath) ui::Application::SetIcon(QIcon(QString::fromUtf8(icon->imagePath)));
 
   MuiContext context = BuildMuiContext(platform::Utf8ToUtf16(appFolder), title);
+  // The phone library's refusals and failed calls are kept in the product's log.
+  platform::SetProductLogFolder(platform::Utf16ToUtf8(context.dataFolder));
   PublishedEnvironment published(&context);
   ReadEnvironmentOptions(context);
   ui::Application::SetTitle(QString::fromStdU16String(title));

@@ -153,7 +153,7 @@ TssSkinButton* TRingtoneForm1::MakeButton(const char* name, int left, int top, i
   auto* button = new TssSkinButton(this);
   button->setObjectName(name);
   button->SetName(name);
-  button->SetDivNum(3);
+  button->SetDivNum(kSkinStripStates);
   button->SetMaskColor(ui::clFuchsia);
   button->SetMask(true);
   button->setGeometry(left, top, width, height);
@@ -220,6 +220,8 @@ void TRingtoneForm1::CreateControls() {
   titleFont.setBold(true);
   lblTitle->setFont(titleFont);
   lblTitle->setStyleSheet("color: white");
+  // A press on the title is a press on the skin, which moves the window.
+  lblTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   ssSBMenu = MakeButton("ssSBMenu", 569, 4, 25, 18, "Help", FindAction("ActMenu"));
   ssSBMin = MakeButton("ssSBMin", 597, 3, 25, 18, QString(), FindAction("ActMin"));

@@ -1,0 +1,286 @@
+// Fault sweeps of the phone's ringtone changes: every device call of a write and of a removal
+// fails in turn, once or from then on (as a kill leaves the phone: nothing more reaches it), or
+// the phone is unplugged at that call; then the phone is replugged. Whatever happened, the phone's list must
+// read, in any property-list reader, as the old or the new state of each ringtone, name only files that are
+// there, and leave no file of the change unnamed.
+#include <gtest/gtest.h>
+#include <libimobiledevice/afc.h>
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "outside/mobiledevice/simulated_phone_control.h"
+#include "platform/temp_folder.h"
+#include "platform/text.h"
+#include "tone/app/iphone_listener_imp.h"
+#include "tone_fixture.h"
+#include "ui/application.h"
+
+using namespace tonetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Key to display name, read by libplist: nothing when the list does not parse or lacks its shape.
+std::optional<std::map<std::string, std::string>> ReadWithLibplist(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  if (bytes.empty()) return std::nullopt;
+  plist_t root = nullptr;
+  plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+  if (!root) return std::nullopt;
+  std::optional<std::map<std::string, std::string>> entries;
+  plist_t ringtones =
+      plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, "Ringtones") : nullptr;
+  if (ringtones && plist_get_node_type(ringtones) == PLIST_DICT) {
+    entries.emplace();
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(ringtones, &it);
+    for (;;) {
+      char* key = nullptr;
+      plist_t value = nullptr;
+      plist_dict_next_item(ringtones, it, &key, &value);
+      if (!key) break;
+      std::string name;
+      plist_t nameNode = value ? plist_dict_get_item(value, "Name") : nullptr;
+      if (nameNode && plist_get_node_type(nameNode) == PLIST_STRING) {
+        char* text = nullptr;
+        plist_get_string_val(nameNode, &text);
+        if (text) name = text;
+        std::free(text);
+      }
+      (*entries)[key] = name;
+      std::free(key);
+    }
+    std::free(it);
+  }
+  plist_free(root);
+  return entries;
+}
+
+class PhoneSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(data_.path().empty());
+    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
+    listener_.SetMedium(Medium());
+    ASSERT_TRUE(phone_.Attach());
+    ASSERT_TRUE(listener_.HasPhone());
+  }
+  void TearDown() override {
+    SimPhoneClearFaults(phone_.id());
+    listener_.SetMedium(nullptr);
+    phone_.Detach();
+  }
+
+  std::u16string Made(const std::string& name, const std::string& bytes) {
+    WriteFile(out_.path() + name, bytes);
+    return U(out_.path() + name);
+  }
+  std::string Ringtones() const { return phone_.Device("/iTunes_Control/Ringtones"); }
+  std::string ITunes() const { return phone_.Device("/iTunes_Control/iTunes"); }
+
+  // The phone's ringtone folder and list folder, kept and put back for each case.
+  void Keep() {
+    fs::remove_all(saved_.path() + "r");
+    fs::remove_all(saved_.path() + "i");
+    fs::copy(Ringtones(), saved_.path() + "r", fs::copy_options::recursive);
+    fs::copy(ITunes(), saved_.path() + "i", fs::copy_options::recursive);
+  }
+  void Restore() {
+    fs::remove_all(Ringtones());
+    fs::remove_all(ITunes());
+    fs::copy(saved_.path() + "r", Ringtones(), fs::copy_options::recursive);
+    fs::copy(saved_.path() + "i", ITunes(), fs::copy_options::recursive);
+  }
+
+  // Replugs the phone, as a user would after an unplug or a crash; the attach cleans up.
+  void Replug() {
+    phone_.Detach();
+    ASSERT_TRUE(phone_.Attach());
+    ui::Application::ProcessMessages();
+  }
+
+  // The checks of one case: `before` are the entries before the change, `added` the names of
+  // the ringtones it may add with their bytes, `removed` the keys it may remove. An empty
+  // failure text means the case held.
+  std::string Check(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& added, const std::set<std::string>& removed,
+                    const std::map<std::string, std::string>& oldBytes) {
+    const auto entries = ReadWithLibplist(ITunes() + "/Ringtones.plist");
+    if (!entries) return "the list does not parse";
+    std::string failure;
+    std::map<std::string, int> addedSeen;
+    for (const auto& [key, name] : *entries) {
+      auto old = before.find(key);
+      if (old != before.end()) {
+        if (old->second != name) failure += " entry " + key + " renamed;";
+        if (ReadFile(Ringtones() + "/" + key) != oldBytes.at(key)) failure += " file of " + key + " changed;";
+        continue;
+      }
+      auto made = added.find(name);
+      if (made == added.end()) {
+        failure += " unknown entry " + key + ";";
+        continue;
+      }
+      if (++addedSeen[name] > 1) failure += " " + name + " listed twice;";
+      if (!Exists(Ringtones() + "/" + key) || ReadFile(Ringtones() + "/" + key) != made->second)
+        failure += " " + key + " names no complete file;";
+    }
+    for (const auto& [key, name] : before)
+      if (!entries->count(key) && !removed.count(key)) failure += " " + key + " lost;";
+    for (const std::string& file : Listing(Ringtones()))
+      if (!entries->count(file)) failure += " " + file + " left unnamed;";
+    for (const std::string& file : Listing(ITunes()))
+      if (file != "Ringtones.plist") failure += " " + file + " left over;";
+    if (Exists(data_.path() + "rt.plist")) failure += " local copy left;";
+    return failure;
+  }
+
+  platform::TempFolder data_{"toneapp-sweepdata"};
+  platform::TempFolder out_{"toneapp-sweepout"};
+  platform::TempFolder saved_{"toneapp-sweepsaved"};
+  ScopedEnvironment environment_{data_.path()};
+  SimulatedPhone phone_;
+  IPhoneListenerImp listener_;
+};
+
+struct SweepCount {
+  int cases = 0;
+  int held = 0;
+};
+
+// How the k-th call of a case goes wrong.
+enum class Mode { kFailsOnce, kFailsFromThenOn, kUnplugged };
+const char* Describe(Mode mode) {
+  switch (mode) {
+    case Mode::kFailsOnce:
+      return " fails once";
+    case Mode::kFailsFromThenOn:
+      return " fails from then on";
+    default:
+      return " unplugs the phone";
+  }
+}
+
+// Sets up the k-th call's fault on the phone.
+void Plan(std::int32_t phone, std::int32_t k, Mode mode) {
+  SimPhoneClearCallCounts(phone);
+  if (mode == Mode::kUnplugged)
+    SimPhoneSetUnplugAtCall(phone, k);
+  else
+    SimPhoneSetFaultAtCall(phone, k, mode == Mode::kFailsOnce ? 1 : -1, AFC_E_IO_ERROR);
+}
+
+// Runs `change` with the k-th device call going wrong in each way, for every k up to the number
+// of calls a clean run makes; `check` judges each case after a replug.
+template <class Change, class Verify>
+SweepCount Sweep(std::int32_t phone, std::int32_t calls, Change change, Verify check, const char* what) {
+  SweepCount count;
+  for (Mode mode : {Mode::kFailsOnce, Mode::kFailsFromThenOn, Mode::kUnplugged}) {
+    for (std::int32_t k = 0; k <= calls; ++k) {
+      const bool result = change(k, mode);
+      const std::string failure = check(result);
+      ++count.cases;
+      if (failure.empty()) ++count.held;
+      EXPECT_EQ(failure, "") << what << ": call " << k << Describe(mode);
+    }
+  }
+  SimPhoneClearFaults(phone);
+  return count;
+}
+
+TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) {
+  ASSERT_TRUE(listener_.WriteRingtones(
+      {{Made("old1.m4r", "first old"), 1}, {Made("old2.m4r", "second old"), 1}}, {1, 1}));
+  const auto before = ReadWithLibplist(ITunes() + "/Ringtones.plist");
+  ASSERT_TRUE(before && before->size() == 2);
+  std::map<std::string, std::string> oldBytes;
+  for (const auto& [key, name] : *before) oldBytes[key] = ReadFile(Ringtones() + "/" + key);
+  Keep();
+  const std::vector<OutputInfo> outputs = {{Made("new1.m4r", std::string(70000, 'a')), 1},
+                                           {Made("new2.m4r", "second new"), 1}};
+  const std::map<std::string, std::string> added = {{"new1", std::string(70000, 'a')},
+                                                    {"new2", "second new"}};
+
+  // The number of device calls of a clean write.
+  SimPhoneClearCallCounts(phone_.id());
+  ASSERT_TRUE(listener_.WriteRingtones(outputs, {1, 1}));
+  const std::int32_t calls = SimPhoneTotalCallCount(phone_.id());
+  ASSERT_GT(calls, 20);
+  EXPECT_EQ(Check(*before, added, {}, oldBytes), "");
+
+  const SweepCount count = Sweep(
+      phone_.id(), calls,
+      [&](std::int32_t k, Mode mode) {
+        Restore();
+        Replug();
+        Plan(phone_.id(), k, mode);
+        const bool result = listener_.WriteRingtones(outputs, {1, 1});
+        SimPhoneClearFaults(phone_.id());
+        Replug();
+        return result;
+      },
+      [&](bool result) {
+        std::string failure = Check(*before, added, {}, oldBytes);
+        // A write reported as done has listed every ringtone.
+        const auto entries = ReadWithLibplist(ITunes() + "/Ringtones.plist");
+        if (result && !(entries && entries->size() == before->size() + added.size()))
+          failure += " reported done with ringtones missing;";
+        return failure;
+      },
+      "write");
+  std::printf("ringtone write sweep: %d cases, %d held\n", count.cases, count.held);
+  EXPECT_EQ(count.held, count.cases);
+}
+
+TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) {
+  ASSERT_TRUE(listener_.WriteRingtones(
+      {{Made("a.m4r", "sound a"), 1}, {Made("b.m4r", "sound b"), 1}, {Made("c.m4r", "sound c"), 1}},
+      {1, 1, 1}));
+  const auto before = ReadWithLibplist(ITunes() + "/Ringtones.plist");
+  ASSERT_TRUE(before && before->size() == 3);
+  std::map<std::string, std::string> oldBytes;
+  for (const auto& [key, name] : *before) oldBytes[key] = ReadFile(Ringtones() + "/" + key);
+  std::vector<RingtoneEntry> entries(3);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(listener_.GetRingtoneEntry(i, &entries[static_cast<std::size_t>(i)]));
+  const std::vector<RingtoneEntry> chosen = {entries[0], entries[2]};
+  std::set<std::string> removed;
+  for (const RingtoneEntry& entry : chosen) removed.insert(N(platform::ReadFixed(entry.key)));
+  Keep();
+
+  SimPhoneClearCallCounts(phone_.id());
+  ASSERT_TRUE(listener_.RemovePhoneRingtones(chosen));
+  const std::int32_t calls = SimPhoneTotalCallCount(phone_.id());
+  ASSERT_GT(calls, 20);
+  EXPECT_EQ(Check(*before, {}, removed, oldBytes), "");
+
+  const SweepCount count = Sweep(
+      phone_.id(), calls,
+      [&](std::int32_t k, Mode mode) {
+        Restore();
+        Replug();
+        Plan(phone_.id(), k, mode);
+        const bool result = listener_.RemovePhoneRingtones(chosen);
+        SimPhoneClearFaults(phone_.id());
+        Replug();
+        return result;
+      },
+      [&](bool result) {
+        std::string failure = Check(*before, {}, removed, oldBytes);
+        const auto entries = ReadWithLibplist(ITunes() + "/Ringtones.plist");
+        if (result && entries && entries->size() != before->size() - removed.size())
+          failure += " reported done with ringtones still listed;";
+        return failure;
+      },
+      "removal");
+  std::printf("ringtone removal sweep: %d cases, %d held\n", count.cases, count.held);
+  EXPECT_EQ(count.held, count.cases);
+}
+
+}  // namespace
