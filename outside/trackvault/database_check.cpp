@@ -34,8 +34,14 @@ void CaptureWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer
 }  // namespace
 
 std::optional<HeaderCounts> ReadHeaderCounts(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in one piece: a database of many tracks is megabytes, which a character-wise read
+  // takes as long to read as libgpod takes to parse.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0) return std::nullopt;
+  std::string data(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(data.data(), size)) return std::nullopt;
   if (data.size() < kSectionHead || data.compare(0, 4, "mhbd") != 0) return std::nullopt;
   HeaderCounts counts;
   bool tracks = false, playlists = false, podcasts = false;
