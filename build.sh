@@ -2,7 +2,8 @@
 # One-step set-up on Debian 12: installs the missing packages, builds the bundle and then
 #   ./build.sh start   starts the transfer application
 #   ./build.sh tone    starts the ringtone maker
-#   ./build.sh test    runs every test and benchmark smoke run
+#   ./build.sh test    runs every test and benchmark smoke run, then a short run of each fuzz
+#                      target (built with clang in build-fuzz/; fuzz/run_long.sh for long runs)
 #   ./build.sh asan    runs every test under AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,13 +12,17 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
   qt6-base-dev libgl-dev libtinyxml-dev
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libavfilter-dev
   libdvdread-dev libsdl2-dev libfftw3-dev
+  sound-theme-freedesktop
   libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev
   libgtest-dev libgmock-dev
   ffmpeg dvdauthor xdg-utils fonts-dejavu-core fonts-liberation)
 
-install_packages() {
+# The fuzz targets of the test run: clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+install_packages() {  # install_packages <package...>
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -39,12 +44,23 @@ run_tests() {  # run_tests <dir>
     ctest --output-on-failure -j "$(nproc)" --timeout 600)
 }
 
+# The fuzz targets only, built with clang, and their short runs (label "fuzz"). Their files
+# go to a folder in memory where there is one: every run saves a file or two.
+run_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSUITE_WERROR=ON -DSUITE_FUZZ=ON
+  cmake --build build-fuzz --target fuzz_targets
+  local tmp=${TMPDIR:-/tmp}
+  [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
+  (cd build-fuzz && TMPDIR=$tmp ctest --output-on-failure -L fuzz -j "$(nproc)")
+}
+
 cmd=${1:-start}
-install_packages
+install_packages "${PACKAGES[@]}"
+if [ "$cmd" = test ]; then install_packages "${FUZZ_PACKAGES[@]}"; fi
 case "$cmd" in
   start) build build && exec build/bundle/clipstart ;;
   tone) build build && exec build/bundle/tonestart ;;
-  test) build build && run_tests build ;;
+  test) build build && run_tests build && run_fuzz ;;
   asan) build build-asan -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug && run_tests build-asan ;;
   *) echo "usage: $0 [start|tone|test|asan]" >&2 && exit 2 ;;
 esac

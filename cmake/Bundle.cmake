@@ -26,7 +26,7 @@ function(bundle_plugin target folder)
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${BUNDLE_DIR}/${folder}
     INSTALL_RPATH "$ORIGIN/../lib")
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   target_link_libraries(${target} PRIVATE platform)
   add_dependencies(bundle ${target})
@@ -39,7 +39,7 @@ function(bundle_top_library target output_name)
     OUTPUT_NAME ${output_name}
     LIBRARY_OUTPUT_DIRECTORY ${BUNDLE_DIR}
     INSTALL_RPATH "$ORIGIN/lib")
-  target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   target_link_libraries(${target} PRIVATE platform)
   add_dependencies(bundle ${target})

@@ -1,40 +1,9 @@
 #include "toneplist/plist_printer.h"
 
-#include <cstdio>
+#include "platform/xml_text.h"
 
 namespace {
 constexpr const char* kIndent = "    ";
-}
-
-void PlistPrinter::Encode(const std::string& text, std::string* out) {
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '&':
-        *out += "&amp;";
-        break;
-      case '<':
-        *out += "&lt;";
-        break;
-      case '>':
-        *out += "&gt;";
-        break;
-      case '"':
-        *out += "&quot;";
-        break;
-      case '\'':
-        *out += "&apos;";
-        break;
-      default:
-        if (c < 32) {
-          char ref[8];
-          std::snprintf(ref, sizeof ref, "&#x%02X;", static_cast<unsigned>(c));
-          *out += ref;
-        } else {
-          *out += ch;
-        }
-    }
-  }
 }
 
 void PlistPrinter::Indent() {
@@ -50,22 +19,23 @@ bool PlistPrinter::VisitEnter(const TiXmlElement& element, const TiXmlAttribute*
   buffer_ += element.ValueStr();
   for (const TiXmlAttribute* attribute = firstAttribute; attribute; attribute = attribute->Next()) {
     buffer_ += ' ';
-    Encode(attribute->NameTStr(), &buffer_);
+    platform::XmlEscape(attribute->NameTStr(), &buffer_);
     // TinyXML quotes a value that holds a double quote with single quotes.
     const char quote = attribute->ValueStr().find('"') == std::string::npos ? '"' : '\'';
     buffer_ += '=';
     buffer_ += quote;
-    Encode(attribute->ValueStr(), &buffer_);
+    platform::XmlEscape(attribute->ValueStr(), &buffer_);
     buffer_ += quote;
   }
   const TiXmlNode* first = element.FirstChild();
   if (!first) {
-    buffer_ += " />";
+    // Property list readers take no empty key in the short form.
+    buffer_ += element.ValueStr() == "key" ? "></key>" : " />";
     LineBreak();
   } else {
     buffer_ += '>';
-    if (first->ToText() && element.LastChild() == first && !first->ToText()->CDATA()) {
-      simpleText_ = true;
+    if (!element.FirstChildElement()) {
+      inline_ = true;
     } else {
       LineBreak();
     }
@@ -77,8 +47,8 @@ bool PlistPrinter::VisitEnter(const TiXmlElement& element, const TiXmlAttribute*
 bool PlistPrinter::VisitExit(const TiXmlElement& element) {
   --depth_;
   if (!element.FirstChild()) return true;
-  if (simpleText_) {
-    simpleText_ = false;
+  if (inline_) {
+    inline_ = false;
   } else {
     Indent();
   }
@@ -102,7 +72,7 @@ bool PlistPrinter::Visit(const TiXmlDeclaration& declaration) {
     if (!field.value || !*field.value) continue;
     buffer_ += field.name;
     buffer_ += "=\"";
-    Encode(field.value, &buffer_);
+    platform::XmlEscape(field.value, &buffer_);
     buffer_ += "\" ";
   }
   buffer_ += "?>";
@@ -111,36 +81,32 @@ bool PlistPrinter::Visit(const TiXmlDeclaration& declaration) {
 }
 
 bool PlistPrinter::Visit(const TiXmlText& text) {
+  if (!inline_) Indent();
   if (text.CDATA()) {
-    Indent();
     buffer_ += "<![CDATA[";
     buffer_ += text.ValueStr();
     buffer_ += "]]>";
-    LineBreak();
-  } else if (simpleText_) {
-    Encode(text.ValueStr(), &buffer_);
   } else {
-    Indent();
-    Encode(text.ValueStr(), &buffer_);
-    LineBreak();
+    platform::XmlEscape(text.ValueStr(), &buffer_);
   }
+  if (!inline_) LineBreak();
   return true;
 }
 
 bool PlistPrinter::Visit(const TiXmlComment& comment) {
-  Indent();
+  if (!inline_) Indent();
   buffer_ += "<!--";
   buffer_ += comment.ValueStr();
   buffer_ += "-->";
-  LineBreak();
+  if (!inline_) LineBreak();
   return true;
 }
 
 bool PlistPrinter::Visit(const TiXmlUnknown& unknown) {
-  Indent();
+  if (!inline_) Indent();
   buffer_ += '<';
   buffer_ += unknown.ValueStr();
   buffer_ += '>';
-  LineBreak();
+  if (!inline_) LineBreak();
   return true;
 }

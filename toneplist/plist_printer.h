@@ -6,8 +6,11 @@
 
 // Prints a document the way TinyXML's printer does: one node per line, four spaces per level,
 // an element that holds only text on one line, "<x />" for an empty element. Unlike TinyXML's
-// printer, every "&" is escaped: TinyXML passes a decoded "&#x" through as it stands, which
-// turns a text into another one, or into broken markup, on the next load.
+// printer, every "&" is escaped (TinyXML passes a decoded "&#x" through as it stands, which
+// turns a text into another one, or into broken markup, on the next load), and an element
+// without child elements is printed on one line whatever it holds: a CDATA section or a
+// comment inside a name on lines of their own would add the indentation to the name. An
+// empty key is printed as "<key></key>", the only form property list readers take.
 class PlistPrinter : public TiXmlVisitor {
  public:
   bool VisitEnter(const TiXmlDocument& document) override;
@@ -22,14 +25,11 @@ class PlistPrinter : public TiXmlVisitor {
   const std::string& Str() const { return buffer_; }
   void Reserve(std::size_t bytes) { buffer_.reserve(bytes); }
 
-  // TinyXML's escaping of texts and attribute values, with "&" always escaped.
-  static void Encode(const std::string& text, std::string* out);
-
  private:
   void Indent();
   void LineBreak() { buffer_ += '\n'; }
 
   std::string buffer_;
   int depth_ = 0;
-  bool simpleText_ = false;  // inside an element whose only child is a text
+  bool inline_ = false;  // inside an element without child elements
 };

@@ -13,8 +13,9 @@
 #include "platform/replace_file.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
+#include "toneplist/plist_fidelity.h"
 #include "toneplist/plist_printer.h"
-#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -100,6 +101,27 @@ TiXmlElement* NewTextElement(const char* name, const std::string& text) {
   return element;
 }
 
+// Converts a text that the list can hold and give back unchanged to any reader: UTF-16 with
+// no lone surrogate, no control character that XML 1.0 has no form for, and not white space
+// alone, which TinyXML drops.
+bool Writable(const std::u16string& wide, std::string* narrow) {
+  *narrow = platform::Utf16ToUtf8(wide);
+  return platform::IsXmlText(*narrow) && narrow->find_first_not_of(" \t\n\r") != std::string::npos &&
+         platform::Utf8ToUtf16(*narrow) == wide;
+}
+
+// True when the children of `dict` are pairs of a key and a value. A key without a value
+// would pair with the next orphan value as soon as an entry before it is removed, and
+// other readers do not take such a dict at all.
+bool InPairs(const TiXmlElement* dict) {
+  bool wantKey = true;
+  for (const TiXmlElement* child = dict->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (IsElement(child, "key") != wantKey) return false;
+    wantKey = !wantKey;
+  }
+  return wantKey;
+}
+
 // The pair of `dict` that Load reads for `name`: the first key with that text whose value is
 // a string.
 TiXmlElement* StringValueOf(TiXmlElement* dict, const char* name) {
@@ -141,25 +163,28 @@ bool RingtoneOption::Load(const char16_t* path) {
 bool RingtoneOption::LoadFile(const std::string& path) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
-  if (text.find('\0') != std::string::npos) return false;  // no XML text holds a NUL
   if (text.starts_with(kByteOrderMark)) {
     hadByteOrderMark_ = true;
     text.erase(0, 3);
   }
+  if (!platform::IsXmlText(text)) return false;
+  // Texts are compared with the file as it stands: a reader that keeps a carriage return
+  // inside a name would read it back as the line feed that it becomes here.
+  const std::string asRead = text;
   NormalizeLineEnds(&text);
-  if (!XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
+  if (!platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
   {
     WhiteSpaceKept keep;
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   }
-  if (document_->Error()) return false;
+  if (document_->Error() || !PrintsFaithfully(asRead, *document_)) return false;
 
   TiXmlElement* plist = document_->FirstChildElement("plist");
   TiXmlElement* top = plist ? plist->FirstChildElement("dict") : nullptr;
   TiXmlElement* first = top ? top->FirstChildElement("key") : nullptr;
   if (!first || !HasText(first, "Ringtones")) return false;
   TiXmlElement* ringtones = first->NextSiblingElement();
-  if (!IsElement(ringtones, "dict")) return false;
+  if (!IsElement(ringtones, "dict") || !InPairs(ringtones)) return false;
 
   for (TiXmlElement* key = ringtones->FirstChildElement("key"); key; key = key->NextSiblingElement("key")) {
     TiXmlElement* dict = key->NextSiblingElement();
@@ -237,15 +262,17 @@ std::u16string RingtoneOption::GenerateGuid() const {
 bool RingtoneOption::Add(const char16_t* name, const char16_t* key) {
   try {
     if (!ringtonesDict_ || !name || !*name || !key || !*key) return false;
-    std::u16string guid = GenerateGuid();
     std::u16string wideName = name;
     std::u16string wideKey = key;
-    auto keyElement = std::unique_ptr<TiXmlElement>(NewTextElement("key", platform::Utf16ToUtf8(wideKey)));
+    std::string narrowName, narrowKey;
+    if (!Writable(wideName, &narrowName) || !Writable(wideKey, &narrowKey)) return false;
+    std::u16string guid = GenerateGuid();
+    auto keyElement = std::unique_ptr<TiXmlElement>(NewTextElement("key", narrowKey));
     auto dict = std::make_unique<TiXmlElement>("dict");
     dict->LinkEndChild(NewTextElement("key", "GUID"));
     dict->LinkEndChild(NewTextElement("string", platform::Utf16ToUtf8(guid)));
     dict->LinkEndChild(NewTextElement("key", "Name"));
-    dict->LinkEndChild(NewTextElement("string", platform::Utf16ToUtf8(wideName)));
+    dict->LinkEndChild(NewTextElement("string", narrowName));
     entries_.reserve(entries_.size() + 1);  // nothing below can fail once linked
     TiXmlElement* linkedKey = ringtonesDict_->LinkEndChild(keyElement.release())->ToElement();
     TiXmlElement* linkedDict = ringtonesDict_->LinkEndChild(dict.release())->ToElement();
@@ -299,7 +326,10 @@ bool RingtoneOption::Rename(const char16_t* name, const char16_t* guid) {
       TiXmlNode* text = value ? value->FirstChild() : nullptr;
       if (!text || !text->ToText()) return false;
       std::u16string wideName = name;
-      text->SetValue(platform::Utf16ToUtf8(wideName).c_str());
+      std::string narrow;
+      if (!Writable(wideName, &narrow)) return false;
+      text->SetValue(narrow.c_str());
+      text->ToText()->SetCDATA(false);  // the new name may hold "]]>"
       entry.name = std::move(wideName);
       return true;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -99,6 +100,35 @@ void ParseGroupIds(const std::u16string& text, ProfileSetting& profile) {
     }
     start = comma + 1;
   }
+}
+
+std::vector<std::u16string> SplitText(const std::u16string& text, const std::u16string& separator) {
+  std::vector<std::u16string> pieces;
+  if (separator.empty()) {
+    if (!text.empty()) pieces.push_back(text);
+    return pieces;
+  }
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t at = text.find(separator, start);
+    const std::size_t end = at == std::u16string::npos ? text.size() : at;
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    if (at == std::u16string::npos) break;
+    start = at + separator.size();
+  }
+  return pieces;
+}
+
+bool ParseResolution(const std::u16string& text, std::int32_t& width, std::int32_t& height) {
+  std::string narrow = platform::Utf16ToUtf8(text);
+  for (char& c : narrow)
+    if (c == 'x' || c == 'X') c = '*';
+  int w = 0, h = 0;
+  if (std::sscanf(narrow.c_str(), "%d*%d", &w, &h) != 2) return false;
+  if (w % 2 != 0 || h % 2 != 0 || w < 64 || w > 1920 || h < 64 || h > 1280) return false;
+  width = w;
+  height = h;
+  return true;
 }
 
 std::u16string FormatGroupIds(const ProfileSetting& profile) {

@@ -66,3 +66,10 @@ ConverterSettings* GetConverterSettings();
 // "Groups" text to ids: split at ",", pieces trimmed, empty and non-numeric pieces skipped.
 void ParseGroupIds(const std::u16string& text, ProfileSetting& profile);
 std::u16string FormatGroupIds(const ProfileSetting& profile);
+
+// The choice lists of a profile, read by the settings dialog.
+// The non-empty pieces of `text` between the separators, untrimmed.
+std::vector<std::u16string> SplitText(const std::u16string& text, const std::u16string& separator);
+// Reads a typed picture size: "x" and "X" stand for "*", the "*" must follow the width
+// directly; both sides even, 64 to 1920 wide and 64 to 1280 high.
+bool ParseResolution(const std::u16string& text, std::int32_t& width, std::int32_t& height);

@@ -19,11 +19,6 @@ namespace ui {
 class TComboBox;
 }
 
-// The non-empty pieces of `text` between the separators, untrimmed.
-std::vector<std::u16string> SplitText(const std::u16string& text, const std::u16string& separator);
-// Reads a typed picture size: "x" and "X" stand for "*", the "*" must follow the width
-// directly; both sides even, 64 to 1920 wide and 64 to 1280 high.
-bool ParseResolution(const std::u16string& text, std::int32_t& width, std::int32_t& height);
 // Whether a typed character may go into the resolution box.
 bool ResolutionKeyAllowed(char16_t key);
 

@@ -9,15 +9,161 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/replace_file.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 #include "plug/plug_registry.h"
 
 namespace {
 
 constexpr const char* kDefaultTopElement = "Options";
+// Option and profile files are a few kilobytes and nest a few levels; TinyXML parses, prints
+// and frees elements recursively and compares each attribute with all earlier ones of its
+// element, so anything far beyond that is refused before it is parsed.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+constexpr int kMaxNesting = 256;
+constexpr int kMaxAttributes = 64;
+constexpr const char* kIndent = "    ";
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// TinyXML reads texts with white space condensed: a space that starts or ends a text or
+// follows another white space character is written as a reference, which the reader keeps.
+void EscapeText(const std::string& text, std::string* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' && (i == 0 || i + 1 == text.size() || IsBlankChar(text[i - 1])))
+      *out += "&#x20;";
+    else
+      platform::XmlEscape(std::string_view(&c, 1), out);
+  }
+}
+
+// Prints a document in TinyXML's layout (one node per line, four spaces per level, an
+// element holding one text on one line), but with everything escaped: TinyXML's printer
+// writes declaration values as they stand and passes a decoded "&#x" through, so a value
+// holding a quote, "&" or such a text would no longer read back.
+class OptionPrinter : public TiXmlVisitor {
+ public:
+  bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* attribute) override {
+    Indent();
+    buffer_ += '<';
+    buffer_ += element.ValueStr();
+    for (; attribute; attribute = attribute->Next()) {
+      buffer_ += ' ';
+      buffer_ += attribute->NameTStr();
+      buffer_ += "=\"";
+      platform::XmlEscape(attribute->ValueStr(), &buffer_);
+      buffer_ += '"';
+    }
+    const TiXmlNode* first = element.FirstChild();
+    if (!first) {
+      buffer_ += " />\n";
+    } else if (first == element.LastChild() && first->ToText() && !first->ToText()->CDATA()) {
+      buffer_ += '>';
+      simpleText_ = true;
+    } else {
+      buffer_ += ">\n";
+    }
+    ++depth_;
+    return true;
+  }
+  bool VisitExit(const TiXmlElement& element) override {
+    --depth_;
+    if (!element.FirstChild()) return true;
+    if (simpleText_)
+      simpleText_ = false;
+    else
+      Indent();
+    buffer_ += "</";
+    buffer_ += element.ValueStr();
+    buffer_ += ">\n";
+    return true;
+  }
+  bool Visit(const TiXmlDeclaration& declaration) override {
+    Indent();
+    buffer_ += "<?xml ";
+    const std::pair<const char*, const char*> fields[] = {{"version", declaration.Version()},
+                                                          {"encoding", declaration.Encoding()},
+                                                          {"standalone", declaration.Standalone()}};
+    for (const auto& [name, value] : fields) {
+      if (!value || !*value) continue;
+      buffer_ += name;
+      buffer_ += "=\"";
+      platform::XmlEscape(value, &buffer_);
+      buffer_ += "\" ";
+    }
+    buffer_ += "?>\n";
+    return true;
+  }
+  bool Visit(const TiXmlText& text) override {
+    if (text.CDATA()) {
+      Indent();
+      buffer_ += "<![CDATA[" + text.ValueStr() + "]]>\n";
+    } else if (simpleText_) {
+      EscapeText(text.ValueStr(), &buffer_);
+    } else {
+      Indent();
+      EscapeText(text.ValueStr(), &buffer_);
+      buffer_ += '\n';
+    }
+    return true;
+  }
+  bool Visit(const TiXmlComment& comment) override {
+    Indent();
+    buffer_ += "<!--" + comment.ValueStr() + "-->\n";
+    return true;
+  }
+  bool Visit(const TiXmlUnknown& unknown) override {
+    Indent();
+    buffer_ += "<" + unknown.ValueStr() + ">\n";
+    return true;
+  }
+  const std::string& Str() const { return buffer_; }
+
+ private:
+  void Indent() {
+    for (int i = 0; i < depth_; ++i) buffer_ += kIndent;
+  }
+  std::string buffer_;
+  int depth_ = 0;
+  bool simpleText_ = false;  // inside an element whose only child is a text
+};
+
+// True when every text and attribute value below `node` can be written back: a character
+// reference may decode to a control character that XML 1.0 has no form for.
+bool HoldsXmlTexts(const TiXmlNode* node) {
+  for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+    if (const TiXmlText* text = child->ToText()) {
+      if (!platform::IsXmlText(text->ValueStr())) return false;
+    } else if (const TiXmlElement* element = child->ToElement()) {
+      for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+        if (!platform::IsXmlText(a->ValueStr())) return false;
+      }
+      if (!HoldsXmlTexts(element)) return false;
+    } else if (const TiXmlDeclaration* declaration = child->ToDeclaration()) {
+      if (!platform::IsXmlText(declaration->Version()) || !platform::IsXmlText(declaration->Encoding()) ||
+          !platform::IsXmlText(declaration->Standalone()))
+        return false;
+    }
+  }
+  return true;
+}
+
+// An element name as TinyXML reads it back: keys and node names become element names.
+bool IsElementName(const std::string& name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    if (!letter && (i == 0 || !other)) return false;
+  }
+  return true;
+}
 
 std::vector<std::string> SplitKey(const std::string& key) {
   std::vector<std::string> parts;
@@ -35,6 +181,7 @@ std::vector<std::string> SplitKey(const std::string& key) {
 }
 
 TiXmlElement* ChildOrMake(TiXmlNode* parent, const std::string& name) {
+  if (!IsElementName(name)) return nullptr;
   if (TiXmlElement* child = parent->FirstChildElement(name.c_str())) return child;
   return parent->InsertEndChild(TiXmlElement(name.c_str()))->ToElement();
 }
@@ -62,17 +209,29 @@ bool SaveOptionXml::Open(const char16_t* path) {
     unreadable_ = errno != ENOENT;  // a missing file is simply created by Save
     return false;
   }
+  if (!S_ISREG(info.st_mode) || static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+    unreadable_ = true;
+    return false;
+  }
   std::ifstream in(path_, std::ios::binary);
   std::ostringstream content;
   if (in) content << in.rdbuf();
-  if (!in || !S_ISREG(info.st_mode)) {
+  if (!in) {
     unreadable_ = true;
     return false;
   }
   const std::string text = content.str();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return false;  // empty: nothing to keep
+  // A NUL would end the text for the parser and lose the rest on the next save; a text that
+  // is not UTF-8 would let TinyXML read past its end; a deep or wide one would exhaust the
+  // stack or take minutes.
+  if (text.size() > kMaxFileBytes || !platform::IsXmlText(text) ||
+      !platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) {
+    unreadable_ = true;
+    return false;
+  }
   document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document_->Error()) {
+  if (document_->Error() || !HoldsXmlTexts(document_.get())) {
     unreadable_ = true;
     document_->Clear();
     return false;
@@ -82,8 +241,7 @@ bool SaveOptionXml::Open(const char16_t* path) {
 
 bool SaveOptionXml::Save() {
   if (path_.empty() || unreadable_) return false;
-  TiXmlPrinter printer;
-  printer.SetIndent("    ");
+  OptionPrinter printer;
   if (!document_->FirstChild() || !document_->FirstChild()->ToDeclaration()) {
     TiXmlDocument withDeclaration;
     withDeclaration.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
@@ -121,6 +279,7 @@ TiXmlElement* SaveOptionXml::MakeKey(const std::string& key) {
   TiXmlElement* top = document_->RootElement();
   TiXmlElement* element = nullptr;
   if (!top) {
+    if (!IsElementName(parts[0])) return nullptr;
     element = document_->InsertEndChild(TiXmlElement(parts[0].c_str()))->ToElement();
   } else if (top->ValueStr() == parts[0]) {
     element = top;
@@ -161,8 +320,11 @@ std::int32_t SaveOptionXml::GetIntValue(const char16_t* key) {
 bool SaveOptionXml::SetText(const char16_t* key, const char16_t* text) {
   TiXmlElement* element = MakeKey(platform::Utf16ToUtf8(key));
   if (!element) return false;
+  const std::string value = platform::Utf16ToUtf8(text);
+  // XML 1.0 has no form for most control characters; a lone surrogate would change.
+  if (!platform::IsXmlText(value) || platform::Utf8ToUtf16(value) != std::u16string_view(text ? text : u""))
+    return false;
   element->Clear();
-  std::string value = platform::Utf16ToUtf8(text);
   if (!value.empty()) element->InsertEndChild(TiXmlText(value.c_str()));
   return true;
 }
@@ -194,7 +356,7 @@ void SaveOptionXml::Clear() {
 
 bool SaveOptionXml::AddNode(const char16_t* nodeName) {
   currentName_ = platform::Utf16ToUtf8(nodeName);
-  if (currentName_.empty()) return false;
+  if (!IsElementName(currentName_)) return false;
   current_ = TopElement(true)->InsertEndChild(TiXmlElement(currentName_.c_str()))->ToElement();
   return current_ != nullptr;
 }

@@ -132,6 +132,72 @@ TEST_F(OptionXmlTest, NeverOverwritesAFileItCouldNotRead) {
   EXPECT_FALSE(options_->Save());
 }
 
+// Files that would crash TinyXML, keep it busy for minutes, let it read past the text or lose
+// their end on the next save: refused at open, and never written over.
+TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
+  std::string deep = "<product>";
+  for (int i = 0; i < 50000; ++i) deep += "<a>";
+  std::string wide = "<product";
+  for (int i = 0; i < 100000; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
+  wide += "><version>1</version></product>";
+  const std::string name = "<product><version>Gr\xC3\xBC\xC3\x9F\x65</version></product>";
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"50,000 levels of nesting", deep},
+      {"100,000 attributes", wide},
+      {"a NUL inside", std::string("<product><version>1</version>\0<more>kept</more></product>", 57)},
+      {"ends inside a multi-byte character", name.substr(0, name.find("\xBC"))},
+      {"invalid UTF-8", "<product><version>Caf\xC3&amp;</version></product>"},
+      {"a reference to a control character", "<product><version>a&#x01;b</version></product>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp_.path() + "config.xml";
+    WriteAll(path, c.content);
+    EXPECT_FALSE(Open(path));
+    EXPECT_EQ(Text("product\\version"), "");
+    options_->SetText(u"product\\version", u"2");
+    EXPECT_FALSE(options_->Save());
+    EXPECT_EQ(ReadAll(path), c.content);
+  }
+}
+
+// What is written reads back as it was: declaration values with quotes and "&", texts that
+// look like character references, runs of spaces that the reader would condense.
+TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
+  const std::string path = temp_.path() + "config.xml";
+  WriteAll(path,
+           "<?xml version=\"1.0\" encoding='UT\"F&amp;8' ?>\n<product><version>1</version></product>\n");
+  ASSERT_TRUE(Open(path));
+  const std::u16string texts[] = {u"&#x41;", u"  two  spaces  ", u"tab\tline\nfeed\rreturn",
+                                  u"a <b> & \"c\" 'd'"};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::u16string key = u"product\\text" + platform::Utf8ToUtf16(std::to_string(i));
+    ASSERT_TRUE(options_->SetText(key.c_str(), texts[i].c_str()));
+  }
+  ASSERT_TRUE(options_->Save());
+  const std::string saved = ReadAll(path);
+  PlugPtr<I_SaveOptionXml> again;
+  ASSERT_TRUE(again.Create("SaveOptionXml"));
+  ASSERT_TRUE(again->Open(U(path).c_str())) << saved;
+  EXPECT_EQ(N(again->GetText(u"product\\version")), "1");
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::u16string key = u"product\\text" + platform::Utf8ToUtf16(std::to_string(i));
+    EXPECT_EQ(std::u16string(again->GetText(key.c_str())), texts[i]) << i << "\n" << saved;
+  }
+  ASSERT_TRUE(again->Save());
+  EXPECT_EQ(ReadAll(path), saved) << "printing is stable";
+
+  // Texts and names that XML cannot hold are refused rather than written broken.
+  const std::u16string lone = std::u16string(u"a") + char16_t(0xD800);
+  EXPECT_FALSE(options_->SetText(u"product\\bad", u"a\u0001b"));
+  EXPECT_FALSE(options_->SetText(u"product\\bad", lone.c_str()));
+  EXPECT_FALSE(options_->SetText(u"product\\bad key", u"x"));
+  EXPECT_FALSE(options_->AddNode(u"1st"));
+}
+
 TEST_F(OptionXmlTest, ClearForgetsTheDocument) {
   const std::string path = temp_.path() + "config.xml";
   WriteAll(path, "<product><version>1</version></product>");

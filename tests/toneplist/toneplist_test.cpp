@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
 
@@ -16,11 +17,11 @@
 #include "platform/library_loader.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "platform/xml_text.h"
 #include "plug/i_ringtone_option.h"
 #include "plug/plug_registry.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
-#include "toneplist/xml_shape.h"
 
 namespace {
 
@@ -90,6 +91,38 @@ std::string TinyXmlPrint(const std::string& text) {
   TiXmlPrinter printer;
   document.Accept(&printer);
   return printer.Str();
+}
+
+// libplist's reading of a list, printed back by libplist; empty when libplist refuses it.
+std::string PlistView(const std::string& text) {
+  plist_t root = nullptr;
+  plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
+  if (!root) return {};
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  std::string view(xml, length);
+  plist_to_xml_free(xml);
+  plist_free(root);
+  return view;
+}
+
+// The name libplist reads for a key of the ringtones dict; "(none)" when it has none.
+std::string PlistName(const std::string& text, const std::string& key) {
+  plist_t root = nullptr;
+  plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
+  std::string name = "(none)";
+  plist_t ringtones = root ? plist_dict_get_item(root, "Ringtones") : nullptr;
+  plist_t entry = ringtones ? plist_dict_get_item(ringtones, key.c_str()) : nullptr;
+  plist_t value = entry ? plist_dict_get_item(entry, "Name") : nullptr;
+  if (value && plist_get_node_type(value) == PLIST_STRING) {
+    char* text = nullptr;
+    plist_get_string_val(value, &text);
+    name = text;
+    free(text);
+  }
+  if (root) plist_free(root);
+  return name;
 }
 
 class Toneplist : public ::testing::Test {
@@ -255,6 +288,136 @@ TEST_F(Toneplist, LoadAndSaveRoundTripByteForByte) {
     }
   }
   EXPECT_TRUE(TiXmlBase::IsWhiteSpaceCondensed()) << "TinyXML's white-space mode was not restored";
+}
+
+// Lists whose texts TinyXML would hold, or a save would write, differently from what other
+// readers take from the file: saving them would change names on the phone.
+TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
+  const std::string one = Pair("ABCD.m4r", {{"GUID", "1"}, {"Name", "One"}});
+  const std::string ghost =
+      "            <dict>\n                <key>GUID</key>\n                <string>2</string>\n"
+      "                <key>Name</key>\n                <string>Ghost</string>\n            </dict>\n";
+  auto named = [](const std::string& name) {
+    return List(Pair("ABCD.m4r", {{"GUID", "1"}, {"Name", name}}));
+  };
+  const std::string cafe = named("Caf\xC3\xA9");
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"ends inside a multi-byte character", cafe.substr(0, cafe.find("\xA9"))},
+      {"invalid UTF-8 in a name", named("Caf\xC3&amp;")},
+      {"invalid UTF-8 in a key", List(Pair("AB\xFF\x44.m4r", {{"GUID", "1"}, {"Name", "x"}}))},
+      {"an overlong form", named("\xC0\xAF")},
+      {"an encoded surrogate", named("\xED\xA0\x80")},
+      {"a raw control character", named("a\x01z")},
+      {"a reference to a control character", named("a&#x01;z")},
+      {"a reference to NUL", named("a&#0;z")},
+      {"an unknown entity", named("R&B;")},
+      {"a bare ampersand", named("R & B")},
+      {"a comment inside a name", named("<string>Bell<!-- x -->s</string>")},
+      {"a comment before a name", named("<string><!-- x -->Bells</string>")},
+      {"white space around a CDATA name", named("<string> <![CDATA[Bells]]> </string>")},
+      {"a name of white space alone", named("<string>   </string>")},
+      {"a carriage return inside a name", named("a\rb")},
+      {"a Ringtones key with mixed content", kHead.substr(0, kHead.find("<key>Ringtones")) +
+                                                 "<key>Ringtones<x /></key>\n        <dict />\n" + kTail},
+      {"text alone in the ringtones dict", kHead + "        <dict>loose</dict>\n" + kTail},
+      {"text inside the ringtones dict", kHead + "        <dict>loose " + one + "        </dict>\n" + kTail},
+      {"a key without a value", List("            <key>LOST.m4r</key>\n" + one + ghost)},
+      {"a value without a key", List(one + ghost)},
+      {"a declaration inside an element",
+       kHead + "        <dict>\n<?xml version=\"1.0\" ?>\n        </dict>\n" + kTail},
+      {"a second root element", List("") + "<plist />\n"},
+      {"a document type with an open quote",
+       "<!DOCTYPE plist \"x>\n<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
+       "        <dict />\n    </dict>\n</plist>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(LoadText(c.text));
+    EXPECT_FALSE(list_.Add(u"Name", u"NEWW.m4r"));
+    EXPECT_FALSE(list_.Save(nullptr));
+    EXPECT_EQ(ReadFile(Path("Ringtones.plist")), c.text);
+  }
+}
+
+// What is saved reads back, in the module and in libplist, as what was loaded plus the
+// change: names in CDATA sections, names followed by a comment, references to characters.
+TEST_F(Toneplist, SavedListsReadTheSameInLibplist) {
+  auto named = [](const std::string& name) {
+    return List(Pair("ABCD.m4r", {{"GUID", "1"}, {"Name", name}}));
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string listed;
+  } cases[] = {
+      {"CDATA name", named("<string><![CDATA[R&B <live>]]></string>"), "R&B <live>"},
+      {"CDATA name after text", named("<string>Rock <![CDATA[& Roll]]></string>"), ""},
+      {"comment after the name", named("<string>Bells<!-- by hand --></string>"), "Bells"},
+      {"tab, line feed and references", named("a&#x09;b&#10;c &#x41; &amp;#x41;"), "a\tb\nc A &#x41;"},
+      {"non-ASCII", named("Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5"),
+       "Gr\xC3\xBC\xC3\x9F\x65 \xF0\x9F\x8E\xB5"},
+      {"leading and trailing spaces", named("  Bells  "), "  Bells  "},
+      {"an empty key beside the name",
+       List("            <key>ABCD.m4r</key>\n            <dict>\n                <key>GUID</key>\n"
+            "                <string>1</string>\n                <key></key>\n                "
+            "<string>x</string>\n"
+            "                <key>Name</key>\n                <string>Bells</string>\n            </dict>\n"),
+       "Bells"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = PlistView(c.text);
+    ASSERT_FALSE(before.empty()) << "libplist does not take the fixture";
+    if (c.listed.empty()) {
+      // TinyXML would hold only the text before the CDATA section.
+      EXPECT_FALSE(LoadText(c.text));
+      continue;
+    }
+    ASSERT_TRUE(LoadText(c.text));
+    EXPECT_EQ(Names(), std::vector<std::string>{c.listed});
+    ASSERT_TRUE(list_.Save(W(Path("saved.plist")).c_str()));
+    const std::string saved = ReadFile(Path("saved.plist"));
+    EXPECT_EQ(PlistView(saved), before) << saved;
+    EXPECT_EQ(PlistName(saved, "ABCD.m4r"), c.listed);
+
+    ASSERT_TRUE(list_.Add(u"Added", u"NEWW.m4r"));
+    ASSERT_TRUE(list_.Rename(u"Renamed ]]> <x>", u"1"));
+    ASSERT_TRUE(list_.Save(W(Path("saved.plist")).c_str()));
+    const std::string changed = ReadFile(Path("saved.plist"));
+    EXPECT_EQ(PlistName(changed, "ABCD.m4r"), "Renamed ]]> <x>") << changed;
+    EXPECT_EQ(PlistName(changed, "NEWW.m4r"), "Added");
+    ASSERT_TRUE(list_.Load(W(Path("saved.plist")).c_str()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Renamed ]]> <x>", "Added"}));
+  }
+}
+
+TEST_F(Toneplist, NamesThatCannotBeWrittenAreRefused) {
+  ASSERT_TRUE(LoadText(List(Pair("ABCD.m4r", {{"GUID", "1"}, {"Name", "One"}}))));
+  const std::u16string lone = std::u16string(u"a") + char16_t(0xD800) + u"b";
+  struct Case {
+    const char* name;
+    std::u16string text;
+  } cases[] = {{"a control character", u"a\u0001b"},
+               {"a lone surrogate", lone},
+               {"U+FFFF", u"a\uFFFFb"},
+               {"white space alone", u" \t "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(list_.Add(c.text.c_str(), u"NEWW.m4r"));
+    EXPECT_FALSE(list_.Add(u"Name", c.text.c_str()));
+    EXPECT_FALSE(list_.Rename(c.text.c_str(), u"1"));
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"One"});
+  EXPECT_TRUE(list_.Add(u"Tab\tand\nline", u"NEWW.m4r"));
+  ASSERT_TRUE(list_.Save(nullptr));
+  const std::string saved = ReadFile(Path("Ringtones.plist"));
+  EXPECT_EQ(saved.find('\x01'), std::string::npos);
+  EXPECT_EQ(PlistName(saved, "NEWW.m4r"), "Tab\tand\nline");
+  ASSERT_TRUE(list_.Load(W(Path("Ringtones.plist")).c_str()));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Tab\tand\nline"}));
 }
 
 TEST_F(Toneplist, OtherLineEndsAndApplesCompactFormAreReadAndPrintedAsTinyXmlPrints) {
@@ -437,7 +600,8 @@ TEST(ToneplistShape, DepthAndAttributesAreCountedOutsideCommentsAndQuotes) {
       {"<a x=\"1\" y='2' z=\"a=b\"/>", 1, 3, true},
       {"<a w=\"0\" x=\"1\" y='2' z=\"3\"/>", 1, 3, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(XmlShapeWithin(c.text, c.depth, c.attributes), c.within) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::XmlShapeWithin(c.text, c.depth, c.attributes), c.within) << c.text;
 }
 
 // The plug-in as the ringtone maker reaches it: by name through the module registry.

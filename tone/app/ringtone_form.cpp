@@ -163,8 +163,9 @@ TssSkinButton* TRingtoneForm1::MakeButton(const char* name, int left, int top, i
   return button;
 }
 
-QLabel* TRingtoneForm1::MakeLabel(const QString& text, int left, int top, bool link) {
+QLabel* TRingtoneForm1::MakeLabel(const char* name, const QString& text, int left, int top, bool link) {
   auto* label = new ClickLabel(text, this);
+  label->setObjectName(name);
   label->setStyleSheet("color: white; background: transparent");  // over the dark skin
   label->move(left, top);
   label->adjustSize();
@@ -202,7 +203,8 @@ void TRingtoneForm1::CreateActions() {
   add("ActSupport", [this] { ActSupportExecute(); });
   add("ActMin", [this] { ActMinExecute(); });
   add("ActClose", [this] { ActCloseExecute(); });
-  FindAction("ActStop")->SetVisible(false);
+  // ActStop is reached only through its button and is in no menu. Qt disables a hidden
+  // action, so hiding it would leave the Stop button without effect.
 }
 
 ui::TAction* TRingtoneForm1::FindAction(const QString& name) const { return TntActionList1->Find(name); }
@@ -288,8 +290,8 @@ void TRingtoneForm1::CreateControls() {
   spectrumBackground.fill(kSpectrumBackground);
   ShowSpectrumBackground();
 
-  MakeLabel("Start Time", 75, 411, false);
-  MakeLabel("End Time", 77, 439, false);
+  MakeLabel("TntLabel1", "Start Time", 75, 411, false);
+  MakeLabel("TntLabel4", "End Time", 77, 439, false);
   edtTrimStart = new ui::TMaskEdit(this);
   edtTrimEnd = new ui::TMaskEdit(this);
   edtTrimStart->setObjectName("edtTrimStart");
@@ -319,7 +321,7 @@ void TRingtoneForm1::CreateControls() {
   ssSBPlay->SetEnabled(false);
   ssSBLimitPlay->SetEnabled(false);
 
-  MakeLabel("Local Output Folder", 68, 513, false);
+  MakeLabel("TntLabel3", "Local Output Folder", 68, 513, false);
   edtOutput = new QLineEdit(this);
   edtOutput->setObjectName("edtOutput");
   edtOutput->setGeometry(188, 508, 293, 22);
@@ -336,13 +338,13 @@ void TRingtoneForm1::CreateControls() {
   cbExport->setObjectName("cbExport");
   cbExport->move(96, 562);
   cbExport->setChecked(true);
-  auto* exportLabel = static_cast<ClickLabel*>(MakeLabel("Import to iPhone", 124, 561, false));
+  auto* exportLabel = static_cast<ClickLabel*>(MakeLabel("lblExport", "Import to iPhone", 124, 561, false));
   exportLabel->OnClick = [this] { lblExportClick(); };
   lblExport = exportLabel;
 
-  auto* help = static_cast<ClickLabel*>(MakeLabel("Help", 168, 609, true));
-  auto* about = static_cast<ClickLabel*>(MakeLabel("About", 227, 609, true));
-  auto* home = static_cast<ClickLabel*>(MakeLabel("Homepage", 295, 609, true));
+  auto* help = static_cast<ClickLabel*>(MakeLabel("lblHelp", "Help", 168, 609, true));
+  auto* about = static_cast<ClickLabel*>(MakeLabel("lblAbout", "About", 227, 609, true));
+  auto* home = static_cast<ClickLabel*>(MakeLabel("lblHome", "Homepage", 295, 609, true));
   help->OnClick = [this] { FindAction("ActHelp")->Execute(); };
   about->OnClick = [this] { FindAction("ActAbout")->Execute(); };
   home->OnClick = [this] { FindAction("ActHome")->Execute(); };

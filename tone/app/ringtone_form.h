@@ -185,7 +185,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   bool ExportOutputs();
   TssSkinButton* MakeButton(const char* name, int left, int top, int width, int height, const QString& hint,
                             ui::TAction* action);
-  QLabel* MakeLabel(const QString& text, int left, int top, bool link);
+  QLabel* MakeLabel(const char* name, const QString& text, int left, int top, bool link);
   QString SkinPath(const QString& name) const;
 
   // Controls, by their names in the stored layout.

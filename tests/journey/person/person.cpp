@@ -175,6 +175,36 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadState(args.value(1), text), text);
     });
+  if (command == "colours")
+    return main([&] {
+      int colours = 0;
+      QString why = journey::CountColours(args.value(1), colours);
+      return Done(why, QString::number(colours));
+    });
+  if (command == "focus")
+    return main([] {
+      QString text;
+      return Done(journey::ReadFocus(text), text);
+    });
+  if (command == "geometry")
+    return main([&] {
+      QString text;
+      return Done(journey::ReadGeometry(args.value(1), text), text);
+    });
+  if (command == "overlaps")
+    return main([&] {
+      QString text;
+      return Done(journey::ReadOverlaps(args.value(1), text), text);
+    });
+  if (command == "dragat")
+    return main([&] {
+      return Done(journey::DragAt(QPoint(args.value(2).toInt(), args.value(3).toInt()), args.value(1),
+                                  args.value(4).toInt(), args.value(5).toInt()));
+    });
+  if (command == "dragwidget")
+    return main([&] {
+      return Done(journey::DragWidget(args.value(1), args.value(2).toInt(), args.value(3).toInt()));
+    });
   if (command == "rows")
     return main([&] {
       QString text;

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 #include "ui/virtual_tree_view.h"
 
@@ -51,6 +53,16 @@ QString ButtonText(QString text) {
   return (tab < 0 ? text : text.left(tab)).trimmed();
 }
 
+// A click into a window makes it the active one, as the window manager does; without that
+// no widget there would get or lose the keyboard focus.
+void Activate(QWidget* widget) {
+
+  QWidget* window = widget->window();
+  if (window->isActiveWindow()) return;
+  window->activateWindow();
+  QApplication::processEvents();
+}
+
 void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
   // The pointer's events go to the innermost widget under it, as the window system's do.
   QWidget* under = widget->childAt(point);
@@ -63,6 +75,8 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
         if (!target) return;
         // The pointer passes over the point first, as hover-driven lists (a combo box's) expect.
         QTest::mouseMove(target, at);
+        if (!target) return;
+        Activate(target);
         if (!target) return;
         if (press == Press::Double)
           QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
@@ -101,6 +115,39 @@ QPoint RowPoint(ui::VirtualTreeView* view, ui::PVirtualNode node) {
   QRect row = view->NodeRect(node);
   int x = std::min(row.right() - 2, row.left() + 24 * (view->Tree().GetNodeLevel(node) + 1) + 30);
   return view->viewport()->mapTo(view, QPoint(x, row.center().y()));
+}
+
+// Sends the events of a pointer drag straight to the widget that keeps the mouse from the
+// press to the release; each position is taken in the widget's place at that moment, as
+// the widget may move under the pointer.
+void PostDrag(QWidget* widget, QPoint start, QPoint end, Qt::MouseButton button) {
+  QPointer<QWidget> guard(widget);
+  const QPoint globalStart = widget->mapToGlobal(start);
+  const QPoint globalEnd = widget->mapToGlobal(end);
+  QMetaObject::invokeMethod(
+      widget,
+      [guard, globalStart, globalEnd, button] {
+        if (!guard) return;
+        QTest::mousePress(guard, button, {}, guard->mapFromGlobal(globalStart));
+        const int steps = 8;
+        for (int i = 1; i <= steps && guard; ++i) {
+          QPoint global = globalStart + (globalEnd - globalStart) * i / steps;
+          QPoint at = guard->mapFromGlobal(global);
+          QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, button, Qt::NoModifier);
+          QApplication::sendEvent(guard, &move);
+        }
+        if (guard) QTest::mouseRelease(guard, button, {}, guard->mapFromGlobal(globalEnd));
+      },
+      Qt::QueuedConnection);
+}
+
+// The widget that takes the keys: the focus widget of the window in front, also while the
+// window system has not made that window active.
+QWidget* KeyTarget() {
+  if (QWidget* focused = QApplication::focusWidget()) return focused;
+  for (QWidget* window : ShownWindows())
+    if (QWidget* focused = window->focusWidget(); focused && focused->isVisible()) return focused;
+  return nullptr;
 }
 
 }  // namespace
@@ -162,10 +209,11 @@ QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers)
 }
 
 QString Type(const QString& path, const QString& text) {
-  QWidget* widget = FindVisible(path);
-  if (!widget) return path + " does not show";
+  QWidget* widget = path.isEmpty() ? KeyTarget() : FindVisible(path);
+  if (!widget) return path.isEmpty() ? QStringLiteral("no widget has the focus") : path + " does not show";
   QString why = WhyNotReachable(widget, widget->rect().center());
   if (!why.isEmpty()) return why;
+  Activate(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(widget, text);
@@ -177,7 +225,7 @@ QString Key(const QString& path, const QString& key) {
   if (sequence.isEmpty()) return "unknown key " + key;
   QWidget* widget = nullptr;
   if (path.isEmpty()) {
-    widget = QApplication::focusWidget();
+    widget = KeyTarget();
     if (!widget) widget = QApplication::activeWindow();
     if (!widget) return QStringLiteral("no window has the focus");
   } else {
@@ -194,6 +242,13 @@ QString Key(const QString& path, const QString& key) {
         if (target) QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
       },
       Qt::QueuedConnection);
+  return QString();
+}
+
+QString ReadFocus(QString& kind) {
+  QWidget* widget = KeyTarget();
+  if (!widget) return QStringLiteral("no widget has the focus");
+  kind = QString::fromLatin1(widget->metaObject()->className());
   return QString();
 }
 
@@ -219,8 +274,56 @@ QString ReadState(const QString& path, QString& state) {
   QWidget* widget = FindVisible(path);
   if (!widget) return path + " does not show";
   state = widget->isEnabled() ? QStringLiteral("visible enabled") : QStringLiteral("visible disabled");
+  if (widget->isWindow() && widget->isMinimized()) state += QStringLiteral(" minimized");
   if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable())
     state += button->isChecked() ? QStringLiteral(" checked") : QStringLiteral(" unchecked");
+  return QString();
+}
+
+QString ReadGeometry(const QString& path, QString& geometry) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+  geometry = QString("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(widget->width()).arg(widget->height());
+  return QString();
+}
+
+QString ReadOverlaps(const QString& path, QString& places) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QWidget* parent = widget->parentWidget();
+  QStringList lines;
+  if (parent)
+    for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (other == widget || !other->isVisible() || !other->geometry().intersects(widget->geometry()))
+        continue;
+      QPoint at = other->mapTo(other->window(), QPoint(0, 0));
+      lines << QString("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(other->width()).arg(other->height());
+    }
+  places = lines.join('\n');
+  return QString();
+}
+
+QString DragWidget(const QString& path, int dx, int dy) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  QPoint start = widget->rect().center();
+  QString why = WhyNotReachable(widget, start);
+  if (!why.isEmpty()) return why;
+  PostDrag(widget, start, start + QPoint(dx, dy), Qt::LeftButton);
+  return QString();
+}
+
+QString DragAt(QPoint windowPoint, const QString& windowPath, int dx, int dy) {
+  QWidget* window = FindVisible(windowPath);
+  if (!window) return windowPath + " does not show";
+  window = window->window();
+  QWidget* top = QApplication::widgetAt(window->mapToGlobal(windowPoint));
+  if (!top || top->window() != window) return QStringLiteral("nothing of the window shows there");
+  QPoint start = top->mapFrom(window, windowPoint);
+  QString why = WhyNotReachable(top, start);
+  if (!why.isEmpty()) return why;
+  PostDrag(top, start, start + QPoint(dx, dy), Qt::LeftButton);
   return QString();
 }
 
@@ -400,6 +503,17 @@ QString ListWidgets(const QString& path, QString& widgets) {
                       widget->isEnabled() ? "enabled" : "disabled", text);
   }
   widgets = lines.join('\n');
+  return QString();
+}
+
+QString CountColours(const QString& path, int& colours) {
+  QWidget* widget = FindVisible(path);
+  if (!widget) return path + " does not show";
+  const QImage picture = widget->grab().toImage();
+  std::set<QRgb> seen;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) seen.insert(picture.pixel(x, y));
+  colours = static_cast<int>(seen.size());
   return QString();
 }
 

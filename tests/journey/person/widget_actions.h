@@ -24,18 +24,34 @@ QString WhyNotReachable(QWidget* widget, QPoint point);
 enum class Press { Left, Right, Double };
 QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers = {});
 // Types into a line edit or spin box as a person does: a click into it, select all, the text.
+// With an empty path, into the widget that has the focus (an editor the program opened).
 QString Type(const QString& path, const QString& text);
 // One key (a QKeySequence text such as "Return", "Ctrl+D", "F2") to the widget, which must
 // be reachable; with an empty path, to the focused widget of the active window.
 QString Key(const QString& path, const QString& key);
+// The class of the widget that takes the keys (the caret a person sees).
+QString ReadFocus(QString& kind);
 // The text a person reads on a label, button, line edit, combo box or window title.
 QString ReadText(const QString& path, QString& text);
-// "visible enabled" or "visible disabled".
+// "visible enabled" or "visible disabled", and for a window that is down in the task bar
+// " minimized".
 QString ReadState(const QString& path, QString& state);
 
-// Rows of a virtual tree view as the texts of their columns, separated by tabs, one row a line.
+// Where the widget shows in its window: "left top width height".
+QString ReadGeometry(const QString& path, QString& geometry);
+// Where the widgets show that lie over or under it (a slider's bar and knob), one a line.
+QString ReadOverlaps(const QString& path, QString& places);
+// Presses the widget at its centre, moves the pointer by (dx, dy) in small steps with the
+// button held, and releases it there.
+QString DragWidget(const QString& path, int dx, int dy);
+
+// The same from a point of a window (window coordinates), on whatever shows there.
+QString DragAt(QPoint windowPoint, const QString& windowPath, int dx, int dy);
+
+// Rows of a virtual tree view or an item view as the texts of their columns, separated by
+// tabs, one row a line.
 QString ReadRows(const QString& path, QString& rows);
-// Presses the first shown row of the tree that has `text` in some column; the tree scrolls
+// Presses the first shown row of the list that has `text` in some column; the list scrolls
 // to it first, as a person scrolls.
 QString ClickRow(const QString& path, const QString& text, Press press, Qt::KeyboardModifiers modifiers);
 // Presses a row of one tree and releases the mouse over a row of another.
@@ -55,6 +71,8 @@ QString AnswerMessageBox(const QString& button);
 QString ListWindows(QString& windows);
 // The named widgets that show inside a widget: name, class, state and text, one a line.
 QString ListWidgets(const QString& path, QString& widgets);
+// How many colours the widget shows: one for a plain area, more once something is drawn.
+QString CountColours(const QString& path, int& colours);
 // The window's picture, as a person sees it, saved as a PNG file.
 QString SaveShot(const QString& path, const QString& file);
 

@@ -120,11 +120,21 @@ void JourneyApp::Start() {
     auto equals = entry.find('=');
     if (equals != std::string::npos) env[entry.substr(0, equals)] = entry.substr(equals + 1);
   }
+  for (const std::string& entry : Split(JOURNEY_PROGRAM_ENV, '|')) {
+    auto equals = entry.find('=');
+    if (equals != std::string::npos) env.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+  }
   env.erase("XDG_CONFIG_HOME");
   env.erase("XDG_DATA_HOME");
   env["HOME"] = home().substr(0, home().size() - 1);
   env["JOURNEY_SOCKET"] = socketPath;
   env["LD_PRELOAD"] = folder() + "libjourney_person.so";
+#ifdef __SANITIZE_ADDRESS__
+  // The media plug-in brings in SDL and the codec libraries, whose global caches the leak
+  // check would count as lost once the plug-in unloads them before exit; loaded from the
+  // start they stay to the end.
+  env["LD_PRELOAD"] += ":libSDL2-2.0.so.0:libavcodec.so.59";
+#endif
   env["SUITE_MOBILEDEVICE_USB"] = "0";
   env.try_emplace("QT_QPA_PLATFORM", "offscreen");
   env.try_emplace("SDL_AUDIODRIVER", "dummy");
@@ -276,6 +286,13 @@ void JourneyApp::WaitGone(const std::string& path, std::chrono::seconds timeout)
 
 bool JourneyApp::Enabled(const std::string& path) {
   return Do({"state", path}).find("enabled") != std::string::npos;
+}
+
+JourneyApp::Place JourneyApp::Geometry(const std::string& path) {
+  Place place;
+  std::stringstream text(Do({"geometry", path}));
+  text >> place.left >> place.top >> place.width >> place.height;
+  return place;
 }
 
 std::string JourneyApp::WaitText(const std::string& path, const std::function<bool(const std::string&)>& done,

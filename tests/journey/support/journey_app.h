@@ -60,7 +60,18 @@ class JourneyApp {
   void Type(const std::string& path, const std::string& text) { Do({"type", path, text}); }
   void Key(const std::string& path, const std::string& key) { Do({"key", path, key}); }
   std::string Text(const std::string& path) { return Do({"text", path}); }
+  // Whether the widget shows, and whether it shows enabled.
+  bool Shows(const std::string& path) { return Send({"state", path}).ok; }
   bool Enabled(const std::string& path);
+  // Where the widget shows in its window.
+  struct Place {
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  Place Geometry(const std::string& path);
+  // Drags the widget with the mouse from its centre by (dx, dy).
+  void DragBy(const std::string& path, int dx, int dy) {
+    Do({"dragwidget", path, std::to_string(dx), std::to_string(dy)});
+  }
   std::string WaitText(const std::string& path, const std::function<bool(const std::string&)>& done,
                        std::chrono::seconds timeout = std::chrono::seconds(60));
   std::vector<std::string> Rows(const std::string& tree);
