@@ -5,6 +5,7 @@
 #   ./build.sh test    runs every test and benchmark smoke run, then a short run of each fuzz
 #                      target (built with clang in build-fuzz/; fuzz/run_long.sh for long runs)
 #   ./build.sh asan    runs every test under AddressSanitizer and UndefinedBehaviorSanitizer
+# SUITE_SHUFFLE=1 before test or asan runs the tests in random order (see run_tests).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,9 +40,17 @@ build() {  # build <dir> <extra cmake args...>
   cmake --build "$dir"
 }
 
-run_tests() {  # run_tests <dir>
-  (cd "$1" && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy \
-    ctest --output-on-failure -j "$(nproc)" --timeout 600)
+# run_tests <dir>: every case as its own process. With SUITE_SHUFFLE=1 the cases start in
+# random order and every test program also runs once whole with its cases shuffled.
+run_tests() {
+  local args=(--output-on-failure -j "$(nproc)" --timeout 600)
+  if [ "${SUITE_SHUFFLE:-0}" = 1 ]; then
+    args+=(--schedule-random)
+    export GTEST_SHUFFLE=1
+  else
+    args+=(-LE shuffled)
+  fi
+  (cd "$1" && QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ctest "${args[@]}")
 }
 
 # The fuzz targets only, built with clang, and their short runs (label "fuzz"). Their files

@@ -20,7 +20,8 @@ endfunction()
 
 # A plug-in module in bundle/<folder>/ (dll or PlugDll), loaded by the launchers.
 # Static helper libraries stay private to the plug-in, and -fno-gnu-unique lets dlclose
-# really unload it so its registrar's destructor runs.
+# really unload it so its registrar's destructor runs (GCC's unique symbols would pin it;
+# clang makes none and knows no such option).
 function(bundle_plugin target folder)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
@@ -60,16 +61,51 @@ function(bundle_copy target src dest)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${BUNDLE_DIR}/${dest}/)
 endfunction()
 
+# The sanitizers' own tracking of dynamic thread-local blocks can record a bogus block, and the
+# leak check at exit then stops on it ("Tracer caught signal 11") in a program that ran one
+# case. The tracking is off (intercept_tls_get_addr=0), so that the check runs to its end.
 set(SUITE_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "SUITE_BUNDLE_DIR=${BUNDLE_DIR}"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-  "ASAN_OPTIONS=detect_odr_violation=0"
+  "ASAN_OPTIONS=detect_odr_violation=0:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-# A GoogleTest program in build/tests/, registered with CTest. The bundle is built first,
-# since tests load its plug-ins. Usage: suite_test(name SOURCES ... LIBS ...)
+# Registers every GoogleTest case of `target` as a CTest entry "<target>.<Suite>.<Case>" run in
+# `folder`, with the tests' environment and `timeout` seconds per case.
+function(suite_discover_cases target folder timeout)
+  # The cases are listed with the tests' environment (set in CTest's own process, so that the
+  # sanitizers start as they do in the cases), then each case gets it as its property: passed
+  # through gtest_discover_tests, the list would be split into separate properties.
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_case_environment.cmake)
+  set(lines "")
+  foreach(entry ${SUITE_TEST_ENV})
+    string(FIND "${entry}" "=" split)
+    string(SUBSTRING "${entry}" 0 ${split} key)
+    math(EXPR split "${split} + 1")
+    string(SUBSTRING "${entry}" ${split} -1 value)
+    string(APPEND lines "set(ENV{${key}} [==[${value}]==])\n")
+  endforeach()
+  file(WRITE ${environment_file} "${lines}")
+  file(WRITE ${cases_file}
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${SUITE_TEST_ENV}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+  # Listing runs the program's static set-up; under the sanitizers that takes a while.
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${target}."
+    WORKING_DIRECTORY ${folder}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${timeout})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
+endfunction()
+
+# A GoogleTest program in build/tests/ whose cases CTest runs one by one, as
+# "<program>.<Suite>.<Case>", so that `ctest -R` picks a program or a single case. The bundle
+# is built first, since tests load its plug-ins. The cases are listed when CTest starts, with
+# the tests' environment. Usage: suite_test(name SOURCES ... LIBS ... [TIMEOUT seconds per case])
 function(suite_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -85,8 +121,11 @@ function(suite_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${SUITE_TEST_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" TIMEOUT ${T_TIMEOUT})
+  suite_discover_cases(${name} ${SUITE_TEST_DIR} ${T_TIMEOUT})
+  # The whole program once, its cases in random order: the shuffled run of CI (label
+  # "shuffled", left out of the ordinary run) shows a case that leans on an earlier one.
+  add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${SUITE_TEST_DIR})
+  set_tests_properties(${name}.shuffled PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" TIMEOUT 1800 LABELS shuffled)
 endfunction()
 
 # A benchmark program in build/bench/. It prints "NAME ratio: X" lines.

@@ -11,7 +11,8 @@
 namespace {
 
 bool EndsWithNoCase(const std::string& name, const std::string& tail) {
-  return name.size() >= tail.size() && strcasecmp(name.c_str() + name.size() - tail.size(), tail.c_str()) == 0;
+  return name.size() >= tail.size() &&
+         strcasecmp(name.c_str() + name.size() - tail.size(), tail.c_str()) == 0;
 }
 
 void Append(PluginLibraryList& list, const std::string& path) {

@@ -34,7 +34,8 @@ std::vector<FoundFile> FindFiles(const std::string& folder, const std::string& p
     found.push_back({name, attributes});
   }
   closedir(dir);
-  std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+  std::sort(found.begin(), found.end(),
+            [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
   return found;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/library_loader.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <mutex>
-#include <strings.h>
 
 namespace platform {
 

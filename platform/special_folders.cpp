@@ -30,7 +30,8 @@ std::string UserDir(const std::string& name, const std::string& fallback) {
   while (std::getline(in, line)) {
     if (line.rfind(key, 0) != 0) continue;
     std::string value = line.substr(key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
     if (value.rfind("$HOME/", 0) == 0) value = home + value.substr(6);
     if (!value.empty() && value[0] == '/') return WithSlash(value);
   }

@@ -100,7 +100,8 @@ void UnregisterModule(Plug::PlugModuleManage* table, const char* name) {
 void UnregisterModuleEntry(Plug::PlugModuleManage* table, const char* name, PlugFactory factory) {
   if (!table || !FitsName(name)) return;
   for (int i = 0; i < table->count && i < kPlugMaxEntries; ++i) {
-    if (table->entries[i].factory == factory && std::strncmp(table->entries[i].name, name, kPlugNameSize) == 0) {
+    if (table->entries[i].factory == factory &&
+        std::strncmp(table->entries[i].name, name, kPlugNameSize) == 0) {
       RemoveAt(table, i);
       return;
     }

@@ -4,11 +4,8 @@
 //
 //   containment_bench [--photos 200] [--titles 8] [--runs 15]
 
-#include <fcntl.h>
 #include <gpod/itdb.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +20,7 @@
 #include "outside/ffmedia/dvd_disc.h"
 #include "outside/trackvault/photo_check.h"
 #include "platform/temp_folder.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace {
 
@@ -42,23 +38,8 @@ double MedianSeconds(int runs, const std::function<bool()>& work) {
   return times[times.size() / 2];
 }
 
-bool Run(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  // The tools' chatter would bury the ratio lines.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  bool started = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&quiet);
-  if (!started) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+// The tools' chatter would bury the ratio lines: testsupport::Run discards it.
+using testsupport::Run;
 
 int Argument(int argc, char** argv, const char* name, int fallback) {
   for (int i = 1; i + 1 < argc; ++i)

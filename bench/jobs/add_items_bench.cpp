@@ -21,6 +21,7 @@
 #include "plug/i_ff_preview.h"
 #include "plug/plug_module.h"
 #include "plug/plug_registry.h"
+#include "tests/support/fake_preview.h"
 #include "ui/application.h"
 #include "ui/virtual_string_tree.h"
 
@@ -32,32 +33,15 @@ constexpr int kFolders = 100;  // each name occurs once per folder
 constexpr int kItemsPerSize = 50000;
 
 // Every probed file is a two-minute stereo AAC track.
-class FakePreview : public PlugModule<I_FfPreview> {
- public:
-  static I_Plug* Create() { return new FakePreview; }
-  void Reserved3() override {}
-  bool Open(const PreviewOpenRecord*) override { return false; }
-  void Play() override {}
-  void Pause() override {}
-  void Close() override {}
-  void Seek(std::int32_t) override {}
-  void Reserved9() override {}
-  std::int32_t GetPosition(double*) override { return 1; }
-  void Reserved11() override {}
-  void Reserved12() override {}
-  void Reserved13() override {}
-  void Reserved14() override {}
-  void Reserved15() override {}
-  bool Probe(const char*, MediaProbeInfo* info) override {
-    *info = MediaProbeInfo{};
-    info->duration = 120;
-    info->audioCount = 1;
-    info->audio[0].id = 0x1100;
-    info->audio[0].channels = 2;
-    std::snprintf(info->audio[0].codecName, sizeof info->audio[0].codecName, "aac");
-    return true;
-  }
-};
+MediaProbeInfo TwoMinuteTrack() {
+  MediaProbeInfo info{};
+  info.duration = 120;
+  info.audioCount = 1;
+  info.audio[0].id = 0x1100;
+  info.audio[0].channels = 2;
+  std::snprintf(info.audio[0].codecName, sizeof info.audio[0].codecName, "aac");
+  return info;
+}
 
 // The processor time of this thread: other work on a busy machine does not count.
 double ThreadSeconds() {
@@ -122,7 +106,8 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::Application::Initialize();
-  Plug::AutoReg preview("FfPreview", &FakePreview::Create);
+  testsupport::FakePreview::AnyProbe() = TwoMinuteTrack();
+  Plug::AutoReg preview("FfPreview", &testsupport::FakePreview::Create);
   platform::TempFolder temp("jobs-bench");
   const std::vector<std::u16string> smallFiles = MakeFiles(temp.path() + "s", small);
   const std::vector<std::u16string> largeFiles = MakeFiles(temp.path() + "l", large);

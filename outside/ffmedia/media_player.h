@@ -105,7 +105,6 @@ class MediaPlayer {
   bool failed_ = false;
   std::optional<double> seekRequest_;
   std::deque<QueuedFrame> frames_;
-  std::int64_t audioFramesQueued_ = 0;
 };
 
 }  // namespace ffmedia

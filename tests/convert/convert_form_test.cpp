@@ -50,7 +50,7 @@ class ConvertDialog : public ::testing::Test {
   // Makes a media file the fake probe describes; returns its path.
   std::string Media(const std::string& name, const MediaProbeInfo& probe) {
     const std::string path = sandbox.Path(name);
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreviewModule::Script().probes[path] = probe;
     return path;
   }
@@ -229,8 +229,8 @@ TEST_F(ConvertDialog, ExistingOutputAnsweredNoGetsANumberedName) {
   auto dialog = Open(true);
   Add(*dialog, kAacAudio, {Media("tone.mp3", AudioProbe("mp3"))});
   std::filesystem::create_directories(sandbox.Path("out"));
-  WriteTextFile(sandbox.Path("out/tone.m4a"), "old");
-  WriteTextFile(sandbox.Path("out/tone_0.m4a"), "old");
+  WriteFile(sandbox.Path("out/tone.m4a"), "old");
+  WriteFile(sandbox.Path("out/tone_0.m4a"), "old");
   sandbox.answers = {ui::IDNO};
   RunConversion(*dialog, {1});
   dialog->ActStartExecute();
@@ -246,7 +246,7 @@ TEST_F(ConvertDialog, FailedConversionOverAnExistingFileLeavesItOffTheCleanUpLis
   auto dialog = Open(true);
   Add(*dialog, kAacAudio, {Media("tone.mp3", AudioProbe("mp3")), Media("new.mp3", AudioProbe("mp3"))});
   std::filesystem::create_directories(sandbox.Path("out"));
-  WriteTextFile(sandbox.Path("out/tone.m4a"), "the user's file");
+  WriteFile(sandbox.Path("out/tone.m4a"), "the user's file");
   sandbox.answers = {ui::IDYES};
   RunConversion(*dialog, {0, 0});
   dialog->ActStartExecute();
@@ -286,7 +286,7 @@ TEST_F(ConvertDialog, NothingCheckedOrNoOutputFolderStartsNothing) {
   EXPECT_FALSE(dialog->Action("ActStart")->Enabled());
   dialog->ActStartExecute();
   dialog->ListModel().SetChecks(dialog->VstList->Tree().RootNode(), true);
-  WriteTextFile(sandbox.Path("plain"), "a file, not a folder");
+  WriteFile(sandbox.Path("plain"), "a file, not a folder");
   dialog->edtOutput->setText(QString::fromStdString(sandbox.Path("plain/out/")));
   dialog->ActStartExecute();
   EXPECT_EQ(runs, 0);

@@ -2,27 +2,21 @@
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "courier/jobs/job_environment.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
 inline std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
 inline std::string U8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
-
-inline std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-inline void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 // A private data folder published as the job environment, and scripted answers to message
 // boxes and file dialogs; everything is undone at the end.

@@ -179,8 +179,7 @@ TEST_F(DvdLoad, DiscThatDoesNotOpenGivesNoTitles) {
 
 TEST_F(DvdLoad, FolderLoadRunsBehindTheWaitDialogAndListsTheDisc) {
   std::filesystem::create_directories(disc);
-  for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_0.BUP"})
-    WriteTextFile(disc + "/" + name, "");
+  for (const char* name : {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_0.BUP"}) WriteFile(disc + "/" + name, "");
   // The folder above VIDEO_TS is searched for it.
   ASSERT_TRUE(LoadDvdFolder(model, U16(sandbox.folder + "/MOVIE"), profile, 0));
   EXPECT_EQ(model.LoadForm(), nullptr);

@@ -17,6 +17,7 @@
 #include "plug/i_ff_preview.h"
 #include "plug/plug_module.h"
 #include "plug/plug_registry.h"
+#include "tests/support/fake_preview.h"
 
 // Stand-ins for the outside media modules, registered under their names while a test's
 // registration object lives. Each keeps what it was called with in a shared record.
@@ -114,7 +115,7 @@ struct PreviewScript {
   int alive = 0;
 };
 
-class FakePreviewModule : public PlugModule<I_FfPreview> {
+class FakePreviewModule : public testsupport::FakePreview {
  public:
   static PreviewScript& Script() {
     static PreviewScript script;
@@ -126,7 +127,6 @@ class FakePreviewModule : public PlugModule<I_FfPreview> {
     --Script().alive;
     ++Script().released;
   }
-  void Reserved3() override {}
   bool Open(const PreviewOpenRecord* record) override {
     Script().opened.push_back(*record);
     if (record->events) record->events->OnLog("opened\n");
@@ -136,16 +136,10 @@ class FakePreviewModule : public PlugModule<I_FfPreview> {
   void Pause() override { ++Script().pauses; }
   void Close() override { ++Script().closes; }
   void Seek(std::int32_t seconds) override { Script().seeks.push_back(seconds); }
-  void Reserved9() override {}
   std::int32_t GetPosition(double* seconds) override {
     *seconds = Script().position;
     return Script().positionResult;
   }
-  void Reserved11() override {}
-  void Reserved12() override {}
-  void Reserved13() override {}
-  void Reserved14() override {}
-  void Reserved15() override {}
   bool Probe(const char* path, MediaProbeInfo* info) override {
     auto found = Script().probes.find(path);
     if (found == Script().probes.end()) return false;
@@ -265,18 +259,9 @@ inline void MakeFakeDisc(const std::string& disc) {
   FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = probe;
 }
 
-// Set once the bundle's media modules are loaded. They stay loaded to the end of the program
-// (as in the applications), and their names, registered first, then find them.
-inline bool& RealMediaModulesLoaded() {
-  static bool loaded = false;
-  return loaded;
-}
-
 // Registers the three fakes and resets their records; unregisters them at the end.
 struct FakeModules {
   FakeModules() {
-    if (RealMediaModulesLoaded())
-      ADD_FAILURE() << "the real media modules shadow the stand-ins: run them last";
     FakeConverter::Script() = ConverterScript();
     FakePreviewModule::Script() = PreviewScript();
     FakeDvdInfo::Script() = DvdScript();

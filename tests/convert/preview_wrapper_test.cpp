@@ -191,11 +191,11 @@ TEST_F(Preview, CloseWritesTheLogEachTime) {
   wrapper.Close();
   EXPECT_EQ(script().closes, 1);
   EXPECT_EQ(wrapper.GetModule(), nullptr);
-  EXPECT_EQ(ReadTextFile(sandbox.Path("logs.log")), "played\n");
-  WriteTextFile(sandbox.Path("logs.log"), "changed");
+  EXPECT_EQ(ReadFile(sandbox.Path("logs.log")), "played\n");
+  WriteFile(sandbox.Path("logs.log"), "changed");
   wrapper.Close();
   EXPECT_EQ(script().closes, 1);
-  EXPECT_EQ(ReadTextFile(sandbox.Path("logs.log")), "played\n");
+  EXPECT_EQ(ReadFile(sandbox.Path("logs.log")), "played\n");
 }
 
 }  // namespace

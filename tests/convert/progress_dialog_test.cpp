@@ -229,11 +229,11 @@ TEST_F(ProgressDialog, MissingConverterModuleIsNeverCalled) {
 
 TEST_F(ProgressDialog, LogIsWrittenWhenTheDialogCloses) {
   AddThreeTasks();
-  WriteTextFile(sandbox.Path("logs.log"), "an older and much longer log text");
+  WriteFile(sandbox.Path("logs.log"), "an older and much longer log text");
   script().duringPoll = [](FfConvertEvent* events) { events->OnLog("frame=1\n"); };
   dialog->FormShow();
   dialog->ProgTimer2Timer();
-  EXPECT_EQ(ReadTextFile(sandbox.Path("logs.log")), "frame=1\n");
+  EXPECT_EQ(ReadFile(sandbox.Path("logs.log")), "frame=1\n");
 }
 
 TEST_F(ProgressDialog, PreviewFramesShowAndTheBoxTogglesThePreview) {

@@ -14,21 +14,19 @@
 #include "courier/jobs/preview_wrapper.h"
 #include "courier/jobs/rip_dlg_form.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
-#include "fake_modules.h"
 #include "platform/library_loader.h"
 #include "skin/mark_panel.h"
 
 namespace {
 
 // The bundle's own media modules over FFmpeg, on media the ffmpeg command and dvdauthor
-// made. No stand-in module is registered in these tests, so the names find the real ones.
-// The library stays loaded to the end of the program: these tests come last.
+// made. This program registers no stand-in module, so the names find the real ones; the
+// library stays loaded to the end of the program, as in the applications.
 class RealModules : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     fixtures::GetMedia();
-    library = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/dll/ffmedia.so");
-    RealMediaModulesLoaded() = library != nullptr;
+    if (!library) library = platform::LoadLibrary(std::string(SUITE_BUNDLE_DIR) + "/dll/ffmedia.so");
   }
   void SetUp() override {
     ASSERT_NE(library, nullptr) << platform::LastLoadError();
@@ -112,7 +110,7 @@ TEST_F(RealModules, ConvertsAFileThroughTheProgressDialog) {
   }));
   EXPECT_EQ(statuses, (std::vector<std::int32_t>{1}));
   EXPECT_GT(FileSizeOf(U16(output)), 0u);
-  EXPECT_FALSE(ReadTextFile(sandbox.Path("logs.log")).empty());
+  EXPECT_FALSE(ReadFile(sandbox.Path("logs.log")).empty());
 }
 
 TEST_F(RealModules, PreviewShowsFramesOfTheMarkSizeAndReportsTheSound) {

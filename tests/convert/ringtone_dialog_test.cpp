@@ -45,7 +45,7 @@ class RingtoneDialog : public ::testing::Test {
   }
   std::string Media(const std::string& name, const MediaProbeInfo& probe) {
     const std::string path = sandbox.Path(name);
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreviewModule::Script().probes[path] = probe;
     return path;
   }

@@ -27,10 +27,7 @@ std::vector<std::string> Texts(const ui::TVirtualStringTree& tree, ui::PVirtualN
 
 class DeviceTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureTestApp();
-    InstallNodeDeletion(tree);
-  }
+  void SetUp() override { InstallNodeDeletion(tree); }
   ShellFixture fixture;
   ui::TVirtualStringTree tree;
 };

@@ -1,9 +1,6 @@
 #include "courier/shell/media_courier.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -22,13 +19,13 @@
 #include "platform/shell_open.h"
 #include "plug/track_vault.h"
 #include "tests/courier_shell/shell_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "ui/action.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
 #include "ui/message_box.h"
 #include "ui/virtual_tree_view.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,7 +70,6 @@ void CloseWhenShown(Seen* seen) {
 
 class MediaCourierTest : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureTestApp(); }
   void TearDown() override {
     ui::SetMessageBoxHook({});
     platform::OverrideProgramFolder("");
@@ -200,13 +196,6 @@ TEST_F(MediaCourierTest, WithoutTheOptionModuleTheVersionIsEmpty) {
   EXPECT_EQ(seen.status, "Please connect to iPod/iPhone/iPad");
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // TrackVault is set up before the window and torn down after it, in reverse order, also when
 // the set-up throws half way.
 TEST_F(MediaCourierTest, BindsTrackVaultAndUnbindsInReverseOrder) {
@@ -232,7 +221,8 @@ TEST_F(MediaCourierTest, BindsTrackVaultAndUnbindsInReverseOrder) {
     EXPECT_TRUE(module->Run(nullptr, kTitle)) << c.stub;
     module->Release();
     unsetenv("COURIER_STUB_LOG");
-    EXPECT_EQ(ReadAll(log), "dispatcher set\ninitialize\nmedium\nuninitialize\ndispatcher removed\nunload\n")
+    EXPECT_EQ(testsupport::ReadFile(log),
+              "dispatcher set\ninitialize\nmedium\nuninitialize\ndispatcher removed\nunload\n")
         << c.stub;
     EXPECT_EQ(seen.shown, !c.throws) << c.stub;
     EXPECT_EQ(boxes, c.throws ? std::vector<std::string>{"medium failed"} : std::vector<std::string>{})
@@ -271,41 +261,22 @@ TEST_F(MediaCourierTest, ClipstartStartsTheTransferWindow) {
   fs::copy(SUITE_BUNDLE_DIR, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(std::string(COURIER_PROBE_DIR) + "/close_probe.so", bundle + "/PlugDll/zz_close_probe.so");
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("TRACKVAULT_FOLDERS=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
-      env.push_back(entry);
-  }
-  env.push_back("TRACKVAULT_FOLDERS=" + pod);
+  testsupport::Command command;
+  command.arguments = {bundle + "/clipstart"};
   // The launcher unloads every plug-in with the libraries they brought in; the leak checker
   // trips over the thread-local blocks of those unloaded libraries, so it is off for the
   // child only (address checks stay on).
-  env.push_back("LSAN_OPTIONS=detect_leaks=0");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::string program = bundle + "/clipstart";
-  std::string log = fixture.ipods().folder() + "clipstart.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{program.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  std::ifstream in(log);
-  std::stringstream output;
-  output << in.rdbuf();
-  ASSERT_TRUE(WIFEXITED(status)) << output.str();
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
-  EXPECT_NE(
-      output.str().find("shown Corvana ClipMorph: iPod/iPhone/iPad has been loaded: Files(1) Playlists(1)\n"),
-      std::string::npos)
-      << output.str();
+  command.environment =
+      testsupport::EnvironmentWith({"TRACKVAULT_FOLDERS=" + pod, "LSAN_OPTIONS=detect_leaks=0"});
+  command.errorLog = fixture.ipods().folder() + "clipstart.log";
+  const testsupport::Finished finished = testsupport::RunCommand(command);
+  const std::string& output = finished.errors;
+  ASSERT_TRUE(finished.started);
+  EXPECT_EQ(finished.exitCode, 0) << output;
+  EXPECT_NE(output.find("shown TransferForm1 \"Corvana ClipMorph\": lblStatus iPod/iPhone/iPad has been "
+                        "loaded: Files(1) Playlists(1)\n"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "tests/trackvault/ipod_fixture.h"
 
 // The Qt application of the test program (offscreen), made on first use.
-void EnsureTestApp();
 
 // One track as the tests want it on the device.
 struct TrackSpec {

@@ -63,7 +63,6 @@ TEST(TrackRows, TimeSizeAndColumnSets) {
 class TrackListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureTestApp();
     InstallTrackRows(list);
     root = fixture.MakeIPodWithTracks("pod", "Pod",
                                       {{"One", "Ann", "First", "Rock", 3725000},

@@ -17,6 +17,7 @@
 #include "courier/shell/transfer_items.h"
 #include "platform/temp_folder.h"
 #include "tests/courier_shell/window_fixture.h"
+#include "tests/support/files.h"
 #include "ui/action.h"
 #include "ui/file_dialog.h"
 #include "ui/main_thread.h"
@@ -28,10 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& content = "data") {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+void WriteFile(const std::string& path) { testsupport::WriteFile(path, "data"); }
 
 // Puts a ringtone onto the iPod with libgpod, so that it lists its ringtones.
 void AddRingtone(const std::string& root, const std::string& file) {

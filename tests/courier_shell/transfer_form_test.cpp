@@ -62,7 +62,6 @@ ui::PVirtualNode ChildNamed(const ui::TVirtualStringTree& tree, ui::PVirtualNode
 
 class TransferFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { EnsureTestApp(); }
   void TearDown() override {
     ui::SetFileDialogHook({});
     ui::SetMessageBoxHook({});

@@ -22,8 +22,6 @@ bool PressOkAtTheEnd::eventFilter(QObject*, QEvent* event) {
   return false;
 }
 
-void WindowFixture::SetUp() { EnsureTestApp(); }
-
 void WindowFixture::TearDown() {
   form.reset();
   ui::SetFileDialogHook({});

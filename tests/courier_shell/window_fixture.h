@@ -29,7 +29,6 @@ class PressOkAtTheEnd : public QObject {
 // run for real under the progress window, which closes itself once the job has ended.
 class WindowFixture : public ::testing::Test {
  protected:
-  void SetUp() override;
   void TearDown() override;
 
   TTransferForm1& Open(const std::vector<std::string>& folders);

@@ -334,7 +334,7 @@ TEST(FfConverterProtocol, RunsEndsAndReportsEveryTask) {
     EXPECT_EQ(run.end, c.end) << c.name << "\n" << events.log;
     EXPECT_EQ(run.results, c.results) << c.name;
     for (std::size_t i = 0; i < c.tasks.size(); ++i) {
-      EXPECT_EQ(fixtures::FileExists(c.tasks[i].output.outputPath), c.results[i] != 0)
+      EXPECT_EQ(fixtures::Exists(c.tasks[i].output.outputPath), c.results[i] != 0)
           << c.name << ": task " << i << " leaves its file exactly when it produced it";
     }
     EXPECT_FALSE(events.offThread) << c.name << ": events come on the polling thread";
@@ -871,9 +871,10 @@ void LetPlaybackTimePass(double seconds) {
 
 TEST(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
   const auto& m = GetMedia();
+  // Declared before the preview, which (with its playing thread) must end before they go.
+  PreviewEvents events;
   PlugPtr<I_FfPreview> preview;
   ASSERT_TRUE(preview.Create("FfPreview"));
-  PreviewEvents events;
   PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 2.0, 1.0);
   ASSERT_TRUE(preview->Open(&record)) << events.log;
   EXPECT_EQ(events.sampleRate, 44100);
@@ -903,9 +904,10 @@ TEST(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
 
 TEST(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
   const auto& m = GetMedia();
+  // Declared before the preview, which (with its playing thread) must end before they go.
+  PreviewEvents events;
   PlugPtr<I_FfPreview> preview;
   ASSERT_TRUE(preview.Create("FfPreview"));
-  PreviewEvents events;
   PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
   ASSERT_TRUE(preview->Open(&record)) << events.log;
   preview->Play();
@@ -923,9 +925,10 @@ TEST(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
 
 TEST(FfPreviewPlayback, FramesComeBottomUpAtTheRecordSizes) {
   const auto& m = GetMedia();
+  // Declared before the preview, which (with its playing thread) must end before they go.
+  PreviewEvents events;
   PlugPtr<I_FfPreview> preview;
   ASSERT_TRUE(preview.Create("FfPreview"));
-  PreviewEvents events;
   PreviewOpenRecord record = MakeOpenRecord(&events, m.halvesMp4, 0, 0);
   record.mainWidth = 160;
   record.mainHeight = 120;
@@ -981,9 +984,10 @@ TEST(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
 
 TEST(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
   const auto& m = GetMedia();
+  // Declared before the preview, which (with its playing thread) must end before they go.
+  PreviewEvents events;
   PlugPtr<I_FfPreview> preview;
   ASSERT_TRUE(preview.Create("FfPreview"));
-  PreviewEvents events;
   PreviewOpenRecord record = MakeOpenRecord(&events, "dvd:" + m.dvd + "/2", 1.0, 1.0);
   record.mark = 1;
   record.displayWidth = 96;
@@ -1000,9 +1004,10 @@ TEST(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
 
 TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
   const auto& m = GetMedia();
+  // Declared before the preview, which (with its playing thread) must end before they go.
+  PreviewEvents events;
   PlugPtr<I_FfPreview> preview;
   ASSERT_TRUE(preview.Create("FfPreview"));
-  PreviewEvents events;
   PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
   std::memcpy(record.input.path, m.corruptMp3.c_str(), m.corruptMp3.size() + 1);
   EXPECT_FALSE(preview->Open(&record));

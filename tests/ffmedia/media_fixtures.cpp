@@ -1,9 +1,6 @@
 #include "media_fixtures.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,31 +12,7 @@
 
 #include "platform/temp_folder.h"
 
-extern char** environ;
-
 namespace fixtures {
-
-bool RunRedirected(const std::vector<std::string>& arguments, const std::string& input,
-                   const std::string& output) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool Run(const std::vector<std::string>& arguments) { return RunRedirected(arguments, "", ""); }
 
 namespace {
 
@@ -165,7 +138,11 @@ struct MediaHolder {
       out << "<subpictures><stream><spu start=\"00:00:00.50\" end=\"00:00:05.00\" image=\"" << png
           << "\" transparent=\"000000\" /></stream></subpictures>\n";
     }
-    MakeOrDie(RunRedirected({"spumux", "-s", "0", xml}, a, subbed), "subtitles");
+    testsupport::Command spumux;
+    spumux.arguments = {"spumux", "-s", "0", xml};
+    spumux.input = a;
+    spumux.output = subbed;
+    MakeOrDie(testsupport::RunCommand(spumux).exitCode == 0, "subtitles");
     setenv("VIDEO_FORMAT", "PAL", 1);
     std::string disc = f + "disc";
     MakeOrDie(Run({"dvdauthor", "-o", disc, "-t", "-c", "0,2,4", "-s", "en", subbed}), "dvd title 1");
@@ -180,18 +157,6 @@ struct MediaHolder {
 const Media& GetMedia() {
   static MediaHolder holder;  // its folder goes at exit
   return holder.media;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 CIInput MakeInput(const std::string& path, const MediaProbeInfo& probe, double start, double length) {

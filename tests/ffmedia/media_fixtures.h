@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "plug/ff_media_records.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace fixtures {
 
-// Runs a program with an argument list (no shell); true when it exits with 0.
-bool Run(const std::vector<std::string>& arguments);
-// The same with standard input read from `input` and standard output written to `output`.
-bool RunRedirected(const std::vector<std::string>& arguments, const std::string& input,
-                   const std::string& output);
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::Run;
 
 // Media made once per test program with the ffmpeg command and dvdauthor, in a private
 // temporary folder removed at the end.
@@ -37,10 +37,6 @@ struct Media {
 };
 
 const Media& GetMedia();
-
-// Reads a whole file.
-std::string ReadFile(const std::string& path);
-bool FileExists(const std::string& path);
 
 // A conversion input as the list model builds it from a probe.
 CIInput MakeInput(const std::string& path, const MediaProbeInfo& probe, double start, double length);

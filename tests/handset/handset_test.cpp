@@ -34,6 +34,7 @@
 #include "platform/registry.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -197,21 +198,10 @@ class LoggingListener : public IPhoneListener {
   std::vector<std::string>* log_;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
+using testsupport::Exists;
+using testsupport::Listing;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -226,17 +216,6 @@ void MakeSizedFile(const std::string& path, std::uint64_t size) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
   close(fd);
-}
-
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..")) names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::u16string U(const std::string& text) { return platform::Utf8ToUtf16(text); }
@@ -1075,7 +1054,8 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   uninitialize();
   EXPECT_FALSE(SimPhoneIsConnected(phone));
   SimPhoneDestroy(phone);
-  platform::FreeLibrary(library);
+  // The library stays loaded to the end of the program, as under the launchers: Qt keeps the
+  // start-up routine it registered and would call it when a later case makes an application.
 }
 
 }  // namespace

@@ -32,11 +32,7 @@ class DialogVolume : public ::testing::Test {
     ui::SetMessageBoxHook(nullptr);
   }
   static std::unique_ptr<Dialog> Make();
-  void WriteTable(const std::vector<std::string>& points) {
-    std::string text;
-    for (const std::string& point : points) text += "/dev/x " + point + " udf ro 0 0\n";
-    WriteTextFile(table_, text);
-  }
+  void WriteTable(const std::vector<std::string>& points) { testsupport::WriteMountTable(table_, points); }
   void Unmount(const std::vector<std::string>& points) {
     WriteTable(points);
     dialog_->Volumes().Rescan();
@@ -45,7 +41,7 @@ class DialogVolume : public ::testing::Test {
   // A plain file row and a disc header on the cdrom volume.
   void Fill() {
     const std::string path = temp_.path() + "file.mp3";
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreview::Probes()[path] = AudioProbe(30);
     ProfileSetting profile;
     profile.FormatExt = u".mp3";

@@ -5,44 +5,18 @@
 #include <memory>
 #include <string>
 
-#include "plug/i_ff_preview.h"
-#include "plug/plug_module.h"
 #include "plug/plug_registry.h"
+#include "tests/support/fake_preview.h"
 
-// A "FfPreview" whose Probe answers from a table of paths; unknown paths fail.
-class FakePreview : public PlugModule<I_FfPreview> {
- public:
-  static std::map<std::string, MediaProbeInfo>& Probes() {
-    static std::map<std::string, MediaProbeInfo> probes;
-    return probes;
-  }
-  static I_Plug* Create() { return new FakePreview; }
-
-  void Reserved3() override {}
-  bool Open(const PreviewOpenRecord*) override { return false; }
-  void Play() override {}
-  void Pause() override {}
-  void Close() override {}
-  void Seek(std::int32_t) override {}
-  void Reserved9() override {}
-  std::int32_t GetPosition(double*) override { return 1; }
-  void Reserved11() override {}
-  void Reserved12() override {}
-  void Reserved13() override {}
-  void Reserved14() override {}
-  void Reserved15() override {}
-  bool Probe(const char* path, MediaProbeInfo* info) override {
-    auto found = Probes().find(path);
-    if (found == Probes().end()) return false;
-    *info = found->second;
-    return true;
-  }
-};
+using testsupport::FakePreview;
 
 // Registers the fake for as long as it lives.
 struct FakePreviewRegistration {
   FakePreviewRegistration() : reg(std::make_unique<Plug::AutoReg>("FfPreview", &FakePreview::Create)) {}
-  ~FakePreviewRegistration() { FakePreview::Probes().clear(); }
+  ~FakePreviewRegistration() {
+    FakePreview::Probes().clear();
+    FakePreview::AnyProbe().reset();
+  }
   std::unique_ptr<Plug::AutoReg> reg;
 };
 

@@ -174,7 +174,7 @@ class OutputPaths : public ::testing::Test {
  protected:
   void SetUp() override { folder_ = U16(temp_.path()); }
   void TearDown() override { ui::SetMessageBoxHook(nullptr); }
-  void Touch(const char* name) { WriteTextFile(temp_.path() + name, "data"); }
+  void Touch(const char* name) { WriteFile(temp_.path() + name, "data"); }
   // Answers every question with `answer` and records the texts.
   void Answer(bool answer) {
     ui::SetMessageBoxHook([this, answer](const ui::MessageBoxRequest& request) {
@@ -278,7 +278,7 @@ TEST(Helpers, ExtensionsAndSizes) {
   for (const auto& c : cases) EXPECT_EQ(U8(GetLowerFileExt(U16(c.path))), c.ext) << c.path;
 
   platform::TempFolder temp("jobs-size");
-  WriteTextFile(temp.path() + "five", "12345");
+  WriteFile(temp.path() + "five", "12345");
   EXPECT_EQ(FileSizeOf(U16(temp.path() + "five")), 5u);
   EXPECT_EQ(FileSizeOf(U16(temp.path() + "missing")), 0u);
   EXPECT_EQ(FileSizeOf(U16(temp.path())), 0u) << "a folder is no file";
@@ -424,7 +424,7 @@ TEST(Helpers, UdfLabelOfNoDisc) {
   EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path())), u"") << "a plain folder has no UDF volume";
   EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "missing")), u"");
   EXPECT_EQ(GetUdfVolumeLabel(u""), u"");
-  WriteTextFile(temp.path() + "image.iso", std::string(4096, 'x'));
+  WriteFile(temp.path() + "image.iso", std::string(4096, 'x'));
   EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "image.iso")), u"") << "an image without a UDF volume";
 }
 

@@ -46,7 +46,7 @@ class ListModel : public ::testing::Test {
   std::u16string Media(const std::string& name, const MediaProbeInfo& probe) {
     const std::string path = temp_.path() + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreview::Probes()[path] = probe;
     return U16(path);
   }
@@ -145,11 +145,11 @@ TEST_F(ListModel, AddFileResults) {
   };
   for (const Case& c : cases) {
     const std::string path = temp_.path() + c.name;
-    if (c.writeFile) WriteTextFile(path, "x");
+    if (c.writeFile) WriteFile(path, "x");
     if (c.known) FakePreview::Probes()[path] = c.probe;
     EXPECT_EQ(model_->AddFile(U16(path), profile_), c.expected) << c.name;
   }
-  WriteTextFile(temp_.path() + "empty.mp3", "");
+  WriteFile(temp_.path() + "empty.mp3", "");
   FakePreview::Probes()[temp_.path() + "empty.mp3"] = AudioProbe(10);
   EXPECT_EQ(model_->AddFile(U16(temp_.path() + "empty.mp3"), profile_), -1) << "an empty file";
   const std::string longName =
@@ -235,7 +235,7 @@ TEST_F(ListModel, BuildItemFields) {
 TEST_F(ListModel, AddFilesReportsBadFilesAndFocusesTheLastRow) {
   const std::u16string first = Media("one.mp3", AudioProbe(10));
   const std::u16string bad = U16(temp_.path() + "two.mp3");
-  WriteTextFile(temp_.path() + "two.mp3", "not media");
+  WriteFile(temp_.path() + "two.mp3", "not media");
   const std::u16string third = Media("three.mp3", AudioProbe(10));
   EXPECT_TRUE(model_->AddFiles({first, bad, third}, true, profile_));
   EXPECT_EQ(prompts_,

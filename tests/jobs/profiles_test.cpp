@@ -48,13 +48,13 @@ class Profiles : public ::testing::Test {
   }
   std::string File(const char* name) const { return temp_.path() + "Profile/" + name; }
   void WriteGroups(const std::vector<GroupRow>& groups) {
-    WriteTextFile(File("ProfileGroup.xml"), GroupsXml(groups));
+    WriteFile(File("ProfileGroup.xml"), GroupsXml(groups));
   }
   void WriteProfiles(const std::vector<std::string>& nodes) {
-    WriteTextFile(File("Profile.xml"), ProfilesXml(nodes));
+    WriteFile(File("Profile.xml"), ProfilesXml(nodes));
   }
   void WriteUserProfiles(const std::vector<std::string>& nodes) {
-    WriteTextFile(File("UserProfile.xml"), ProfilesXml(nodes));
+    WriteFile(File("UserProfile.xml"), ProfilesXml(nodes));
   }
   std::unique_ptr<ConverterSettings> LoadStore(bool* loaded = nullptr) {
     auto store = std::make_unique<ConverterSettings>(U16(temp_.path()));
@@ -210,7 +210,7 @@ TEST_F(Profiles, AddDeleteAndSaveRoundTrip) {
   EXPECT_FALSE(store->DeleteProfile(&outsider)) << "not in the store";
   EXPECT_TRUE(store->DeleteProfile(store->FindProfile(1200)));
   EXPECT_TRUE(store->DeleteProfile(added));
-  EXPECT_EQ(ReadTextFile(File("UserProfile.xml")).find("<Profile>"), std::string::npos);
+  EXPECT_EQ(ReadFile(File("UserProfile.xml")).find("<Profile>"), std::string::npos);
   EXPECT_EQ(LoadStore()->GetProfileCount(), 1);
 }
 
@@ -218,22 +218,22 @@ TEST_F(Profiles, UnreadableUserFileIsNeverOverwritten) {
   WriteGroups({{100, "User", 1}});
   WriteProfiles({ProfileXml("1", "1", "A")});
   const std::string broken = "<?xml version=\"1.0\" ?>\n<Options><Profile><ProfileName>Mine";
-  WriteTextFile(File("UserProfile.xml"), broken);
+  WriteFile(File("UserProfile.xml"), broken);
   auto store = LoadStore();
   ProfileSetting model = *store->GetProfile(0);
   model.ProfileName = u"New";
   EXPECT_NE(store->AddProfile(model), nullptr);
   EXPECT_FALSE(store->SaveUserProfiles());
-  EXPECT_EQ(ReadTextFile(File("UserProfile.xml")), broken);
+  EXPECT_EQ(ReadFile(File("UserProfile.xml")), broken);
 }
 
 }  // namespace
 
 namespace {
 
-// The process's store: loaded once from the folder the application named.
+// The process's store: loaded once from the folder the application named (the test
+// environment's copy of the bundle's profiles), whichever case used it first.
 TEST(ProcessStore, LoadedOnFirstUseOnly) {
-  SetConverterSettingsFolder(U16(std::string(SUITE_BUNDLE_DIR) + "/sys/soft/Corvana ClipMorph/"));
   ConverterSettings* store = GetConverterSettings();
   ASSERT_NE(store, nullptr);
   EXPECT_GT(store->GetProfileCount(), 0);

@@ -46,7 +46,7 @@ class DiscVolumeList : public ::testing::Test {
   // A plain file whose path lies on the volume too: only disc rows go with a volume.
   void AddFile(const std::string& name) {
     const std::string path = temp_.path() + name;
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreview::Probes()[path] = AudioProbe(10);
     ASSERT_EQ(model_->AddFile(U16(path), profile_), 0);
   }

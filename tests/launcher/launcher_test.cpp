@@ -1,50 +1,20 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/temp_folder.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stderr of the launcher
-};
-
-// Runs a program with its stderr in a file, from a working folder other than its own.
-RunResult RunProgram(const std::string& program, const std::string& workFolder, const std::string& logPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = 0;
-  RunResult result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(logPath);
-  std::ostringstream text;
-  text << in.rdbuf();
-  result.output = text.str();
-  return result;
-}
+using RunResult = testsupport::Finished;
 
 class LauncherTest : public testing::Test {
  protected:
@@ -63,7 +33,12 @@ class LauncherTest : public testing::Test {
   }
 
   RunResult Run() {
-    return RunProgram(bundle_ + "/clipstart", temp_.path() + "elsewhere", temp_.path() + "log.txt");
+    // From a working folder other than the program's own.
+    testsupport::Command command;
+    command.arguments = {bundle_ + "/clipstart"};
+    command.workFolder = temp_.path() + "elsewhere";
+    command.errorLog = temp_.path() + "log.txt";
+    return testsupport::RunCommand(command);
   }
 
   platform::TempFolder temp_;
@@ -81,7 +56,7 @@ TEST_F(LauncherTest, LoadsDllBeforePlugDllAndUnloadsInReverse) {
   RunResult result = Run();
   EXPECT_EQ(result.exitCode, 0);
   const std::string icon = "none";  // the copied bundle has no clipstart.png
-  EXPECT_EQ(result.output,
+  EXPECT_EQ(result.errors,
             "load probe_a\nload probe_b\nload probe_c\nload probe_app\n"
             "run Corvana ClipMorph icon=" +
                 icon +
@@ -94,9 +69,9 @@ TEST_F(LauncherTest, PassesTheIconBesideTheLauncher) {
   std::ofstream(bundle_ + "/clipstart.png") << "png";
   RunResult result = Run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.output.find("run Corvana ClipMorph icon=" + bundle_ + "/clipstart.png\n"),
+  EXPECT_NE(result.errors.find("run Corvana ClipMorph icon=" + bundle_ + "/clipstart.png\n"),
             std::string::npos)
-      << result.output;
+      << result.errors;
 }
 
 TEST_F(LauncherTest, NamesAMissingModuleAndStillUnloadsEverything) {
@@ -104,7 +79,7 @@ TEST_F(LauncherTest, NamesAMissingModuleAndStillUnloadsEverything) {
   AddProbe("probe_c", "PlugDll/c.so");
   RunResult result = Run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output,
+  EXPECT_EQ(result.errors,
             "load probe_a\nload probe_c\n"
             "Corvana ClipMorph: the module \"ConverterMui2\" is not installed\n"
             "unload probe_c\nunload probe_a\n");
@@ -115,7 +90,7 @@ TEST_F(LauncherTest, RunsWithoutPluginFolders) {
   fs::remove_all(bundle_ + "/PlugDll");
   RunResult result = Run();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "Corvana ClipMorph: the module \"ConverterMui2\" is not installed\n");
+  EXPECT_EQ(result.errors, "Corvana ClipMorph: the module \"ConverterMui2\" is not installed\n");
 }
 
 }  // namespace

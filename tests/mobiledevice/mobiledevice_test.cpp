@@ -18,19 +18,12 @@
 #include "outside/mobiledevice/mobile_device_api.h"
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "platform/temp_folder.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // What one subscriber heard, and on which thread.
 struct Heard {
@@ -72,22 +65,25 @@ class StandInEnvironment : public ::testing::Environment {
 };
 const auto* environment = ::testing::AddGlobalTestEnvironment(new StandInEnvironment);
 
-AMDeviceNotification* subscription = nullptr;
-
-// The phone of the setting arrives at the first subscription: its reference is kept here, so
-// that its event never lands among a later case's.
-AMDeviceRef settingPhone = nullptr;
-
-void SubscribeOnce() {
-  if (!subscription) {
-    ASSERT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription), 0);
-    ASSERT_TRUE(WaitHeard(1));
-    auto events = TakeHeard();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].second, kDeviceAttached);
-    settingPhone = events[0].first;
+// A subscription that lasts for one case; what it heard goes with it.
+class Subscription {
+ public:
+  Subscription() {
+    TakeHeard();
+    EXPECT_EQ(AMDeviceNotificationSubscribe(&Record, 0, 0, 0, &subscription_), 0);
   }
-}
+  ~Subscription() {
+    if (subscription_) {
+      EXPECT_EQ(AMDeviceNotificationUnsubscribe(subscription_), 0);
+    }
+    TakeHeard();
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+ private:
+  AMDeviceNotification* subscription_ = nullptr;
+};
 
 TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
   const void* afc = CFStringCreateWithCString(nullptr, "com.apple.afc", kCFStringEncodingASCII);
@@ -105,9 +101,11 @@ TEST(CFString, StringsAreMadeOncePerTextAndEncoding) {
 
 TEST(Setting, NamesAPhoneThatIsAttachedAtTheFirstSubscription) {
   WriteFile(settingFolder.path() + "song.m4r", "tone");
-  SubscribeOnce();
-  AMDeviceRef device = settingPhone;
-  ASSERT_NE(device, nullptr);
+  Subscription subscription;
+  ASSERT_TRUE(WaitHeard(1));
+  auto events = TakeHeard();
+  ASSERT_EQ(events.size(), 1u);
+  AMDeviceRef device = events[0].first;
   ASSERT_EQ(AMDeviceConnect(device), 0);
   ASSERT_EQ(AMDeviceStartSession(device), 0);
   AMDServiceConnection* service = nullptr;
@@ -132,6 +130,9 @@ class SimulatedPhoneTest : public ::testing::Test {
     ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
     phone_ = SimPhoneCreate(root_.c_str());
     ASSERT_NE(phone_, 0);
+    // Every new subscriber first hears of the setting's phone, attached at the first one.
+    ASSERT_TRUE(WaitHeard(1));
+    TakeHeard();
   }
   void TearDown() override {
     if (afc_) AFCConnectionClose(afc_);
@@ -141,10 +142,8 @@ class SimulatedPhoneTest : public ::testing::Test {
     EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
   }
 
-  // Subscribes once for the whole program and returns the reference of this test's phone.
+  // Attaches this test's phone and returns its reference.
   AMDeviceRef AttachAndFind() {
-    SubscribeOnce();
-    TakeHeard();
     EXPECT_EQ(SimPhoneAttach(phone_), 0);
     auto events = TakeHeard();  // delivered before the attach returned
     EXPECT_EQ(events.size(), 1u);
@@ -187,6 +186,7 @@ class SimulatedPhoneTest : public ::testing::Test {
     return size;
   }
 
+  Subscription subscription_;
   platform::TempFolder folder_{"mobiledevice-test"};
   std::string root_;
   std::int32_t phone_ = 0;

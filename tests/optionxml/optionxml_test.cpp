@@ -10,22 +10,15 @@
 #include "platform/text.h"
 #include "plug/i_save_option_xml.h"
 #include "plug/plug_auto_ptr.h"
+#include "tests/support/files.h"
 
 namespace {
 
 std::u16string U(const std::string& text) { return platform::Utf8ToUtf16(text); }
 std::string N(const char16_t* text) { return platform::Utf16ToUtf8(text); }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class OptionXmlTest : public testing::Test {
  protected:
@@ -49,7 +42,7 @@ void* OptionXmlTest::library_ = nullptr;
 
 TEST_F(OptionXmlTest, ReadsPathKeysAndReportsMissingOnes) {
   const std::string path = temp_.path() + "config.xml";
-  WriteAll(path, "<product><version>1.2.3</version><count>42</count><bad>4x</bad></product>");
+  WriteFile(path, "<product><version>1.2.3</version><count>42</count><bad>4x</bad></product>");
   ASSERT_TRUE(Open(path));
   EXPECT_EQ(Text("product\\version"), "1.2.3");
   EXPECT_EQ(Text("version"), "1.2.3");  // a key may also start below the top element
@@ -70,8 +63,8 @@ TEST_F(OptionXmlTest, ReadsPathKeysAndReportsMissingOnes) {
 
 TEST_F(OptionXmlTest, WalksNodesAndAddsThem) {
   const std::string path = temp_.path() + "profiles.xml";
-  WriteAll(path,
-           "<Options><Profile><Name>a</Name></Profile><Other/><Profile><Name>b</Name></Profile></Options>");
+  WriteFile(path,
+            "<Options><Profile><Name>a</Name></Profile><Other/><Profile><Name>b</Name></Profile></Options>");
   ASSERT_TRUE(Open(path));
   std::string names;
   for (bool more = options_->FirstNode(u"Profile"); more; more = options_->NextNode()) names += Text("Name");
@@ -100,7 +93,7 @@ TEST_F(OptionXmlTest, SavesANewFileWithNonAsciiTextIntoNewFolders) {
   ASSERT_TRUE(options_->SetText(u"product\\title", text.c_str()));
   ASSERT_TRUE(options_->Save());
 
-  const std::string saved = ReadAll(path);
+  const std::string saved = ReadFile(path);
   EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", 0), 0u) << saved;
   struct stat info {};
   ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -119,11 +112,11 @@ TEST_F(OptionXmlTest, NeverOverwritesAFileItCouldNotRead) {
   } cases[] = {{"truncated", "<Options><Profile><Name>keep"}, {"garbage", "\x01\x02 not xml <<<"}};
   for (const Case& c : cases) {
     const std::string path = temp_.path() + "" + c.name + ".xml";
-    WriteAll(path, c.content);
+    WriteFile(path, c.content);
     EXPECT_FALSE(Open(path)) << c.name;
     options_->SetText(u"product\\version", u"2");
     EXPECT_FALSE(options_->Save()) << c.name;
-    EXPECT_EQ(ReadAll(path), c.content) << c.name;
+    EXPECT_EQ(ReadFile(path), c.content) << c.name;
   }
 
   const std::string folder = temp_.path() + "a-folder.xml";
@@ -155,12 +148,12 @@ TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = temp_.path() + "config.xml";
-    WriteAll(path, c.content);
+    WriteFile(path, c.content);
     EXPECT_FALSE(Open(path));
     EXPECT_EQ(Text("product\\version"), "");
     options_->SetText(u"product\\version", u"2");
     EXPECT_FALSE(options_->Save());
-    EXPECT_EQ(ReadAll(path), c.content);
+    EXPECT_EQ(ReadFile(path), c.content);
   }
 }
 
@@ -168,8 +161,8 @@ TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
 // look like character references, runs of spaces that the reader would condense.
 TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
   const std::string path = temp_.path() + "config.xml";
-  WriteAll(path,
-           "<?xml version=\"1.0\" encoding='UT\"F&amp;8' ?>\n<product><version>1</version></product>\n");
+  WriteFile(path,
+            "<?xml version=\"1.0\" encoding='UT\"F&amp;8' ?>\n<product><version>1</version></product>\n");
   ASSERT_TRUE(Open(path));
   const std::u16string texts[] = {u"&#x41;", u"  two  spaces  ", u"tab\tline\nfeed\rreturn",
                                   u"a <b> & \"c\" 'd'"};
@@ -178,7 +171,7 @@ TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
     ASSERT_TRUE(options_->SetText(key.c_str(), texts[i].c_str()));
   }
   ASSERT_TRUE(options_->Save());
-  const std::string saved = ReadAll(path);
+  const std::string saved = ReadFile(path);
   PlugPtr<I_SaveOptionXml> again;
   ASSERT_TRUE(again.Create("SaveOptionXml"));
   ASSERT_TRUE(again->Open(U(path).c_str())) << saved;
@@ -188,7 +181,7 @@ TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
     EXPECT_EQ(std::u16string(again->GetText(key.c_str())), texts[i]) << i << "\n" << saved;
   }
   ASSERT_TRUE(again->Save());
-  EXPECT_EQ(ReadAll(path), saved) << "printing is stable";
+  EXPECT_EQ(ReadFile(path), saved) << "printing is stable";
 
   // Texts and names that XML cannot hold are refused rather than written broken.
   const std::u16string lone = std::u16string(u"a") + char16_t(0xD800);
@@ -200,7 +193,7 @@ TEST_F(OptionXmlTest, WritesWhatReadsBackUnchanged) {
 
 TEST_F(OptionXmlTest, ClearForgetsTheDocument) {
   const std::string path = temp_.path() + "config.xml";
-  WriteAll(path, "<product><version>1</version></product>");
+  WriteFile(path, "<product><version>1</version></product>");
   ASSERT_TRUE(Open(path));
   options_->Clear();
   EXPECT_EQ(Text("product\\version"), "");

@@ -19,16 +19,12 @@
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/files.h"
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 TEST(Text, RoundTripsAndReplacesInvalidInput) {
   struct Case {

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "plug/i_plug.h"
 #include "plug/plug_auto_ptr.h"
@@ -87,16 +87,37 @@ TEST_F(PlugRegistry, LookupAndRemovalCases) {
   const std::vector<Case> cases = {
       {"first registration wins", {{"A", FactoryOne}, {"A", FactoryTwo}}, {}, "A", 1, {"A", "A"}},
       {"duplicate removal uncovers the second", {{"A", FactoryOne}, {"A", FactoryTwo}}, {"A"}, "A", 2, {"A"}},
-      {"last of three removed", {{"A", FactoryOne}, {"B", FactoryTwo}, {"C", FactoryThree}}, {"C"}, "B", 2,
+      {"last of three removed",
+       {{"A", FactoryOne}, {"B", FactoryTwo}, {"C", FactoryThree}},
+       {"C"},
+       "B",
+       2,
        {"A", "B"}},
-      {"first of three removed", {{"A", FactoryOne}, {"B", FactoryTwo}, {"C", FactoryThree}}, {"A"}, "C", 3,
+      {"first of three removed",
+       {{"A", FactoryOne}, {"B", FactoryTwo}, {"C", FactoryThree}},
+       {"A"},
+       "C",
+       3,
        {"B", "C"}},
-      {"lookup is case-sensitive", {{"RingtoneOption", FactoryOne}}, {}, "ringtoneoption", 0, {"RingtoneOption"}},
+      {"lookup is case-sensitive",
+       {{"RingtoneOption", FactoryOne}},
+       {},
+       "ringtoneoption",
+       0,
+       {"RingtoneOption"}},
       {"unknown name", {{"A", FactoryOne}}, {"Z"}, "Z", 0, {"A"}},
-      {"name of 32 characters refused", {{"0123456789012345678901234567890X", FactoryOne}}, {},
-       "0123456789012345678901234567890X", 0, {}},
-      {"name of 31 characters taken", {{"0123456789012345678901234567890", FactoryOne}}, {},
-       "0123456789012345678901234567890", 1, {"0123456789012345678901234567890"}},
+      {"name of 32 characters refused",
+       {{"0123456789012345678901234567890X", FactoryOne}},
+       {},
+       "0123456789012345678901234567890X",
+       0,
+       {}},
+      {"name of 31 characters taken",
+       {{"0123456789012345678901234567890", FactoryOne}},
+       {},
+       "0123456789012345678901234567890",
+       1,
+       {"0123456789012345678901234567890"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +156,8 @@ TEST_F(PlugRegistry, NoRegistryGivesNull) {
 TEST_F(PlugRegistry, TableRefusesThe257thEntry) {
   std::vector<std::string> names;
   for (int i = 0; i < kPlugMaxEntries + 1; ++i) names.push_back("M" + std::to_string(i));
-  for (const std::string& name : names) regs_.push_back(std::make_unique<Plug::AutoReg>(name.c_str(), FactoryOne));
+  for (const std::string& name : names)
+    regs_.push_back(std::make_unique<Plug::AutoReg>(name.c_str(), FactoryOne));
   EXPECT_EQ(Names().size(), static_cast<std::size_t>(kPlugMaxEntries));
   EXPECT_FALSE(regs_.back()->registered());
   EXPECT_EQ(CreatePlugByName("M256"), nullptr);

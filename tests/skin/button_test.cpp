@@ -16,7 +16,6 @@ namespace {
 using State = TssCustomButton::State;
 
 TEST(SkinButton, StripGivesSizeAndStateImages) {
-  EnsureSkinTestApp();
   TssSkinButton b;
   b.SetSkin(Strip(60, 26, 3));
   EXPECT_EQ(b.size(), QSize(60, 26));
@@ -44,7 +43,6 @@ TEST(SkinButton, StripGivesSizeAndStateImages) {
 }
 
 TEST(SkinButton, MouseSequencesAndTheClickRule) {
-  EnsureSkinTestApp();
   using Step = std::function<void(TssSkinButton&)>;
   auto down = [](ui::TMouseButton b) { return Step([b](TssSkinButton& x) { x.MouseDown(b, 0, 5, 5); }); };
   auto up = [](ui::TMouseButton b) { return Step([b](TssSkinButton& x) { x.MouseUp(b, 0, 5, 5); }); };
@@ -103,7 +101,6 @@ TEST(SkinButton, MouseSequencesAndTheClickRule) {
 }
 
 TEST(SkinButton, ModalResultAndActions) {
-  EnsureSkinTestApp();
   ui::TForm form;
   auto* b = new TssSkinButton(&form);
   b->SetModalResult(ui::mrCancel);
@@ -141,7 +138,6 @@ TEST(SkinButton, ModalResultAndActions) {
 }
 
 TEST(SkinButton, DivNumScalingAndMask) {
-  EnsureSkinTestApp();
   TssSkinButton b;
   b.SetSkin(Strip(60, 26, 3));
   b.SetDivNum(5);
@@ -173,7 +169,6 @@ TEST(SkinButton, DivNumScalingAndMask) {
 }
 
 TEST(LinkButton, CyclesAreRefusedOrEndWhereTheyBegan) {
-  EnsureSkinTestApp();
   std::vector<QString> messages;
   ui::SetMessageBoxHook([&](const ui::MessageBoxRequest& r) {
     messages.push_back(r.text);

@@ -12,7 +12,6 @@ namespace {
 
 struct FormFixture : ::testing::Test {
   void SetUp() override {
-    EnsureSkinTestApp();
     skin = new TssSkinForm(&form);
     skin->StartMove = [this](QWidget* f) {
       ++moves;
@@ -91,7 +90,6 @@ TEST_F(FormFixture, AllTransparentPictureHidesEverything) {
 }
 
 TEST(SkinFormTranslucent, WithoutWindowShapesTheCutPixelsArePaintedClear) {
-  EnsureSkinTestApp();
   Sspublic::SetTopLevelShape(Sspublic::TopLevelShape::Translucent);
   QWidget form;
   auto* skin = new TssSkinForm(&form);
@@ -119,7 +117,6 @@ TEST(SkinFormTranslucent, WithoutWindowShapesTheCutPixelsArePaintedClear) {
 }
 
 TEST(SkinFormDesign, DesigningKeepsTheFrameAndSetsNoRegion) {
-  EnsureSkinTestApp();
   QWidget form;
   auto* skin = new TssSkinForm(&form, true);
   skin->SetPicture(Picture(60, 40, 0x112233));

@@ -63,7 +63,6 @@ TEST(FramePanel, DragClamps) {
 }
 
 struct PanelFixture : ::testing::Test {
-  void SetUp() override { EnsureSkinTestApp(); }
   static QByteArray Frame(int w, int h, ui::TColor c) { return Picture(w, h, c).SaveToBmp(); }
 };
 

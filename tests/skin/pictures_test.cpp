@@ -18,7 +18,6 @@ QString SkinsOf(const char* product) {
 }
 
 TEST(Pictures, NamedPicturesAtTheirSizes) {
-  EnsureSkinTestApp();
   struct Case {
     const char* product;
     const char* file;
@@ -62,7 +61,6 @@ TEST(Pictures, NamedPicturesAtTheirSizes) {
 }
 
 TEST(Pictures, SkinsAreCutAtTheirCornersOnly) {
-  EnsureSkinTestApp();
   QWidget form;
   auto* skin = new TssSkinForm(&form);
   ASSERT_TRUE(
@@ -87,7 +85,6 @@ TEST(Pictures, SkinsAreCutAtTheirCornersOnly) {
 }
 
 TEST(Pictures, ButtonStripsGiveButtonsOfTheFormsSizes) {
-  EnsureSkinTestApp();
   TssSkinButton play;
   play.SetDivNum(kSkinStripStates);
   ASSERT_TRUE(play.LoadSkin(
@@ -101,7 +98,6 @@ TEST(Pictures, ButtonStripsGiveButtonsOfTheFormsSizes) {
 // Windows that write their own title get a title band without text, so the title is not drawn
 // twice: each row of the band is one colour where the title would stand.
 TEST(Pictures, OwnTitledWindowsHaveAPlainBand) {
-  EnsureSkinTestApp();
   const std::pair<const char*, const char*> cases[] = {
       {"Corvana ClipMorph", "Forms/TSettingsMuiForm1.bmp"},
       {"Corvana ClipMorph", "Forms/TSettingSaveAsForm1.bmp"},
@@ -122,7 +118,6 @@ TEST(Pictures, OwnTitledWindowsHaveAPlainBand) {
 // Every button strip of both products carries four states; the disabled one (image 3) looks
 // different from the normal one, and a disabled button shows it.
 TEST(Pictures, DisabledButtonsLookDisabled) {
-  EnsureSkinTestApp();
   int strips = 0;
   for (const char* product : {"Corvana ClipMorph", "Corvana iPhone Tone Forge"}) {
     QDir forms(QDir(SkinsOf(product)).filePath("Forms"));
@@ -163,7 +158,6 @@ TEST(Pictures, DisabledButtonsLookDisabled) {
 // The progress windows' animations: frames as wide as the control, cycling while animated,
 // and distinct from one another so that the picture moves.
 TEST(SkinAnimation, PlaysTheFramesOfItsStrip) {
-  EnsureSkinTestApp();
   TSkinAnimation copy;
   copy.resize(420, 60);
   ASSERT_TRUE(

@@ -11,7 +11,6 @@ namespace {
 
 struct ProcessFixture : ::testing::Test {
   void SetUp() override {
-    EnsureSkinTestApp();
     fillPath = dir.filePath("pprog.bmp");
     knobPath = dir.filePath("slide.bmp");
     ASSERT_TRUE(Picture(10, 8, 0x00AA00).SaveToFile(fillPath));

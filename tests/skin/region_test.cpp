@@ -68,7 +68,6 @@ TEST(Region, EmptyAndUncutPictures) {
 }
 
 TEST(Region, MatchesQtMaskConversionOnAnIrregularOutline) {
-  EnsureSkinTestApp();
   ui::TBitmap b = Picture(97, 61, ui::clFuchsia);
   for (int y = 0; y < 61; ++y)
     for (int x = 0; x < 97; ++x)

@@ -3,10 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/application.h"
 #include "ui/bitmap.h"
-
-inline void EnsureSkinTestApp() { ui::Application::Initialize(); }
 
 // A picture of one colour with single pixels set.
 inline ui::TBitmap Picture(int w, int h, ui::TColor fill) {

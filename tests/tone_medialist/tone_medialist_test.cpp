@@ -51,7 +51,6 @@ TEST(ToneHelpers, FileTitles) {
 
 class ToneList : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ui::Application::Initialize(); }
   void SetUp() override {
     for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
     model_ = std::make_unique<tone::TVirtualStringTreeHelper>();
@@ -65,7 +64,7 @@ class ToneList : public ::testing::Test {
   std::u16string Media(const std::string& name) {
     const std::string path = temp_.path() + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteTextFile(path, "media");
+    WriteFile(path, "media");
     FakePreview::Probes()[path] = AudioProbe(30);
     return U16(path);
   }

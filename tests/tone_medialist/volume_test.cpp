@@ -14,7 +14,6 @@ namespace {
 
 class ToneVolume : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ui::Application::Initialize(); }
   void SetUp() override {
     for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
     model_ = std::make_unique<tone::TVirtualStringTreeHelper>();
@@ -44,7 +43,7 @@ class ToneVolume : public ::testing::Test {
 
 TEST_F(ToneVolume, TakingOutTheDiscOfAVolume) {
   const std::string path = temp_.path() + "keep.mp3";
-  WriteTextFile(path, "media");
+  WriteFile(path, "media");
   FakePreview::Probes()[path] = AudioProbe(30);
   ASSERT_EQ(model_->AddFile(U16(path), profile_), 0);
   LoadDisc(u"/media/cdrom/LABEL");

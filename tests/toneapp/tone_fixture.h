@@ -7,6 +7,8 @@
 
 #include "handset/i_iphone_medium.h"
 #include "plug/i_ringtone_option.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tone/app/mui_context.h"
 
 namespace tonetest {
@@ -15,12 +17,11 @@ extern const std::string kBundle;
 // The ringtone maker's data folder in the bundle (skins, rt.default).
 std::string BundleDataFolder();
 
-// Runs a program with an argument list (no shell); true when it exits with 0.
-bool Run(const std::vector<std::string>& arguments);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-std::vector<std::string> Listing(const std::string& folder);
+using testsupport::Exists;
+using testsupport::Listing;
+using testsupport::ReadFile;
+using testsupport::Run;
+using testsupport::WriteFile;
 std::u16string U(const std::string& text);
 std::string N(const std::u16string& text);
 

@@ -1,9 +1,6 @@
 // The module, its environment and binding, and the plain rules of the ringtone maker.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -36,8 +33,6 @@
 #include "ui/message_box.h"
 
 using namespace tonetest;
-
-extern char** environ;
 
 namespace {
 
@@ -322,34 +317,18 @@ TEST(Tonestart, StartsTheRingtoneWindowAndEndsWhenItCloses) {
   fs::copy(kBundle, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   fs::copy_file(CLOSE_PROBE, bundle + "/PlugDll/zz_close_probe.so");
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("SUITE_MOBILEDEVICE_USB=", 0) != 0 && entry.rfind("LSAN_OPTIONS=", 0) != 0)
-      env.push_back(entry);
-  }
-  env.push_back("SUITE_MOBILEDEVICE_USB=0");
+  testsupport::Command command;
+  command.arguments = {bundle + "/tonestart"};
   // Under the sanitizers the launcher's leak check at exit stops in the checker itself, on the
   // thread-local blocks of the libraries unloaded before it (the transfer launcher's does
   // too); address checking stays on, and the leaks of these units are checked in-process above.
-  env.push_back("LSAN_OPTIONS=detect_leaks=0");
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::string program = bundle + "/tonestart";
-  const std::string log = folder.path() + "tonestart.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{program.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  const std::string output = ReadFile(log);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  EXPECT_NE(output.find("shown TRingtoneForm1: convert disabled\n"), std::string::npos) << output;
+  command.environment =
+      testsupport::EnvironmentWith({"SUITE_MOBILEDEVICE_USB=0", "LSAN_OPTIONS=detect_leaks=0"});
+  command.errorLog = folder.path() + "tonestart.log";
+  const testsupport::Finished finished = testsupport::RunCommand(command);
+  const std::string& output = finished.errors;
+  ASSERT_TRUE(finished.started);
+  EXPECT_EQ(finished.exitCode, 0) << output;
+  EXPECT_NE(output.find("shown TRingtoneForm1 \""), std::string::npos) << output;
+  EXPECT_NE(output.find(": ssSBConvert disabled\n"), std::string::npos) << output;
 }

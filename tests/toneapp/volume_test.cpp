@@ -29,11 +29,7 @@ class WindowVolumeTest : public ::testing::Test {
     ui::SetMessageBoxHook({});
     TakeBoxes();
   }
-  void WriteTable(const std::vector<std::string>& points) {
-    std::string text;
-    for (const std::string& point : points) text += "/dev/x " + point + " udf ro 0 0\n";
-    WriteFile(table_, text);
-  }
+  void WriteTable(const std::vector<std::string>& points) { testsupport::WriteMountTable(table_, points); }
   // The table now lists `points`; the window gets the change on its loop.
   void Unmount(const std::vector<std::string>& points) {
     WriteTable(points);

@@ -20,6 +20,7 @@
 #include "platform/xml_text.h"
 #include "plug/i_ringtone_option.h"
 #include "plug/plug_registry.h"
+#include "tests/support/files.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
 
@@ -52,17 +53,8 @@ std::string List(const std::string& pairs) {
   return kHead + "        <dict>\n" + pairs + "        </dict>\n" + kTail;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::u16string W(const std::string& text) { return platform::Utf8ToUtf16(text); }
 std::string U8(const char16_t* text) { return platform::Utf16ToUtf8(text); }

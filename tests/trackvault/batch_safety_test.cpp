@@ -25,6 +25,8 @@
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/trackvault/fs_shim.h"
 #include "tests/trackvault/ipod_fixture.h"
 
@@ -32,35 +34,15 @@ using trackvault::VaultDevice;
 
 namespace {
 
-std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
+using testsupport::Exists;
+using testsupport::Listing;
+using testsupport::ReadFile;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
 
 void Put(const std::string& path, const std::string& content, std::ios::openmode mode = std::ios::trunc) {
   std::ofstream out(path, std::ios::binary | mode);
   out << content;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 IPodContainer* Music(IPodDevice* device) { return device->GetContainer(kIPodKindMusic, true); }
@@ -133,7 +115,7 @@ const std::string kJournal = "iPod_Control/iTunes/TrackVault.journal";
 // libgpod's temporary databases ("iTunesDB.XXXXXX") and the journal left on the device.
 std::vector<std::string> Leftovers(const std::string& root) {
   std::vector<std::string> found;
-  for (const std::string& name : Names(root + "iPod_Control/iTunes"))
+  for (const std::string& name : Listing(root + "iPod_Control/iTunes"))
     if ((name.rfind("iTunesDB.", 0) == 0 && name.size() == 15) || name == "TrackVault.journal")
       found.push_back(name);
   return found;
@@ -168,7 +150,7 @@ class BatchSafetyTest : public ::testing::Test {
   std::string FreshCopy(const std::string& name) {
     std::string copy = fixture.folder() + name + "/";
     platform::RemoveTree(copy);
-    if (!RunProgram({"cp", "-a", root, copy})) throw std::runtime_error("cp failed");
+    if (!testsupport::Run({"cp", "-a", root, copy})) throw std::runtime_error("cp failed");
     return copy;
   }
 
@@ -251,8 +233,8 @@ TEST_F(BatchSafetyTest, ALoadSettlesABatchCutShortAndTouchesNothingElse) {
     EXPECT_EQ(content.missingFiles, 0u) << c.name;
     EXPECT_EQ(Unnamed(pod), std::vector<std::string>({stray}))
         << c.name << ": only the stranger's file is unnamed";
-    EXPECT_EQ(Slurp(stray), "not ours") << c.name;
-    EXPECT_EQ(Slurp(other), "not ours either") << c.name;
+    EXPECT_EQ(ReadFile(stray), "not ours") << c.name;
+    EXPECT_EQ(ReadFile(other), "not ours either") << c.name;
     EXPECT_EQ(Leftovers(pod), std::vector<std::string>({"iTunesDB.backup"}))
         << c.name << ": the stranger's only";
     EXPECT_EQ(Exists(pod + "iPod_Control/iTunes/Play Counts"), !c.playCountsRenamed) << c.name;
@@ -264,12 +246,12 @@ TEST_F(BatchSafetyTest, AJournalNamingFilesOutsideTheMusicFoldersIsNotFollowed) 
   const std::string outside = fixture.folder() + "outside.mp3";
   Put(outside, "keep");
   const std::string settings = root + "iPod_Control/Device/SysInfo";
-  const std::string sysinfo = Slurp(settings);
+  const std::string sysinfo = ReadFile(settings);
   Put(root + kJournal, "TrackVault batch 1\nC ../../outside.mp3\nC /" + outside +
                            "\nD iPod_Control/Device/SysInfo\n" + "C iPod_Control/Music/F00/torn");
   VaultDevice device(root, "");
-  EXPECT_EQ(Slurp(outside), "keep");
-  EXPECT_EQ(Slurp(settings), sysinfo);
+  EXPECT_EQ(ReadFile(outside), "keep");
+  EXPECT_EQ(ReadFile(settings), sysinfo);
   EXPECT_FALSE(Exists(root + kJournal)) << "settled";
   EXPECT_EQ(ReadContent(root).titles, std::multiset<std::string>({"Old1", "Old2"}));
 }
@@ -348,17 +330,17 @@ TEST_F(BatchSafetyTest, AutoBackupsAreNamedPerDeviceAndKeepGenerations) {
     if (!c.sysinfo.empty()) AddSysInfo(pod, c.sysinfo);
     VaultDevice device(pod, "");
     device.SetWorkFolder(U16(work).c_str());
-    const std::vector<std::string> before = Names(work + "backup");
-    const std::string original = Slurp(pod + kDatabase);
+    const std::vector<std::string> before = Listing(work + "backup");
+    const std::string original = ReadFile(pod + kDatabase);
     ASSERT_EQ(device.CreatePlaylist(u"P", nullptr, 0), kIPodOk) << c.name;
-    std::vector<std::string> after = Names(work + "backup");
+    std::vector<std::string> after = Listing(work + "backup");
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     ASSERT_EQ(added.size(), 1u) << c.name << ": a backup of its own, overwriting none";
     if (!c.backupPrefix.empty()) {
       EXPECT_EQ(added[0], c.backupPrefix) << c.name;
     }
-    EXPECT_TRUE(Slurp(work + "backup/" + added[0]) == original) << c.name;
+    EXPECT_TRUE(ReadFile(work + "backup/" + added[0]) == original) << c.name;
     seen.insert(added[0]);
   }
   EXPECT_EQ(seen.size(), 4u);
@@ -369,12 +351,13 @@ TEST_F(BatchSafetyTest, AutoBackupsAreNamedPerDeviceAndKeepGenerations) {
   device.SetWorkFolder(U16(work).c_str());
   std::vector<std::string> databases;
   for (int i = 0; i < 7; ++i) {
-    databases.push_back(Slurp(pod + kDatabase));
+    databases.push_back(ReadFile(pod + kDatabase));
     ASSERT_EQ(device.CreatePlaylist(U16("G" + std::to_string(i)).c_str(), nullptr, 0), kIPodOk);
   }
   const std::string newest = work + "backup/GEN1.itunesdb";
-  EXPECT_TRUE(Slurp(newest) == databases[6]);
-  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(Slurp(newest + "." + std::to_string(n)) == databases[6 - n]) << n;
+  EXPECT_TRUE(ReadFile(newest) == databases[6]);
+  for (int n = 1; n <= 4; ++n)
+    EXPECT_TRUE(ReadFile(newest + "." + std::to_string(n)) == databases[6 - n]) << n;
   EXPECT_FALSE(Exists(newest + ".5"));
 }
 
@@ -385,7 +368,7 @@ TEST_F(BatchSafetyTest, ADatabaseReadOnlyInPartKeepsTheDeviceReadOnly) {
   for (int i = 0; i < 20; ++i) files.push_back(fixture.MakeAudio("d" + std::to_string(i) + ".mp3", "D"));
   const std::string pod = fixture.MakeIPod("damaged");
   fixture.AddTracksWithLibgpod(pod, files, "All");
-  const std::string good = Slurp(pod + kDatabase);
+  const std::string good = ReadFile(pod + kDatabase);
   const std::size_t sectors = good.size() / 512;
   int partial = 0, refused = 0;
   for (std::size_t sector = 0; sector < sectors; ++sector) {
@@ -402,7 +385,7 @@ TEST_F(BatchSafetyTest, ADatabaseReadOnlyInPartKeepsTheDeviceReadOnly) {
     ++partial;
     EXPECT_FALSE(device.GetInfo()->IsSupported()) << "sector " << sector << ": " << Describe(content);
     EXPECT_EQ(device.CreatePlaylist(u"New", nullptr, 0), kIPodRefused) << "sector " << sector;
-    EXPECT_TRUE(Slurp(pod + kDatabase) == damaged) << "sector " << sector << ": the database is untouched";
+    EXPECT_TRUE(ReadFile(pod + kDatabase) == damaged) << "sector " << sector << ": the database is untouched";
     ++refused;
   }
   EXPECT_GT(partial, 0) << "some damage is read in part";
@@ -414,7 +397,7 @@ TEST_F(BatchSafetyTest, AWrittenDatabaseThatDoesNotReadBackAsMeantStopsChanges) 
   mkdir(work.c_str(), 0755);
   VaultDevice device(root, "");
   device.SetWorkFolder(U16(work).c_str());
-  const std::string before = Slurp(root + kDatabase);
+  const std::string before = ReadFile(root + kDatabase);
   ASSERT_TRUE(device.BeginUpdate());
   ASSERT_EQ(Music(&device)->AddFile(U16(newOne).c_str()), kIPodOk);
   // The device keeps something other than what was written to the new database.
@@ -425,8 +408,8 @@ TEST_F(BatchSafetyTest, AWrittenDatabaseThatDoesNotReadBackAsMeantStopsChanges) 
   device.RollbackUpdate();
   EXPECT_FALSE(device.GetInfo()->IsSupported()) << "no further change is written over it";
   EXPECT_EQ(device.CreatePlaylist(u"More", nullptr, 0), kIPodRefused);
-  const std::string backup = work + "backup/" + Names(work + "backup")[0];
-  EXPECT_TRUE(Slurp(backup) == before) << "the last good copy is kept";
+  const std::string backup = work + "backup/" + Listing(work + "backup")[0];
+  EXPECT_TRUE(ReadFile(backup) == before) << "the last good copy is kept";
   // Restoring it settles the batch against the restored database and allows changes again.
   ASSERT_TRUE(device.RestoreDatabase(U16(backup).c_str()));
   EXPECT_TRUE(device.GetInfo()->IsSupported());
@@ -444,7 +427,7 @@ TEST_F(BatchSafetyTest, LibraryErrorsAreKeptInTheProductLog) {
   const std::string corrupt = fixture.folder() + "corrupt.db";
   Put(corrupt, "mhbd but nothing more");
   EXPECT_FALSE(device.RestoreDatabase(U16(corrupt).c_str()));
-  const std::string log = Slurp(platform::ProductLogFile());
+  const std::string log = ReadFile(platform::ProductLogFile());
   platform::SetProductLogFolder("");
   const std::string entry = "reading the database to restore from " + corrupt + ": ";
   const std::size_t at = log.find(entry);

@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <gpod/itdb.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,19 +10,7 @@
 #include <stdexcept>
 
 #include "platform/registry.h"
-
-extern char** environ;
-
-bool RunProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+#include "tests/support/process.h"
 
 IPodFixture::IPodFixture() { registryFile_ = temp_.path() + "registry.ini"; }
 
@@ -47,25 +33,25 @@ std::string IPodFixture::MakeAudio(const std::string& name, const std::string& t
                                    const std::string& artist, const std::string& album,
                                    const std::string& genre) {
   std::string path = temp_.path() + name;
-  bool ok = RunProgram({"ffmpeg",    "-v",
-                        "error",     "-y",
-                        "-f",        "lavfi",
-                        "-i",        "sine=frequency=440:duration=1",
-                        "-metadata", "title=" + title,
-                        "-metadata", "artist=" + artist,
-                        "-metadata", "album=" + album,
-                        "-metadata", "genre=" + genre,
-                        "-c:a",      "libmp3lame",
-                        "-b:a",      "64k",
-                        path});
+  bool ok = testsupport::Run({"ffmpeg",    "-v",
+                              "error",     "-y",
+                              "-f",        "lavfi",
+                              "-i",        "sine=frequency=440:duration=1",
+                              "-metadata", "title=" + title,
+                              "-metadata", "artist=" + artist,
+                              "-metadata", "album=" + album,
+                              "-metadata", "genre=" + genre,
+                              "-c:a",      "libmp3lame",
+                              "-b:a",      "64k",
+                              path});
   if (!ok) throw std::runtime_error("ffmpeg failed for " + name);
   return path;
 }
 
 std::string IPodFixture::MakePicture(const std::string& name) {
   std::string path = temp_.path() + name;
-  bool ok = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=1",
-                        "-frames:v", "1", path});
+  bool ok = testsupport::Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=size=320x240:rate=1", "-frames:v", "1", path});
   if (!ok) throw std::runtime_error("ffmpeg failed for " + name);
   return path;
 }

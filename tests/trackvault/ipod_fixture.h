@@ -54,6 +54,3 @@ std::string Text(Object* object, Method method) {
   for (char16_t* p = buffer; *p; ++p) out.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
   return out;
 }
-
-// Runs a program with arguments (no shell); true when it exited with 0.
-bool RunProgram(const std::vector<std::string>& arguments);

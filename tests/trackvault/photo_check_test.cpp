@@ -11,6 +11,7 @@
 #include "outside/trackvault/vault_device.h"
 #include "platform/program_folder.h"
 #include "plug/track_vault.h"
+#include "tests/support/files.h"
 #include "tests/trackvault/ipod_fixture.h"
 
 namespace {
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kCrashFolder = SUITE_SOURCE_DIR "/tests/trackvault/crash/";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::ReadFile;
 
 std::string PhotoDatabaseOf(const std::string& root) {
   gchar* path = itdb_get_photodb_path(root.c_str());
@@ -50,12 +46,12 @@ class PhotoCheckTest : public ::testing::Test {
 
   // The device loads with its music and without its photos, and the file is left as it was.
   void ExpectPhotosHidden(const std::string& root, const std::string& database, const std::string& name) {
-    const std::string before = ReadAll(database);
+    const std::string before = ReadFile(database);
     trackvault::VaultDevice device(root, "");
     EXPECT_EQ(device.GetContainer(kIPodKindPhoto, true), nullptr) << name;
     EXPECT_NE(device.GetContainer(kIPodKindMusic, true), nullptr) << name;
     EXPECT_EQ(device.CreatePlaylist(u"Still works", nullptr, 0), kIPodOk) << name;
-    EXPECT_EQ(ReadAll(database), before) << name;
+    EXPECT_EQ(ReadFile(database), before) << name;
   }
 
   IPodFixture fixture;

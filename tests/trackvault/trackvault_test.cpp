@@ -28,6 +28,7 @@
 #include "platform/mount_watcher.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
+#include "tests/support/files.h"
 #include "tests/trackvault/ipod_fixture.h"
 
 using trackvault::MediumOptions;
@@ -55,17 +56,8 @@ struct RecordingListener : IPodListener2 {
   }
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;

@@ -24,6 +24,7 @@
 #include "plug/track_vault.h"
 #include "skin/skin_animation.h"
 #include "skin/ss_button.h"
+#include "tests/support/files.h"
 #include "tests/trackvault/ipod_fixture.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
@@ -68,10 +69,7 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   return files;
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
+using testsupport::WriteFile;
 
 // A progress sink without a window: records what the worker reports, runs the job on the
 // worker's thread at once and waits for it, and can stop, pause or fail at a given item.

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <thread>
 
-#include "test_app.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
 #include "ui/application.h"
@@ -31,7 +30,6 @@ namespace {
 
 // The windows ask for Windows fonts; the metric-compatible Liberation fonts stand in for them.
 TEST(Application, WindowsFontNamesUseLiberation) {
-  EnsureTestApp();
   struct Case {
     const char* asked;
     const char* used;
@@ -120,7 +118,6 @@ TEST(Bitmap, BmpRoundTripAndNearestStretchKeepExactColours) {
 }
 
 TEST(MainThread, BlockingCallRunsInsideAModalLoop) {
-  EnsureTestApp();
   QDialog dialog;
   std::atomic<bool> ranOnMain{false};
   bool called = false;
@@ -142,7 +139,6 @@ TEST(MainThread, BlockingCallRunsInsideAModalLoop) {
 }
 
 TEST(MessageBox, FromAWorkerThreadShowsOnTheMainThreadWithTheTitle) {
-  EnsureTestApp();
   ui::Application::SetTitle("Corvana ClipMorph");
   std::vector<ui::MessageBoxRequest> seen;
   bool hookOnMain = false;
@@ -194,7 +190,6 @@ TEST(FileDialog, FilterTextsBecomeQtFilters) {
 }
 
 TEST(MaskEdit, TimeMaskTakesDigitsOnlyAndKeepsLiterals) {
-  EnsureTestApp();
   EXPECT_EQ(ui::TMaskEdit::ToQtMask("!90:00:00;1;_"), "09:99:99;_");
   ui::TMaskEdit edit;
   edit.SetEditMask("!90:00:00;1;_");
@@ -222,7 +217,6 @@ TEST(MaskEdit, TimeMaskTakesDigitsOnlyAndKeepsLiterals) {
 }
 
 TEST(ActionList, UpdateRunsAtIdleAndExecuteOnlyWhenEnabled) {
-  EnsureTestApp();
   QWidget owner;
   ui::TActionList list(&owner);
   ui::TAction* act = list.Add("ActStart");
@@ -247,7 +241,6 @@ TEST(ActionList, UpdateRunsAtIdleAndExecuteOnlyWhenEnabled) {
 }
 
 TEST(Form, ModalResultClosesOnlyWhenNotNone) {
-  EnsureTestApp();
   ui::TForm form;
   int result = -1;
   ui::PostToMainThread([&] {
@@ -265,7 +258,6 @@ TEST(Form, ModalResultClosesOnlyWhenNotNone) {
 }
 
 TEST(ScreenCursor, OneSlotAndTempCursorRestores) {
-  EnsureTestApp();
   ui::ScreenCursor::Set(ui::crSizeWE);
   {
     ui::TTempCursor wait;

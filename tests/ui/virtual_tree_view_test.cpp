@@ -10,8 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "test_app.h"
-
 namespace {
 
 using ui::PVirtualNode;
@@ -26,7 +24,6 @@ void Click(QWidget* w, QPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::Ke
 
 struct ViewFixture : ::testing::Test {
   void SetUp() override {
-    EnsureTestApp();
     view = std::make_unique<ui::VirtualTreeView>();
     view->resize(400, 300);
     auto& t = view->Tree();

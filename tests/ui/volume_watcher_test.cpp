@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/temp_folder.h"
-#include "test_app.h"
+#include "tests/support/files.h"
 #include "ui/main_thread.h"
 
 namespace {
@@ -18,18 +18,9 @@ using Points = std::vector<std::string>;
 
 class VolumeWatcherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureTestApp();
-    WriteTable({"/", "/media/cdrom", "/media/usb stick"});
-  }
+  void SetUp() override { WriteTable({"/", "/media/cdrom", "/media/usb stick"}); }
   // A table in the kernel's format; a space in a mount point is written as \040.
-  void WriteTable(const Points& points) {
-    std::ofstream out(table_, std::ios::trunc);
-    for (std::string point : points) {
-      for (std::size_t at; (at = point.find(' ')) != std::string::npos;) point.replace(at, 1, "\\040");
-      out << "/dev/x " << point << " auto ro 0 0\n";
-    }
-  }
+  void WriteTable(const Points& points) { testsupport::WriteMountTable(table_, points, "auto"); }
   bool Start() {
     return watcher_.Start(
         [this](const Points& gone) {

@@ -56,7 +56,6 @@ QString ButtonText(QString text) {
 // A click into a window makes it the active one, as the window manager does; without that
 // no widget there would get or lose the keyboard focus.
 void Activate(QWidget* widget) {
-
   QWidget* window = widget->window();
   if (window->isActiveWindow()) return;
   window->activateWindow();
