@@ -191,7 +191,6 @@ TEST_F(TrackListTest, FilterChainListsChoicesAndTellsTheListener) {
 // The choices hold each text once, "the same" meaning what the case-blind comparison of Qt says,
 // also beyond ASCII: checked against that comparison made pair by pair.
 TEST(FilterChainCase, ListsEachTextOnceAsTheCaseBlindComparisonJudges) {
-  EnsureTestApp();
   // UTF-8, split where a letter would continue an escape: accents, sharp s, the Kelvin sign,
   // Greek sigma and a pair of surrogates.
   const std::vector<std::string> genres = {"Rock",

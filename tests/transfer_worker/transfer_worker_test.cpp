@@ -25,6 +25,7 @@
 #include "skin/skin_animation.h"
 #include "skin/ss_button.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/trackvault/ipod_fixture.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
@@ -458,12 +459,13 @@ TEST_F(WorkerTest, CopyToAnotherDeviceByListAndByDevice) {
 // that holds them.
 TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
   const std::string movie = ipods.folder() + "clip.mp4";
-  ASSERT_TRUE(RunProgram({"ffmpeg",    "-v",      "error",      "-y",
-                          "-f",        "lavfi",   "-i",         "testsrc=size=320x240:rate=25:duration=1",
-                          "-f",        "lavfi",   "-i",         "sine=frequency=440:duration=1",
-                          "-c:v",      "libx264", "-profile:v", "baseline",
-                          "-pix_fmt",  "yuv420p", "-c:a",       "aac",
-                          "-shortest", movie}));
+  ASSERT_TRUE(
+      testsupport::Run({"ffmpeg",    "-v",      "error",      "-y",
+                        "-f",        "lavfi",   "-i",         "testsrc=size=320x240:rate=25:duration=1",
+                        "-f",        "lavfi",   "-i",         "sine=frequency=440:duration=1",
+                        "-c:v",      "libx264", "-profile:v", "baseline",
+                        "-pix_fmt",  "yuv420p", "-c:a",       "aac",
+                        "-shortest", movie}));
   ipods.AddPhotosWithLibgpod(root, {ipods.MakePicture("shot.png")});
   const std::string second = MakeIPodWithSongs("pod2", "Second iPod", 0);
   ipods.SetFolders({root, second});
