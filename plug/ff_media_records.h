@@ -47,23 +47,27 @@ struct ProbeSubtitleEntry {
 #pragma pack(push, 4)
 // Filled by I_FfPreview::Probe (1268 bytes); the caller zeroes it first.
 struct MediaProbeInfo {
-  double duration;                               // 0: seconds
-  std::int32_t videoCount;                       // 8: 0 when there is no video
-  std::int32_t videoBitRate;                     // 12: bit/s of the first video stream, 0 unknown (free room)
-  std::int32_t videoId;                          // 16: id of the first video stream
-  std::int32_t width;                            // 20
-  std::int32_t height;                           // 24
-  std::int32_t aspectWidth;                      // 28: display aspect, width part
-  std::int32_t aspectHeight;                     // 32: display aspect, height part
-  std::int32_t frameRateNum;                     // 36: frame rate numerator (free room)
-  std::int32_t frameRateDen;                     // 40: frame rate denominator, 0 unknown (free room)
-  std::int32_t audioBitRate;                     // 44: bit/s of the first audio stream, 0 unknown (free room)
-  std::int32_t totalBitRate;                     // 48: bit/s of the whole source, 0 unknown (free room)
-  char videoCodecName[36];                       // 52
-  std::int32_t mediaFlags;                       // 88: kMediaFromDisc; copied into CIInput by the list model
-  std::int32_t audioCount;                       // 92: at most kMaxProbeAudioStreams
-  ProbeAudioEntry audio[kMaxProbeAudioStreams];  // 96
-  std::int32_t subtitleCount;                    // 816: at most kMaxProbeSubtitles
+  double duration;             // 0: seconds
+  std::int32_t videoCount;     // 8: 0 when there is no video
+  std::int32_t videoBitRate;   // 12: bit/s of the first video stream, 0 unknown (free room)
+  std::int32_t videoId;        // 16: id of the first video stream
+  std::int32_t width;          // 20
+  std::int32_t height;         // 24
+  std::int32_t aspectWidth;    // 28: display aspect, width part
+  std::int32_t aspectHeight;   // 32: display aspect, height part
+  std::int32_t frameRateNum;   // 36: frame rate numerator (free room)
+  std::int32_t frameRateDen;   // 40: frame rate denominator, 0 unknown (free room)
+  std::int32_t audioBitRate;   // 44: bit/s of the first audio stream, 0 unknown (free room)
+  std::int32_t totalBitRate;   // 48: bit/s of the whole source, 0 unknown (free room)
+  char videoCodecName[24];     // 52
+  std::int32_t videoProfile;   // 76: the codec's profile number, 0 unknown (free room)
+  std::int32_t videoLevel;     // 80: the codec's level, 30 for 3.0; 0 unknown (free room)
+  std::int16_t videoChroma;    // 84: 420, 422 or 444 (4:2:0 ...), 400 grey; 0 unknown (free room)
+  std::int16_t videoBitDepth;  // 86: bits per sample of the picture, 0 unknown (free room)
+  std::int32_t mediaFlags;     // 88: kMediaFromDisc; copied into CIInput by the list model
+  std::int32_t audioCount;     // 92: at most kMaxProbeAudioStreams
+  ProbeAudioEntry audio[kMaxProbeAudioStreams];      // 96
+  std::int32_t subtitleCount;                        // 816: at most kMaxProbeSubtitles
   ProbeSubtitleEntry subtitles[kMaxProbeSubtitles];  // 820
 };
 
@@ -191,6 +195,7 @@ static_assert(sizeof(ProbeAudioEntry) == 90);
 static_assert(sizeof(ProbeSubtitleEntry) == 14);
 static_assert(sizeof(MediaProbeInfo) == 1268);
 static_assert(offsetof(MediaProbeInfo, videoCodecName) == 52);
+static_assert(offsetof(MediaProbeInfo, videoProfile) == 76);
 static_assert(offsetof(MediaProbeInfo, mediaFlags) == 88);
 static_assert(offsetof(MediaProbeInfo, audio) == 96);
 static_assert(offsetof(MediaProbeInfo, subtitleCount) == 816);

@@ -18,7 +18,25 @@ namespace {
 
 constexpr int kMaxListedFiles = 3;
 
-bool Named(const char (&field)[36], const char* name) { return platform::ReadFixed(field) == name; }
+template <std::size_t N>
+bool Named(const char (&field)[N], const char* name) {
+  return platform::ReadFixed(field) == name;
+}
+
+// H.264 profile numbers as the probe reports them (the constrained flag is 0x200); what the
+// device decodes: Baseline up to level 3.0.
+constexpr std::int32_t kH264Baseline = 66;
+constexpr std::int32_t kH264ConstrainedBaseline = 66 | 0x200;
+constexpr std::int32_t kH264HighestLevel = 30;
+
+// The device decodes 8-bit 4:2:0 pictures only; an H.264 file also needs a profile and level
+// the device has. A probe that could not tell needs conversion as well.
+bool DeviceDecodesPicture(const MediaProbeInfo& info) {
+  if (info.videoChroma != 420 || info.videoBitDepth != 8) return false;
+  if (!Named(info.videoCodecName, "h264")) return true;
+  return (info.videoProfile == kH264Baseline || info.videoProfile == kH264ConstrainedBaseline) &&
+         info.videoLevel > 0 && info.videoLevel <= kH264HighestLevel;
+}
 
 bool AudioRateAndChannels(const ProbeAudioEntry& audio) {
   return audio.sampleRate > 20 && audio.sampleRate <= 48000 && (audio.channels == 1 || audio.channels == 2);
@@ -89,6 +107,7 @@ bool IsPlayableOnDevice(const MediaProbeInfo& info, bool videoAllowed, const std
   if (info.frameRateDen == 0 || info.frameRateNum / info.frameRateDen > 30) return false;
   if (info.videoBitRate > 2500000) return false;
   if (!Named(info.videoCodecName, "h264") && !Named(info.videoCodecName, "mpeg4")) return false;
+  if (!DeviceDecodesPicture(info)) return false;
   return AudioRateAndChannels(audio) && info.audioBitRate <= 160000 && Named(audio.codecName, "aac");
 }
 

@@ -1,6 +1,7 @@
 #include "courier/shell/filter_chain.h"
 
 #include <QString>
+#include <unordered_set>
 
 #include "courier/shell/device_node.h"
 
@@ -14,12 +15,47 @@ bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
   return QString::fromStdU16String(a).compare(QString::fromStdU16String(b), Qt::CaseInsensitive) == 0;
 }
 
-void AddUnique(std::vector<std::u16string>& rows, const std::u16string& text) {
-  if (text.empty()) return;
-  for (const std::u16string& row : rows)
-    if (SameIgnoringCase(row, text)) return;
-  rows.push_back(text);
+// The text in the case folding that SameIgnoringCase compares by: two texts are the same
+// without regard to case exactly when their folded texts are equal.
+// Each character folds alone (the simple folding), as the comparison folds them.
+std::u16string Folded(const std::u16string& text) {
+  std::u16string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c < 0x80) {
+      folded.push_back(static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1]))
+      c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i]);
+    c = QChar::toCaseFolded(c);
+    if (QChar::requiresSurrogates(c)) {
+      folded.push_back(QChar::highSurrogate(c));
+      folded.push_back(QChar::lowSurrogate(c));
+    } else {
+      folded.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return folded;
 }
+
+// A list of choices headed by its "All ..." row, each text once without regard to case. With
+// thousands of tracks and albums, comparing each text with every row listed would take seconds.
+class ChoiceList {
+ public:
+  ChoiceList(std::vector<std::u16string>& rows, const char16_t* allRow) : rows_(rows) {
+    rows_.assign(1, allRow);
+    seen_.insert(Folded(rows_.front()));
+  }
+  void Add(const std::u16string& text) {
+    if (!text.empty() && seen_.insert(Folded(text)).second) rows_.push_back(text);
+  }
+
+ private:
+  std::vector<std::u16string>& rows_;
+  std::unordered_set<std::u16string> seen_;
+};
 
 }  // namespace
 
@@ -79,24 +115,24 @@ void FilterChain::SelectAlbum(int row) {
 }
 
 void FilterChain::RebuildGenres() {
-  genres_.assign(1, kAllGenres);
-  for (const Fields& track : tracks_) AddUnique(genres_, track.genre);
+  ChoiceList genres(genres_, kAllGenres);
+  for (const Fields& track : tracks_) genres.Add(track.genre);
 }
 
 void FilterChain::RebuildArtists() {
-  artists_.assign(1, kAllArtists);
+  ChoiceList artists(artists_, kAllArtists);
   for (const Fields& track : tracks_) {
     if (!genre_.empty() && genre_ != track.genre) continue;
-    AddUnique(artists_, track.artist);
+    artists.Add(track.artist);
   }
 }
 
 void FilterChain::RebuildAlbums() {
-  albums_.assign(1, kAllAlbums);
+  ChoiceList albums(albums_, kAllAlbums);
   for (const Fields& track : tracks_) {
     if (!genre_.empty() && genre_ != track.genre) continue;
     if (!artist_.empty() && artist_ != track.artist) continue;
-    AddUnique(albums_, track.album);
+    albums.Add(track.album);
   }
 }
 

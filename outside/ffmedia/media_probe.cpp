@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/rational.h>
 }
 
@@ -45,6 +46,18 @@ void FillVideo(const MediaSource& source, const AVStream* stream, MediaProbeInfo
   }
   info->videoBitRate = ClampBitRate(par->bit_rate);
   WriteDisplayText(info->videoCodecName, avcodec_get_name(par->codec_id));
+  // What a device's decoder must support: profile, level, colour format and depth.
+  info->videoProfile = par->profile > 0 ? par->profile : 0;
+  info->videoLevel = par->level > 0 ? par->level : 0;
+  if (const AVPixFmtDescriptor* pixels = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(par->format))) {
+    if (pixels->nb_components < 3)
+      info->videoChroma = 400;
+    else if (!(pixels->flags & AV_PIX_FMT_FLAG_RGB))
+      info->videoChroma = pixels->log2_chroma_w == 1 ? (pixels->log2_chroma_h == 1 ? 420 : 422)
+                          : pixels->log2_chroma_w == 0 && pixels->log2_chroma_h == 0 ? 444
+                                                                                     : 0;
+    info->videoBitDepth = static_cast<std::int16_t>(pixels->comp[0].depth);
+  }
 }
 
 void FillAudio(const MediaSource& source, const AVStream* stream, ProbeAudioEntry* entry) {

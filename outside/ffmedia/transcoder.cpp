@@ -19,6 +19,7 @@
 #include "outside/ffmedia/subtitle_overlay.h"
 
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -132,6 +133,55 @@ const AVCodec* FindEncoder(const std::string& name, AVMediaType type, AVCodecID 
     codec = avcodec_find_encoder(fallback);
   }
   return codec && codec->type == type ? codec : nullptr;
+}
+
+// The source's tags (title, artist, album, genre, ...) go into the output, as the ffmpeg
+// command copies them, so that the device reads them when the file is added. Ogg and Opus
+// keep their tags on the audio stream. Keys that describe the source file, not the work, stay.
+void CopyTags(AVFormatContext* source, const AVStream* audio, AVFormatContext* output) {
+  static const char* const kFileKeys[] = {"major_brand", "minor_version", "compatible_brands", "encoder"};
+  auto copy = [&](const AVDictionary* tags) {
+    for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX));) {
+      bool fileKey = false;
+      for (const char* key : kFileKeys) fileKey = fileKey || av_strcasecmp(key, e->key) == 0;
+      if (!fileKey) av_dict_set(&output->metadata, e->key, e->value, AV_DICT_DONT_OVERWRITE);
+    }
+  };
+  if (source) copy(source->metadata);
+  if (audio) copy(audio->metadata);
+}
+
+// Where a picture of display aspect aspectWidth:aspectHeight lies within a preview area: as
+// large as fits, centred, in even sizes.
+struct PreviewPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+PreviewPlace FitPreview(int areaWidth, int areaHeight, std::int64_t aspectWidth, std::int64_t aspectHeight) {
+  PreviewPlace place{0, 0, areaWidth, areaHeight};
+  if (aspectWidth <= 0 || aspectHeight <= 0) return place;
+  if (std::int64_t(areaWidth) * aspectHeight > std::int64_t(areaHeight) * aspectWidth)
+    place.width = static_cast<int>(std::int64_t(areaHeight) * aspectWidth / aspectHeight);
+  else
+    place.height = static_cast<int>(std::int64_t(areaWidth) * aspectHeight / aspectWidth);
+  place.width = std::min(areaWidth, std::max(2, place.width & ~1));
+  place.height = std::min(areaHeight, std::max(2, place.height & ~1));
+  place.left = (areaWidth - place.width) / 2;
+  place.top = (areaHeight - place.height) / 2;
+  return place;
+}
+
+// The H.264 profile and level of the devices (the 5th-generation iPod, the first iPhone and
+// iPod touch); a profile's "-profile:v" and "-level" parameters name others.
+constexpr const char* kDeviceH264Profile = "baseline";
+constexpr const char* kDeviceH264Level = "3.0";
+
+// Devices decode 4:2:0 pictures of 8 bits only: an encoder that can write them writes them,
+// whatever the source's colour format (left alone, H.264 would keep a 4:4:4 or 4:2:2 source's).
+AVPixelFormat DevicePixelFormat(const AVCodec* codec, AVPixelFormat source) {
+  if (!codec->pix_fmts) return AV_PIX_FMT_YUV420P;
+  for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
+    if (*format == AV_PIX_FMT_YUV420P) return AV_PIX_FMT_YUV420P;
+  return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, 0, nullptr);
 }
 
 int NearestSampleRate(const AVCodec* codec, int rate) {
@@ -310,9 +360,7 @@ bool Transcoder::SetUpVideoEncoder(const Input& first) {
   encoder->framerate = rate;
 
   sourcePixelFormat_ = decoder->pix_fmt;
-  encoder->pix_fmt = codec->pix_fmts
-                         ? avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, decoder->pix_fmt, 0, nullptr)
-                         : AV_PIX_FMT_YUV420P;
+  encoder->pix_fmt = DevicePixelFormat(codec, decoder->pix_fmt);
   // Keep the source's display aspect on the new picture size.
   AVRational sar = decoder->sample_aspect_ratio.num > 0 ? decoder->sample_aspect_ratio : AVRational{1, 1};
   av_reduce(&encoder->sample_aspect_ratio.num, &encoder->sample_aspect_ratio.den,
@@ -329,6 +377,11 @@ bool Transcoder::SetUpVideoEncoder(const Input& first) {
   AVDictionaryOwner options;
   for (const auto& [name, value] : settings_.extra.videoOptions)
     av_dict_set(&options.dict, name.c_str(), value.c_str(), 0);
+  if (codec->id == AV_CODEC_ID_H264) {
+    // What every device of the profiles decodes, unless the profile names its own.
+    av_dict_set(&options.dict, "profile", kDeviceH264Profile, AV_DICT_DONT_OVERWRITE);
+    av_dict_set(&options.dict, "level", kDeviceH264Level, AV_DICT_DONT_OVERWRITE);
+  }
   int result = avcodec_open2(encoder.get(), codec, &options.dict);
   if (result < 0)
     return Fail(std::string("cannot open the video encoder ") + codec->name + ": " + AvError(result));
@@ -423,6 +476,7 @@ bool Transcoder::SetUpOutput(const Input& first) {
         avio_open2(&output_->pb, ("file:" + partPath_).c_str(), AVIO_FLAG_WRITE, &interrupt, &options.dict);
     if (result < 0) return Fail("cannot create " + outputPath_ + ": " + AvError(result));
   }
+  CopyTags(first.source->format(), first.audio, output_.get());
   result = avformat_write_header(output_.get(), nullptr);
   if (result < 0) return Fail("cannot write the output header: " + AvError(result));
   return true;
@@ -454,14 +508,20 @@ bool Transcoder::Encode(AVCodecContext* encoder, AVStream* stream, const AVFrame
 }
 
 void Transcoder::SendPreview(const AVFrame* frame) {
-  int width = control_.previewWidth, height = control_.previewHeight;
+  const int width = control_.previewWidth, height = control_.previewHeight;
   if (!control_.frame || width <= 0 || height <= 0) return;
-  previewScaler_.reset(sws_getCachedContext(previewScaler_.release(), frame->width, frame->height,
-                                            static_cast<AVPixelFormat>(frame->format), width, height,
-                                            AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+  // The picture keeps the output's display aspect, centred on black within the preview area.
+  const AVRational sar =
+      videoEncoder_->sample_aspect_ratio.num > 0 ? videoEncoder_->sample_aspect_ratio : AVRational{1, 1};
+  const PreviewPlace place = FitPreview(width, height, std::int64_t(videoEncoder_->width) * sar.num,
+                                        std::int64_t(videoEncoder_->height) * sar.den);
+  previewScaler_.reset(sws_getCachedContext(
+      previewScaler_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+      place.width, place.height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!previewScaler_) return;
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
-  std::uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+  std::uint8_t* planes[4] = {pixels.data() + (static_cast<std::size_t>(place.top) * width + place.left) * 3,
+                             nullptr, nullptr, nullptr};
   int strides[4] = {width * 3, 0, 0, 0};
   sws_scale(previewScaler_.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
   control_.frame(std::move(pixels));

@@ -1,10 +1,13 @@
 #include "outside/trackvault/database_check.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 namespace trackvault {
@@ -33,38 +36,81 @@ void CaptureWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer
 
 }  // namespace
 
+namespace {
+
+// The few headers of a database file, read where they lie: the file of many tracks is tens of
+// megabytes, most of it track records that the counts never look at.
+class HeaderReader {
+ public:
+  explicit HeaderReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat info {};
+    if (fd_ >= 0 && fstat(fd_, &info) == 0 && info.st_size >= 0)
+      size_ = static_cast<std::size_t>(info.st_size);
+  }
+  ~HeaderReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeaderReader(const HeaderReader&) = delete;
+  HeaderReader& operator=(const HeaderReader&) = delete;
+
+  std::size_t size() const { return size_; }
+  // The `length` bytes at `at`, or nothing when the file ends before them or cannot be read.
+  bool Read(std::size_t at, std::size_t length, std::string* out) const {
+    if (fd_ < 0 || at > size_ || length > size_ - at) return false;
+    out->resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t got = pread(fd_, out->data() + done, length - done, static_cast<off_t>(at + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 std::optional<HeaderCounts> ReadHeaderCounts(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.size() < kSectionHead || data.compare(0, 4, "mhbd") != 0) return std::nullopt;
+  HeaderReader file(path);
+  const std::size_t fileSize = file.size();
+  std::string head;
+  if (!file.Read(0, kSectionHead, &head) || head.compare(0, 4, "mhbd") != 0) return std::nullopt;
   HeaderCounts counts;
   bool tracks = false, playlists = false, podcasts = false;
   std::uint32_t podcastCount = 0;
-  std::size_t at = Le32(data, 4);
-  while (at + kSectionHead <= data.size() && data.compare(at, 4, "mhsd") == 0) {
-    const std::uint32_t headerSize = Le32(data, at + 4), totalSize = Le32(data, at + 8);
-    const std::uint32_t type = Le32(data, at + 12);
+  std::size_t at = Le32(head, 4);
+  std::string section, list, item;
+  while (at + kSectionHead <= fileSize && file.Read(at, kSectionHead, &section) &&
+         section.compare(0, 4, "mhsd") == 0) {
+    const std::uint32_t headerSize = Le32(section, 4), totalSize = Le32(section, 8);
+    const std::uint32_t type = Le32(section, 12);
     if (headerSize < kSectionHead || totalSize < headerSize) return std::nullopt;
-    const std::size_t list = at + headerSize;
-    if (list + 12 <= data.size()) {
-      const std::uint32_t count = Le32(data, list + 8);
-      if (type == kTrackListSection && data.compare(list, 4, "mhlt") == 0) {
+    const std::size_t listAt = at + headerSize;
+    if (listAt + 12 <= fileSize && file.Read(listAt, 12, &list)) {
+      const std::uint32_t count = Le32(list, 8);
+      if (type == kTrackListSection && list.compare(0, 4, "mhlt") == 0) {
         counts.tracks = count;
         tracks = true;
-      } else if (type == kPlaylistSection && data.compare(list, 4, "mhlp") == 0) {
+      } else if (type == kPlaylistSection && list.compare(0, 4, "mhlp") == 0) {
         counts.playlists = count;
         playlists = true;
         // Each playlist's header counts its entries.
-        std::size_t item = list + Le32(data, list + 4);
-        const std::size_t sectionEnd = std::min<std::size_t>(data.size(), at + totalSize);
-        for (std::uint32_t i = 0; i < count && item + 20 <= sectionEnd && data.compare(item, 4, "mhyp") == 0;
+        std::size_t itemAt = listAt + Le32(list, 4);
+        const std::size_t sectionEnd = std::min<std::size_t>(fileSize, at + totalSize);
+        for (std::uint32_t i = 0; i < count && itemAt + 20 <= sectionEnd && file.Read(itemAt, 20, &item) &&
+                                  item.compare(0, 4, "mhyp") == 0;
              ++i) {
-          counts.members += Le32(data, item + 16);
-          const std::uint32_t size = Le32(data, item + 8);
+          counts.members += Le32(item, 16);
+          const std::uint32_t size = Le32(item, 8);
           if (size == 0) break;
-          item += size;
+          itemAt += size;
         }
-      } else if (type == kPodcastSection && data.compare(list, 4, "mhlp") == 0) {
+      } else if (type == kPodcastSection && list.compare(0, 4, "mhlp") == 0) {
         podcastCount = count;
         podcasts = true;
       }

@@ -1,5 +1,7 @@
 #include "outside/trackvault/text_out.h"
 
+#include <cstring>
+
 namespace trackvault {
 
 namespace {
@@ -42,9 +44,18 @@ void CopyOut(const char* utf8, char16_t* buffer, std::uint32_t capacity) {
   if (utf8 != nullptr) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
     const std::uint32_t last = capacity - 1;
+    // Plain ASCII, the common case, in passes without decoding that the compiler vectorises:
+    // the length, a check that no byte has its high bit, the copy.
+    const std::size_t length = strnlen(utf8, last);
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < length; ++i) high |= p[i];
+    if (high < 0x80) {
+      for (std::size_t i = 0; i < length; ++i) buffer[i] = p[i];
+      buffer[length] = 0;
+      return;
+    }
     while (*p != 0) {
-      // Plain ASCII, the common case, is copied without decoding, in the same pass that
-      // finds the end.
+      // Runs of ASCII are copied without decoding.
       while (used < last && *p != 0 && *p < 0x80) buffer[used++] = *p++;
       if (*p == 0 || used >= last) break;
       char32_t c = Decode(p);

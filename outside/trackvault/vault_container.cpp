@@ -6,7 +6,9 @@ namespace trackvault {
 
 std::uint32_t VaultContainer::GetTrackKey(std::uint32_t index) { return device_.ContainerKey(*this, index); }
 std::uint32_t VaultContainer::GetTrackCount() { return device_.ContainerCount(*this); }
-IPodTrack* VaultContainer::GetTrack(std::uint32_t trackKey) { return device_.Track(trackKey); }
+IPodTrack* VaultContainer::GetTrack(std::uint32_t trackKey) {
+  return device_.ContainerTrack(*this, trackKey);
+}
 std::uint8_t VaultContainer::RemoveTrack(std::uint32_t trackKey) {
   return device_.RemoveTrack(*this, trackKey);
 }

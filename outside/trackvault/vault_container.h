@@ -41,6 +41,7 @@ class VaultContainer final : public IPodContainer {
 
   // Used by the device under its lock.
   std::vector<std::uint32_t> keys;
+  std::vector<bool> members;          // of a playlist, by key: whether it holds the track
   std::uint64_t builtGeneration = 0;  // the device generation the keys were built for; 0 never
 
  private:

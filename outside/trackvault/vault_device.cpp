@@ -672,17 +672,38 @@ void VaultDevice::RebuildLists() {
 void VaultDevice::Rebuild(VaultContainer& container) {
   if (container.builtGeneration == generation_) return;
   container.keys.clear();
+  container.members.clear();
   if (db_ && !detached_) {
     if (container.kind() == kIPodKindPlaylist) {
       auto found = playlistSlots_.find(container.playlistId());
       Itdb_Playlist* playlist = found != playlistSlots_.end() ? found->second.playlist : nullptr;
       if (playlist != nullptr) {
         container.keys.reserve(g_list_length(playlist->members));
+        // Members lie anywhere in memory: their keys and slots are fetched a few ahead.
+        constexpr int kAhead = 8;
+        GList* far = playlist->members;
+        GList* near = playlist->members;
+        for (int i = 0; i < 2 * kAhead && far != nullptr; ++i) {
+          __builtin_prefetch(&static_cast<Itdb_Track*>(far->data)->userdata);
+          far = far->next;
+          if (i >= kAhead) near = near->next;
+        }
         for (GList* item = playlist->members; item != nullptr; item = item->next) {
+          if (far != nullptr) {
+            __builtin_prefetch(&static_cast<Itdb_Track*>(far->data)->userdata);
+            far = far->next;
+          }
+          if (near != nullptr) {
+            const std::uint32_t ahead = KeyOfTrack(static_cast<Itdb_Track*>(near->data));
+            if (ahead != 0 && ahead <= slots_.size()) __builtin_prefetch(&slots_[ahead - 1]);
+            near = near->next;
+          }
           auto* track = static_cast<Itdb_Track*>(item->data);
           std::uint32_t key = KeyOfTrack(track);
           if (Slot(key) != nullptr && slots_[key - 1].track == track) container.keys.push_back(key);
         }
+        container.members.assign(slots_.size() + 1, false);
+        for (std::uint32_t key : container.keys) container.members[key] = true;
       }
     } else if (container.kind() == kIPodKindPhoto) {
       if (photos_) {
@@ -751,7 +772,31 @@ void VaultDevice::ListName(std::uint64_t id, bool isCategory, char16_t* buffer, 
 std::uint32_t VaultDevice::ContainerKey(VaultContainer& container, std::uint32_t index) {
   std::lock_guard lock(mutex_);
   Rebuild(container);
-  return index < container.keys.size() ? container.keys[index] : 0;
+  if (index >= container.keys.size()) return 0;
+  PrefetchAhead(container, index);
+  return container.keys[index];
+}
+
+// Lists are read by index, each track's fields in separate calls, each under the lock; the
+// lock's atomic operations keep the processor from overlapping the memory reads of one track
+// with the next, so that every read of a track not in the cache waits in full. Tracks further
+// down the list are fetched ahead in stages: their slot, then their record, then their texts.
+void VaultDevice::PrefetchAhead(const VaultContainer& container, std::uint32_t index) const {
+  constexpr std::size_t kStep = 16;
+  const std::vector<std::uint32_t>& keys = container.keys;
+  auto slotAt = [&](std::size_t ahead) -> const TrackSlot* {
+    const std::size_t at = index + ahead;
+    return at < keys.size() && keys[at] - 1 < slots_.size() ? &slots_[keys[at] - 1] : nullptr;
+  };
+  if (const TrackSlot* slot = slotAt(3 * kStep)) __builtin_prefetch(slot);
+  if (const TrackSlot* slot = slotAt(2 * kStep); slot && slot->track) {
+    __builtin_prefetch(slot->track);
+    __builtin_prefetch(&slot->track->size);
+  }
+  if (const TrackSlot* slot = slotAt(kStep); slot && slot->track) {
+    for (const char* text : {slot->track->title, slot->track->album, slot->track->artist, slot->track->genre})
+      if (text) __builtin_prefetch(text);
+  }
 }
 
 std::uint32_t VaultDevice::ContainerCount(VaultContainer& container) {
@@ -781,12 +826,15 @@ void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
 
 // ---- tracks ----
 
-IPodTrack* VaultDevice::Track(std::uint32_t key) {
+IPodTrack* VaultDevice::ContainerTrack(VaultContainer& container, std::uint32_t key) {
   std::lock_guard lock(mutex_);
-  // A track that has gone keeps its object, which answers empty texts and zero sizes, so a
-  // list row holding an old key never meets a null.
   TrackSlot* slot = Slot(key);
-  return slot != nullptr ? &slot->object : nullptr;
+  if (slot == nullptr) return nullptr;
+  if (container.kind() == kIPodKindPlaylist) {
+    Rebuild(container);
+    return key < container.members.size() && container.members[key] ? &slot->object : nullptr;
+  }
+  return slot->kind == container.kind() ? &slot->object : nullptr;
 }
 
 void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,
@@ -1149,12 +1197,33 @@ std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t
 std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* container, std::uint32_t) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
-    Itdb_Playlist* playlist = PlaylistOf(container);
+    PlaylistSlot* list = nullptr;
+    Itdb_Playlist* playlist = PlaylistOf(container, &list);
     TrackSlot* slot = Slot(key);
     if (playlist == nullptr || slot == nullptr || slot->track == nullptr) return kIPodBadArgument;
-    if (itdb_playlist_contains_track(playlist, slot->track)) return kIPodOk;  // already there
+    // A job adds thousands of tracks one by one: looking for each in the list and walking to
+    // its end every time would take time growing with the square of the count.
+    if (list->memberGeneration != generation_) {
+      list->memberSet.clear();
+      list->lastMember = nullptr;
+      for (GList* item = playlist->members; item != nullptr; item = item->next) {
+        list->memberSet.insert(static_cast<const Itdb_Track*>(item->data));
+        list->lastMember = item;
+      }
+    }
+    if (!list->memberSet.insert(slot->track).second) {  // already there
+      list->memberGeneration = generation_;
+      return kIPodOk;
+    }
+    // libgpod's own append, shown only the list's last node so that it need not walk there;
+    // the list it leaves is the one a plain append leaves.
+    GList* head = playlist->members;
+    if (list->lastMember != nullptr) playlist->members = list->lastMember;
     itdb_playlist_add_track(playlist, slot->track, -1);
+    if (head != nullptr) playlist->members = head;
+    list->lastMember = list->lastMember != nullptr ? list->lastMember->next : playlist->members;
     ++generation_;
+    list->memberGeneration = generation_;
     return kIPodOk;
   });
 } catch (...) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "outside/trackvault/batch_journal.h"
@@ -113,7 +114,9 @@ class VaultDevice final : public IPodDevice {
   void ListName(std::uint64_t id, bool isCategory, char16_t* buffer, std::uint32_t capacity);
   std::uint32_t ContainerKey(VaultContainer& container, std::uint32_t index);
   std::uint32_t ContainerCount(VaultContainer& container);
-  IPodTrack* Track(std::uint32_t key);
+  // The track of `key` when the container holds it; a category also answers for a track of its
+  // kind that has gone, so that a list row holding an old key never meets a null.
+  IPodTrack* ContainerTrack(VaultContainer& container, std::uint32_t key);
   std::uint8_t RemoveTrack(VaultContainer& container, std::uint32_t key);
   std::uint8_t ExportTrack(const char16_t* folder, std::uint32_t key, bool intoLibraryFolders);
   std::uint8_t AddFile(VaultContainer& container, const char16_t* path);
@@ -141,6 +144,11 @@ class VaultDevice final : public IPodDevice {
     std::unique_ptr<VaultListEntry> entry;
     std::unique_ptr<VaultContainer> container;
     Itdb_Playlist* playlist = nullptr;  // null once gone
+    // For adding many tracks one by one: the members as a set and the list's last node, good
+    // while the device generation is still memberGeneration.
+    std::unordered_set<const Itdb_Track*> memberSet;
+    GList* lastMember = nullptr;
+    std::uint64_t memberGeneration = 0;
   };
 
   // All private members run under mutex_.
@@ -152,6 +160,7 @@ class VaultDevice final : public IPodDevice {
   Itdb_Playlist* PlaylistOf(IPodContainer* container, PlaylistSlot** slot = nullptr);
   void RebuildLists();
   void Rebuild(VaultContainer& container);
+  void PrefetchAhead(const VaultContainer& container, std::uint32_t index) const;
   bool Writable() const;
   std::uint8_t CreatePlaylistLocked(const std::string& name, IPodListEntry** entry);
   std::uint8_t AddFileLocked(VaultContainer& container, const std::string& path, std::uint32_t kind,

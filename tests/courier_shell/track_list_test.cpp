@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,49 @@ TEST_F(TrackListTest, FilterChainListsChoicesAndTellsTheListener) {
   EXPECT_TRUE(listener.calls.empty());
   chain.SelectGenre(0);
   EXPECT_TRUE(listener.calls.empty()) << "a row that is not there is no choice";
+}
+
+// The choices hold each text once, "the same" meaning what the case-blind comparison of Qt says,
+// also beyond ASCII: checked against that comparison made pair by pair.
+TEST(FilterChainCase, ListsEachTextOnceAsTheCaseBlindComparisonJudges) {
+  // UTF-8, split where a letter would continue an escape: accents, sharp s, the Kelvin sign,
+  // Greek sigma and a pair of surrogates.
+  const std::vector<std::string> genres = {"Rock",
+                                           "ROCK",
+                                           "rOcK",
+                                           "all genres",
+                                           "Jazz",
+                                           "\xc3\x89t\xc3\xa9",
+                                           "\xc3\xa9T\xc3\x89",
+                                           "Stra\xc3\x9f"
+                                           "e",
+                                           "STRASSE",
+                                           "\xe2\x84\xaa"
+                                           "elvin",
+                                           "kelvin",
+                                           "\xce\xa3\xce\xb9\xce\xb3\xce\xbc\xce\xb1",
+                                           "\xcf\x83\xce\xb9\xce\xb3\xce\xbc\xce\xb1",
+                                           "\xf0\x90\x90\x80",
+                                           "\xf0\x90\x90\xa8",
+                                           ""};
+  std::vector<TrackSpec> tracks;
+  for (std::size_t i = 0; i < genres.size(); ++i)
+    tracks.push_back({"T" + std::to_string(i), "A", "B", genres[i], 1000});
+  ShellFixture fixture;
+  std::string root = fixture.MakeIPodWithTracks("fold", "Fold", tracks, "Mix");
+  IPodDevice* device = fixture.StartMedium({root}).GetDevice(0);
+  FilterChain chain;
+  chain.SetSource(device, Music(device));
+  std::vector<std::u16string> expected = {u"All Genres"};
+  for (const std::string& genre : genres) {
+    const QString text = QString::fromUtf8(genre.c_str());
+    bool listed = text.isEmpty();
+    for (const std::u16string& row : expected)
+      listed = listed || QString::fromStdU16String(row).compare(text, Qt::CaseInsensitive) == 0;
+    if (!listed) expected.push_back(text.toStdU16String());
+  }
+  EXPECT_EQ(Narrow(chain.Genres()), Narrow(expected));
+  EXPECT_GE(chain.Genres().size(), 8u) << "texts that differ stay apart";
 }
 
 TEST(FilterChoice, FindsRowsWithoutRegardToCase) {

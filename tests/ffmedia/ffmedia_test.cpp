@@ -7,13 +7,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "media_fixtures.h"
@@ -399,6 +402,184 @@ TEST(FfConverterProtocol, RingtoneProfileGivesAnIpodAacFile) {
   EXPECT_NEAR(facts.audioBitRate, 64000, 12000);
   EXPECT_NEAR(facts.duration, 6.0, 0.05);
   EXPECT_EQ(events.log.find("Refused"), std::string::npos) << "\"-async 1\" is allowed: " << events.log;
+}
+
+// The tags of a file, as TrackVault reads them when the file goes onto the device.
+std::map<std::string, std::string> ReadTags(const std::string& path) {
+  std::map<std::string, std::string> tags;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return tags;
+  if (avformat_find_stream_info(format, nullptr) >= 0)
+    for (const char* key : {"title", "artist", "album", "genre"})
+      if (const AVDictionaryEntry* e = av_dict_get(format->metadata, key, nullptr, 0)) tags[key] = e->value;
+  avformat_close_input(&format);
+  return tags;
+}
+
+TEST(FfConverterProtocol, ConvertedFilesKeepTheSourcesTags) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-tags");
+  const std::map<std::string, std::string> expected = {{"title", "Tagged Title"},
+                                                       {"artist", "Tagged Artist"},
+                                                       {"album", "Tagged Album"},
+                                                       {"genre", "Tagged Genre"}};
+  struct Case {
+    const char* label;
+    std::string source;
+    const char* output;
+    const char* format;
+    const char* codec;
+  };
+  const Case cases[] = {
+      {"FLAC to AAC", m.taggedFlac, "flac.m4a", "ipod", "libfaac"},
+      {"FLAC to MP3", m.taggedFlac, "flac.mp3", "mp3", "libmp3lame"},
+      {"Ogg (tags on the stream) to AAC", m.taggedOgg, "ogg.m4a", "ipod", "libfaac"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = out.path() + c.output;
+    MediaProbeInfo probe = ProbeOrFail(c.source);
+    CIInput input = fixtures::MakeInput(c.source, probe, 0, 0);
+    TaskOutput output = fixtures::MakeOutput(path, c.format, 1, "", 0, 0, 0, 0, c.codec, 44100, 2, 128000);
+    ConvertEvents events;
+    ASSERT_EQ(ConvertOne(input, output, events).end, kConvertFinished) << events.log;
+    EXPECT_EQ(ReadTags(path), expected);
+  }
+}
+
+// What libavcodec reads back from a converted picture stream.
+struct PictureFacts {
+  std::string pixelFormat;
+  int profile = -1, level = -1, delay = -1;
+  bool bFrames = false;
+};
+
+PictureFacts ReadPicture(const std::string& path) {
+  PictureFacts facts;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return facts;
+  int index = avformat_find_stream_info(format, nullptr) >= 0
+                  ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                  : -1;
+  if (index >= 0) {
+    const AVCodecParameters* par = format->streams[index]->codecpar;
+    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+    facts.pixelFormat = name ? name : "";
+    facts.profile = par->profile;
+    facts.level = par->level;
+    facts.delay = par->video_delay;
+    // A B-frame shows as a packet whose presentation comes before its decoding order.
+    AVPacket* packet = av_packet_alloc();
+    while (packet && av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == index && packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE &&
+          packet->pts > packet->dts)
+        facts.bFrames = true;
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+  }
+  avformat_close_input(&format);
+  return facts;
+}
+
+// The H.264 profiles of the devices give 8-bit 4:2:0 Baseline 3.0 without B-frames, whatever
+// the source's colour format, and the probe reports what the playability test needs.
+TEST(FfConverterProtocol, H264DeviceProfilesGiveWhatTheDevicesPlay) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-h264");
+  struct Source {
+    std::string path;
+    std::int32_t profile;
+    std::int16_t chroma;
+  };
+  const Source sources[] = {{m.h264Yuv444, FF_PROFILE_H264_HIGH_444_PREDICTIVE, 444},
+                            {m.h264Yuv422, FF_PROFILE_H264_HIGH_422, 422},
+                            {m.h264High, FF_PROFILE_H264_HIGH, 420}};
+  struct Profile {
+    const char* name;
+    const char* format;
+    int width, height;
+  };
+  // The H.264 profiles of the iPod video and of the iPhone and iPod touch.
+  const Profile profiles[] = {{"ipod.mp4", "mp4", 320, 240},
+                              {"ipod.m4v", "ipod", 320, 240},
+                              {"tv.mp4", "mp4", 640, 480},
+                              {"touch.mp4", "mp4", 480, 320}};
+  int n = 0;
+  for (const Source& source : sources) {
+    MediaProbeInfo probe = ProbeOrFail(source.path);
+    EXPECT_EQ(probe.videoProfile, source.profile) << source.path;
+    EXPECT_EQ(probe.videoChroma, source.chroma) << source.path;
+    EXPECT_EQ(probe.videoBitDepth, 8) << source.path;
+    for (const Profile& profile : profiles) {
+      SCOPED_TRACE(source.path + " with " + profile.name);
+      const std::string path = out.path() + std::to_string(n++) + profile.name;
+      CIInput input = fixtures::MakeInput(source.path, probe, 0, 0);
+      TaskOutput output = fixtures::MakeOutput(path, profile.format, 0, "libx264", profile.width,
+                                               profile.height, 30, 768000, "libfaac", 44100, 2, 128000);
+      ConvertEvents events;
+      ASSERT_EQ(ConvertOne(input, output, events).end, kConvertFinished) << events.log;
+      PictureFacts facts = ReadPicture(path);
+      EXPECT_EQ(facts.pixelFormat, "yuv420p");
+      EXPECT_TRUE(facts.profile == FF_PROFILE_H264_BASELINE ||
+                  facts.profile == FF_PROFILE_H264_CONSTRAINED_BASELINE)
+          << avcodec_profile_name(AV_CODEC_ID_H264, facts.profile);
+      EXPECT_EQ(facts.level, 30);
+      EXPECT_FALSE(facts.bFrames);
+      MediaProbeInfo converted = ProbeOrFail(path);
+      EXPECT_EQ(converted.videoChroma, 420);
+      EXPECT_EQ(converted.videoLevel, 30);
+    }
+  }
+  // A profile may still name its own.
+  const std::string path = out.path() + "main.mp4";
+  MediaProbeInfo probe = ProbeOrFail(m.h264Yuv444);
+  CIInput input = fixtures::MakeInput(m.h264Yuv444, probe, 0, 0);
+  TaskOutput output = fixtures::MakeOutput(path, "mp4", 0, "libx264", 320, 240, 30, 768000, "libfaac", 44100,
+                                           2, 128000, "-profile:v main -level 3.1");
+  ConvertEvents events;
+  ASSERT_EQ(ConvertOne(input, output, events).end, kConvertFinished) << events.log;
+  PictureFacts facts = ReadPicture(path);
+  EXPECT_EQ(facts.profile, FF_PROFILE_H264_MAIN);
+  EXPECT_EQ(facts.level, 31);
+  EXPECT_EQ(facts.pixelFormat, "yuv420p");
+}
+
+// A 16:9 picture in the 4:3 preview area keeps its shape: black bands above and below.
+TEST(FfConverterProtocol, PreviewKeepsThePicturesAspect) {
+  const auto& m = GetMedia();
+  platform::TempFolder out("ffmedia-wide");
+  PlugPtr<I_FfConverter> converter;
+  ASSERT_TRUE(converter.Create("FfConverter"));
+  ConvertEvents events;
+  ConverterSetup setup{};
+  setup.preview = 1;
+  setup.previewWidth = 320;
+  setup.previewHeight = 240;
+  setup.events = &events;
+  converter->SetUp(&setup);
+  MediaProbeInfo probe = ProbeOrFail(m.wideWhiteMp4);
+  CIInput input = fixtures::MakeInput(m.wideWhiteMp4, probe, 0, 0);
+  // Kept at the source size: the output is 16:9 too.
+  TaskOutput output = fixtures::MakeOutput(out.path() + "wide.mp4", "mp4", 0, "mpeg4", 0, 0, 25, 800000,
+                                           "libfaac", 44100, 2, 96000);
+  converter->AddTask(&output, &input);
+  ASSERT_TRUE(converter->Start());
+  RunResult run = PollToEnd(converter.get(), 1);
+  ASSERT_EQ(run.end, kConvertFinished) << events.log;
+  ASSERT_FALSE(events.frames.empty());
+  const std::vector<std::uint8_t>& frame = events.frames.back();
+  ASSERT_EQ(frame.size(), 320u * 240 * 3);
+  auto pixel = [&](int x, int y) { return frame[(static_cast<std::size_t>(y) * 320 + x) * 3]; };
+  // 320 wide at 16:9 is 180 high: rows 30 to 209 hold the picture.
+  for (int x : {0, 160, 319}) {
+    EXPECT_LT(pixel(x, 2), 30) << "black band above, x " << x;
+    EXPECT_LT(pixel(x, 27), 30) << "black band above, x " << x;
+    EXPECT_GT(pixel(x, 33), 200) << "picture, x " << x;
+    EXPECT_GT(pixel(x, 206), 200) << "picture, x " << x;
+    EXPECT_LT(pixel(x, 212), 30) << "black band below, x " << x;
+    EXPECT_LT(pixel(x, 237), 30) << "black band below, x " << x;
+  }
 }
 
 TEST(FfConverterProtocol, TrimmedVideoRangeLastsTheRangeWithinOneFrame) {
@@ -948,8 +1129,14 @@ TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
   std::string address = "dvd:" + m.dvd + "/1";
   MediaProbeInfo probe = ProbeOrFail(address);
   ASSERT_EQ(probe.subtitleCount, 1);
-  // The box spans x 100-620 and y 400-500 of 720x576; the preview is 180x144.
-  auto boxPixel = [](const std::vector<std::uint8_t>& frame) { return frame[(112 * 180 + 90) * 3 + 1]; };
+  // The box spans x 100-620 and y 400-500 of 720x576; the picture lies in the 192x144 preview
+  // at its display aspect, centred.
+  ASSERT_GT(probe.aspectWidth, 0);
+  ASSERT_GT(probe.aspectHeight, 0);
+  const double aspect = double(probe.aspectWidth) / probe.aspectHeight;
+  const double shownHeight = std::min(144.0, 192 / aspect), top = (144 - shownHeight) / 2;
+  const int boxRow = static_cast<int>(top + shownHeight * 450 / 576);
+  auto boxPixel = [&](const std::vector<std::uint8_t>& frame) { return frame[(boxRow * 192 + 96) * 3 + 1]; };
   std::uint8_t shown[2] = {};
   for (int withSubtitle = 0; withSubtitle < 2; ++withSubtitle) {
     PlugPtr<I_FfConverter> converter;
@@ -957,7 +1144,7 @@ TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
     ConvertEvents events;
     ConverterSetup setup{};
     setup.preview = 1;
-    setup.previewWidth = 180;
+    setup.previewWidth = 192;
     setup.previewHeight = 144;
     setup.events = &events;
     converter->SetUp(&setup);

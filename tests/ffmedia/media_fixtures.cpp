@@ -65,6 +65,41 @@ struct MediaHolder {
       args.insert(args.end(), {"-c:a", "pcm_s16le", media.nineSoundsMka});
       MakeOrDie(ffmpeg(args), media.nineSoundsMka);
     }
+    const std::vector<std::string> tags = {"-metadata", "title=Tagged Title",
+                                           "-metadata", "artist=Tagged Artist",
+                                           "-metadata", "album=Tagged Album",
+                                           "-metadata", "genre=Tagged Genre",
+                                           "-metadata", "track=7"};
+    auto tagged = [&](const std::string& path, const char* codec) {
+      std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                       "sine=frequency=440:sample_rate=44100:duration=2"};
+      args.insert(args.end(), tags.begin(), tags.end());
+      args.insert(args.end(), {"-c:a", codec, path});
+      MakeOrDie(ffmpeg(args), path);
+    };
+    media.taggedFlac = f + "tagged.flac";
+    tagged(media.taggedFlac, "flac");
+    media.taggedOgg = f + "tagged.ogg";
+    tagged(media.taggedOgg, "libvorbis");
+    auto h264 = [&](const std::string& path, const char* size, std::vector<std::string> video) {
+      std::vector<std::string> args = {
+          "-f", "lavfi", "-i", std::string("testsrc=size=") + size + ":rate=25:duration=1",
+          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1"};
+      args.insert(args.end(), video.begin(), video.end());
+      args.insert(args.end(), {"-c:a", "aac", "-shortest", path});
+      MakeOrDie(ffmpeg(args), path);
+    };
+    media.h264Yuv444 = f + "h264_444.mp4";
+    h264(media.h264Yuv444, "320x240", {"-c:v", "libx264", "-pix_fmt", "yuv444p"});
+    media.h264Yuv422 = f + "h264_422.mp4";
+    h264(media.h264Yuv422, "320x240", {"-c:v", "libx264", "-pix_fmt", "yuv422p"});
+    media.h264High = f + "h264_high.mp4";
+    h264(media.h264High, "320x240", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-profile:v", "high"});
+    media.wideWhiteMp4 = f + "wide_white.mp4";
+    MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "color=c=white:size=640x360:rate=25:duration=1", "-f", "lavfi",
+                      "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-q:v", "2",
+                      "-c:a", "aac", "-shortest", media.wideWhiteMp4}),
+              media.wideWhiteMp4);
     media.short09Wav = f + "short09.wav";
     MakeOrDie(ffmpeg({"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=0.9", media.short09Wav}),
               "short");

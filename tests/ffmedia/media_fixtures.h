@@ -27,6 +27,12 @@ struct Media {
   std::string exact1Wav;      // 1.0 s
   std::string corruptMp3;
   std::string truncatedMp4;  // the first 20000 bytes of a file whose index lies at its end
+  std::string taggedFlac;    // 2 s FLAC with title, artist, album, genre and track tags
+  std::string taggedOgg;     // 2 s Ogg Vorbis with the same tags (kept on its stream)
+  std::string h264Yuv444;    // 1 s, 320x240 H.264 in 4:4:4 (High 4:4:4 Predictive) with AAC sound
+  std::string h264Yuv422;    // 1 s, 320x240 H.264 in 4:2:2 (High 4:2:2) with AAC sound
+  std::string h264High;      // 1 s, 320x240 H.264 High in 4:2:0 with B-frames, AAC sound
+  std::string wideWhiteMp4;  // 1 s, 640x360 (16:9) white pictures with sound
   std::string dvd;           // VIDEO_TS folder: title 1 of 6 s in chapters at 0, 2, 4 s; title 2 of 4 s
 };
 

@@ -46,5 +46,9 @@ inline MediaProbeInfo VideoProbe(double seconds, int width = 640, int height = 4
   probe.width = width;
   probe.height = height;
   SetText(probe.videoCodecName, sizeof probe.videoCodecName, "h264");
+  probe.videoProfile = 578;  // Constrained Baseline 3.0, 4:2:0, 8 bits: what the device plays
+  probe.videoLevel = 30;
+  probe.videoChroma = 420;
+  probe.videoBitDepth = 8;
   return probe;
 }

@@ -308,6 +308,10 @@ MediaProbeInfo PlayableVideo() {
   info.frameRateDen = 1001;
   info.videoBitRate = 2500000;
   std::strncpy(info.videoCodecName, "h264", sizeof info.videoCodecName - 1);
+  info.videoProfile = 578;  // Constrained Baseline
+  info.videoLevel = 30;
+  info.videoChroma = 420;
+  info.videoBitDepth = 8;
   return info;
 }
 
@@ -361,6 +365,40 @@ TEST(Playability, Boundaries) {
   std::strncpy(info.videoCodecName, "mpeg4", sizeof info.videoCodecName - 1);
   info.videoBitRate = 2500001;
   cases.push_back({"mpeg4 above 2500000", info, true, "/v/a.m4v", false});
+  // What the device's picture decoder takes: 8-bit 4:2:0, and for H.264 Baseline up to 3.0.
+  struct Picture {
+    const char* label;
+    const char* codec;
+    std::int32_t profile, level;
+    std::int16_t chroma, depth;
+    bool playable;
+  };
+  const Picture pictures[] = {
+      {"h264 Baseline 3.0", "h264", 66, 30, 420, 8, true},
+      {"h264 Baseline 1.3", "h264", 66, 13, 420, 8, true},
+      {"h264 Baseline 3.1", "h264", 66, 31, 420, 8, false},
+      {"h264 Main", "h264", 77, 30, 420, 8, false},
+      {"h264 High", "h264", 100, 30, 420, 8, false},
+      {"h264 High 4:4:4 Predictive", "h264", 244, 30, 444, 8, false},
+      {"h264 High 4:2:2", "h264", 122, 30, 422, 8, false},
+      {"h264 Baseline in 4:4:4", "h264", 66, 30, 444, 8, false},
+      {"h264 10-bit", "h264", 66, 30, 420, 10, false},
+      {"h264 profile unknown", "h264", 0, 30, 420, 8, false},
+      {"h264 level unknown", "h264", 66, 0, 420, 8, false},
+      {"mpeg4 Simple", "mpeg4", 0, 0, 420, 8, true},
+      {"mpeg4 in 4:2:2", "mpeg4", 0, 0, 422, 8, false},
+      {"colour format unknown", "mpeg4", 0, 0, 0, 0, false},
+  };
+  for (const Picture& p : pictures) {
+    info = PlayableVideo();
+    std::memset(info.videoCodecName, 0, sizeof info.videoCodecName);
+    std::strncpy(info.videoCodecName, p.codec, sizeof info.videoCodecName - 1);
+    info.videoProfile = p.profile;
+    info.videoLevel = p.level;
+    info.videoChroma = p.chroma;
+    info.videoBitDepth = p.depth;
+    cases.push_back({p.label, info, true, "/v/a.mp4", p.playable});
+  }
   for (const Case& c : cases)
     EXPECT_EQ(IsPlayableOnDevice(c.info, c.videoAllowed, U16(c.path)), c.playable) << c.label;
 }

@@ -400,6 +400,56 @@ TEST_F(TrackVaultTest, CategoriesFollowWhatTheDeviceHolds) {
   EXPECT_GT(device->GetVideoSize(), 0u);
 }
 
+// The transfer worker finds a track's category by asking each category for its key.
+TEST_F(TrackVaultTest, ContainersAnswerOnlyForTheTracksTheyHold) {
+  std::string root = fixture.MakeIPod("owners");
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) files.push_back(fixture.MakeAudio("o" + std::to_string(i) + ".mp3", "o"));
+  fixture.AddTracksWithLibgpod(root, files, "Some");
+  EditTracks(root, [&](Itdb_Track* track, int n) {
+    track->mediatype = n == 1 ? ITDB_MEDIATYPE_MOVIE : ITDB_MEDIATYPE_AUDIO;
+  });
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  ASSERT_NE(db, nullptr);
+  Itdb_Playlist* some = itdb_playlist_by_name(db, const_cast<gchar*>("Some"));
+  ASSERT_NE(some, nullptr);
+  itdb_playlist_remove_track(some, static_cast<Itdb_Track*>(g_list_last(db->tracks)->data));
+  ASSERT_TRUE(itdb_write(db, nullptr));
+  itdb_free(db);
+  fixture.AddPhotosWithLibgpod(root, {fixture.MakePicture("o.png")});
+  fixture.SetFolders({root});
+  VaultMedium medium(FoldersOnly());
+  medium.Start();
+  IPodDevice* device = medium.GetDevice(0);
+  IPodContainer* music = Category(device, kIPodKindMusic);
+  IPodContainer* video = Category(device, kIPodKindVideo);
+  IPodContainer* photos = Category(device, kIPodKindPhoto);
+  IPodContainer* playlist = PlaylistContainer(device, 0);
+  ASSERT_TRUE(music && video && photos && playlist);
+  ASSERT_EQ(music->GetTrackCount(), 2u);
+  ASSERT_EQ(video->GetTrackCount(), 1u);
+  ASSERT_EQ(photos->GetTrackCount(), 1u);
+  ASSERT_EQ(playlist->GetTrackCount(), 2u);
+  const std::uint32_t first = music->GetTrackKey(0), last = music->GetTrackKey(1);
+  const std::uint32_t movie = video->GetTrackKey(0), photo = photos->GetTrackKey(0);
+  struct Case {
+    IPodContainer* list;
+    std::uint32_t key;
+    bool held;
+  } cases[] = {{music, first, true},     {music, movie, false},   {music, photo, false},
+               {video, movie, true},     {video, first, false},   {video, photo, false},
+               {photos, photo, true},    {photos, first, false},  {photos, movie, false},
+               {playlist, first, true},  {playlist, movie, true}, {playlist, last, false},
+               {playlist, photo, false}, {music, 9999, false}};
+  for (const Case& c : cases) {
+    IPodTrack* track = c.list->GetTrack(c.key);
+    EXPECT_EQ(track != nullptr, c.held) << "kind " << c.list->GetKind() << " key " << c.key;
+    if (track) {
+      EXPECT_EQ(track->GetKey(), c.key);
+    }
+  }
+}
+
 TEST_F(TrackVaultTest, ADatabaseNamingFilesOutsideTheDeviceIsNotFollowed) {
   std::string root = fixture.MakeIPod("hostile");
   fixture.AddTracksWithLibgpod(root, {fixture.MakeAudio("h.mp3", "h")}, "L");
@@ -694,6 +744,55 @@ TEST_F(BatchTest, PlaylistCallsOutsideABatchCommitOnTheirOwn) {
   std::string otherRoot = fixture.MakeIPod("other");
   VaultDevice other(otherRoot, "");
   EXPECT_EQ(other.DeletePlaylist(PlaylistContainer(device, 0), 0), kIPodBadArgument);
+}
+
+// The members of a playlist as written, read back by libgpod.
+std::vector<std::string> WrittenMembers(const std::string& root, const char* name) {
+  std::vector<std::string> titles;
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  if (db == nullptr) return titles;
+  if (Itdb_Playlist* playlist = itdb_playlist_by_name(db, const_cast<gchar*>(name)))
+    for (GList* item = playlist->members; item; item = item->next)
+      titles.push_back(static_cast<Itdb_Track*>(item->data)->title);
+  itdb_free(db);
+  return titles;
+}
+
+// Many adds in one batch go to the end of the list, once each, also around other changes.
+TEST_F(BatchTest, TracksAddedOneByOneEndTheListOnceEach) {
+  const std::uint32_t one = music->GetTrackKey(0), two = music->GetTrackKey(1);
+  ASSERT_TRUE(device->BeginUpdate());
+  IPodListEntry* entry = nullptr;
+  ASSERT_EQ(device->CreatePlaylist(u"Many", &entry, 0), kIPodOk);
+  IPodContainer* many = device->GetContainer(entry->GetId(), false);
+  ASSERT_NE(many, nullptr);
+  struct Step {
+    std::function<std::uint8_t()> change;
+    std::vector<std::string> titles;
+  };
+  const Step steps[] = {
+      {[&] { return device->AddTrackToPlaylist(two, many, 0); }, {"Old2"}},
+      {[&] { return device->AddTrackToPlaylist(one, many, 0); }, {"Old2", "Old1"}},
+      {[&] { return device->AddTrackToPlaylist(two, many, 0); }, {"Old2", "Old1"}},  // already there
+      {[&] { return many->RemoveTrack(two); }, {"Old1"}},
+      {[&] { return device->AddTrackToPlaylist(two, many, 0); }, {"Old1", "Old2"}},
+      {[&] { return device->AddTrackToPlaylist(one, many, 0); }, {"Old1", "Old2"}},
+      {[&] { return many->RemoveTrack(one); }, {"Old2"}},
+      {[&] { return many->RemoveTrack(two); }, {}},
+      {[&] { return device->AddTrackToPlaylist(one, many, 0); }, {"Old1"}},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(step.change(), kIPodOk);
+    EXPECT_EQ(Titles(many), step.titles);
+  }
+  EXPECT_EQ(device->AddTrackToPlaylist(two, PlaylistContainer(device, 0), 0), kIPodOk);
+  ASSERT_TRUE(device->CommitUpdate());
+  EXPECT_EQ(WrittenMembers(root, "Many"), std::vector<std::string>({"Old1"}));
+  EXPECT_EQ(WrittenMembers(root, "Old list"), std::vector<std::string>({"Old1", "Old2"}));
+  // Outside a batch each add is written at once, after the re-read too.
+  EXPECT_EQ(device->AddTrackToPlaylist(two, many, 0), kIPodOk);
+  EXPECT_EQ(device->AddTrackToPlaylist(one, many, 0), kIPodOk);
+  EXPECT_EQ(WrittenMembers(root, "Many"), std::vector<std::string>({"Old1", "Old2"}));
 }
 
 TEST_F(BatchTest, AddFileRefusesWhatTheListDoesNotTake) {

@@ -25,6 +25,7 @@
 #include "skin/skin_animation.h"
 #include "skin/ss_button.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/trackvault/ipod_fixture.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
@@ -452,6 +453,43 @@ TEST_F(WorkerTest, CopyToAnotherDeviceByListAndByDevice) {
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10)) << "the source is unchanged";
   ExpectNoOrphans(second, "the target");
   EXPECT_TRUE(fs::is_empty(passRoot)) << "the passing files and folders are gone";
+}
+
+// Photos and videos go into the target's lists of their own kind, found by the source list
+// that holds them.
+TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
+  const std::string movie = ipods.folder() + "clip.mp4";
+  ASSERT_TRUE(
+      testsupport::Run({"ffmpeg",    "-v",      "error",      "-y",
+                        "-f",        "lavfi",   "-i",         "testsrc=size=320x240:rate=25:duration=1",
+                        "-f",        "lavfi",   "-i",         "sine=frequency=440:duration=1",
+                        "-c:v",      "libx264", "-profile:v", "baseline",
+                        "-pix_fmt",  "yuv420p", "-c:a",       "aac",
+                        "-shortest", movie}));
+  ipods.AddPhotosWithLibgpod(root, {ipods.MakePicture("shot.png")});
+  const std::string second = MakeIPodWithSongs("pod2", "Second iPod", 0);
+  ipods.SetFolders({root, second});
+  medium.reset();
+  StartMedium();
+  ASSERT_EQ(medium->GetDeviceCount(), 2u);
+  IPodDevice* target = medium->GetDevice(1);
+  if (Text(target, &IPodDevice::GetName) != "Second iPod") std::swap(device, target);
+  IPodContainer* videos = device->GetContainer(kIPodKindVideo, true);
+  IPodContainer* photos = device->GetContainer(kIPodKindPhoto, true);
+  ASSERT_TRUE(videos && photos);
+  ASSERT_EQ(videos->AddFile(U16(movie).c_str()), kIPodOk);
+  ASSERT_EQ(photos->GetTrackCount(), 1u);
+  ProgressTaskList items = TrackItems(videos);
+  ProgressTaskList photoItems = TrackItems(photos);
+  items.insert(items.end(), photoItems.begin(), photoItems.end());
+  ASSERT_EQ(items.size(), 2u);
+  DoProgress worker;
+  RecordingProgress progress(worker);
+  EXPECT_EQ(worker.CopyToiPod(target, nullptr, items, medium.get(), device), 2);
+  EXPECT_EQ(progress.failed, 0);
+  EXPECT_EQ(target->GetContainer(kIPodKindVideo, true)->GetTrackCount(), 1u);
+  EXPECT_EQ(target->GetContainer(kIPodKindPhoto, true)->GetTrackCount(), 1u);
+  EXPECT_EQ(target->GetContainer(kIPodKindMusic, true)->GetTrackCount(), 0u);
 }
 
 // ---- the window, headless ----
