@@ -249,7 +249,11 @@ IPodContainer* DoProgress::TargetCategoryFor(std::uint32_t kind) const {
 std::uint8_t DoProgress::CopyTrackToDevice(std::uint32_t key) {
   IPodContainer* source = SourceCategoryOf(key);
   if (source == nullptr) return kIPodNotFound;
-  IPodContainer* target = container_ ? container_ : TargetCategoryFor(source->GetKind());
+  // A device chosen as a whole stands for its first category; a track of another kind goes into
+  // the category of its own kind there, as the list it came from was.
+  IPodContainer* target = container_;
+  if (target == nullptr || (target->IsMaster() && target->GetKind() != source->GetKind()))
+    target = TargetCategoryFor(source->GetKind());
   if (target == nullptr) return kIPodRefused;
   const std::string folder = passFolder_->path() + std::to_string(++passCount_) + "/";
   if (mkdir(folder.c_str(), 0700) != 0) return kIPodFileError;

@@ -267,6 +267,30 @@ TEST_F(ClipMorph, CopiesTracksFromOneIPodToAnother) {
   EXPECT_EQ(ReadIPod(ipod).tracks.size(), 2u);
 }
 
+// The device is chosen as a whole: the film goes into its Video list, not its first (Music).
+TEST_F(ClipMorph, CopiesAVideoFromOneIPodToAnother) {
+  std::string second = app.folder() + "second/";
+  MakeIPod(second, "Second iPod");
+  Tags clip{"Clip"};
+  clip.mediaType = 0x2;  // a film
+  std::string film = MakeVideo(app.folder() + "clip.mp4", 2, "320x240", {"-c:v", "mpeg4", "-c:a", "aac"});
+  StartWithIPod({{film, clip}}, ipod + ":" + second);
+  app.WaitRow("TntTreeDevice", "Second iPod");
+  OpenCategory("Video");
+  Check("Clip");
+  app.Key("TntListDetail", "F8");
+  app.WaitShown("ToiPodForm1");
+  app.ClickRow("ToiPodForm1/TntTree", "Second iPod");
+  app.Click("ToiPodForm1/OK");
+  std::string said = FinishProgress();
+  EXPECT_TRUE(Has(said, "1 files are successfully handled.")) << said;
+  IPodContent content = ReadIPod(second);
+  ASSERT_EQ(Titles(content), (std::vector<std::string>{"Clip"}));
+  EXPECT_TRUE(content.tracks[0].mediaType & 0x2) << content.tracks[0].mediaType;
+  EXPECT_FALSE(ReadMedia(content.tracks[0].path).videoCodec.empty());
+  EXPECT_TRUE(content.unnamedFiles.empty());
+}
+
 TEST_F(ClipMorph, DeletesCheckedTracks) {
   StartWithIPod({Song("Alpha"), Song("Bravo")});
   OpenCategory("Music");
