@@ -25,6 +25,10 @@ void CheckLength(double seconds, const char* what) {
 
 }  // namespace
 
+// A huge allocation fails as in the shipped build, where libdvdread takes the null answer as a
+// read error, instead of ending the run.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The checker is built beside the target's libraries, not in the target's own folder.
   platform::OverrideProgramFolder(SUITE_FUZZ_HELPER_FOLDER);
