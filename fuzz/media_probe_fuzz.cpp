@@ -1,5 +1,9 @@
 // Probes a media file, as the preview module's Probe does, and checks that what it fills in
 // stays within its fields: counts within the tables, texts ended, no negative sizes.
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +21,14 @@ bool Ended(const char (&text)[N]) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // FFmpeg's decoders take well over a gigabyte for some files of a few bytes (a WAV header
+  // with many channels and a huge block size): a library fault of its own, which would end every
+  // run here. Single allocations past this fail in FFmpeg instead, as a read error.
+  av_max_alloc(64 << 20);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::TempFolder folder("fuzzprobe");

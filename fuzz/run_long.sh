@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(ringtone_list_fuzz option_store_fuzz profile_store_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(ringtone_list_fuzz option_store_fuzz profile_store_fuzz media_probe_fuzz dvd_listing_fuzz ipod_load_fuzz)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSUITE_WERROR=ON -DSUITE_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets
