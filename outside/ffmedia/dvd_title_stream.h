@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/ffmedia/dvd_address.h"
+#include "plug/dvd_address.h"
 #include "outside/ffmedia/dvd_disc.h"
 
 namespace ffmedia {
