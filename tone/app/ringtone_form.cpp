@@ -124,13 +124,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 
   InitControls();
 
-  ringtoneProfile.FormatExt = u".m4r";
-  ringtoneProfile.FormatName = u"ipod";
-  ringtoneProfile.AudioFormat = 1;
-  ringtoneProfile.AudioCodecName = u"libfaac";
-  ringtoneProfile.SampleRate = 44100;
-  ringtoneProfile.AudioBitRate = 64000;
-  ringtoneProfile.Channel = 2;
+  ringtoneProfile = RingtoneProfileSetting();
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
