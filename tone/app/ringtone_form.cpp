@@ -34,6 +34,7 @@
 #include "ui/file_dialog.h"
 #include "ui/mask_edit.h"
 #include "ui/message_box.h"
+#include "ui/q_text.h"
 #include "ui/timer.h"
 #include "ui/virtual_tree_view.h"
 
@@ -62,7 +63,7 @@ const MuiContext& Environment() {
   return context ? *context : none;
 }
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+using ui::Q;
 
 QString WithDelimiter(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
