@@ -17,6 +17,7 @@
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
 #include "ui/message_box.h"
+#include "ui/q_text.h"
 #include "ui/timer.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int kPollInterval = 200;  // ms
 constexpr int kBarLeft = 48;
 constexpr int kBarWidth = 434;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+using ui::Q;
 
 // seconds × 100 ÷ whole length, at most 100. A length below one second is done as soon as
 // any progress of it is reported.

@@ -12,6 +12,7 @@
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "platform/folder_search.h"
 #include "platform/text.h"
+#include "plug/dvd_address.h"
 #include "plug/i_ff_preview.h"
 #include "ui/application.h"
 
@@ -166,7 +167,7 @@ void ReadTitleSet(TVirtualStringTreeHelper& model, const std::u16string& ifoPath
     if (!(length > 0)) continue;
     if (Cancelled(model)) return;
 
-    const std::string address = Format("dvd:%s/%d", discPath.c_str(), titleNumber);
+    const std::string address = MakeDvdAddress(discPath, titleNumber);
     MediaProbeInfo probe{};
     if (!prober->Probe(address.c_str(), &probe)) continue;
     DvdVideoAttributes video{};
@@ -229,7 +230,7 @@ void ReadTitleSet(TVirtualStringTreeHelper& model, const std::u16string& ifoPath
         if (!(lengths[static_cast<std::size_t>(c)] > 0)) continue;
         probe.duration = lengths[static_cast<std::size_t>(c)];
         const std::u16string chapterName = Wide(Format("Chapter_%.2d_%.2d", titleNumber, c + 1));
-        const std::string chapterAddress = Format("dvd:%s/%d:%d", discPath.c_str(), titleNumber, c + 1);
+        const std::string chapterAddress = MakeDvdAddress(discPath, titleNumber, c + 1);
         if (model.onAcceptFile && !model.onAcceptFile(Wide(chapterAddress), probe)) continue;
         MuiItemInfo* chapter =
             model.BuildItem(chapterName, Wide(chapterAddress), probe, kSourceDvdChapter, profile, false);

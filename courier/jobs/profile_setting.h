@@ -37,3 +37,6 @@ struct ProfileSetting {
 
   bool InGroup(std::int32_t groupId) const;
 };
+
+// The one output both ringtone windows convert to: AAC in an .m4r, 44100 Hz, 64 kbit/s, stereo.
+ProfileSetting RingtoneProfileSetting();

@@ -43,13 +43,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
     return probe.audioCount > 0;
   };
 
-  ringtoneProfile.FormatExt = u".m4r";
-  ringtoneProfile.FormatName = u"ipod";
-  ringtoneProfile.AudioFormat = 1;
-  ringtoneProfile.AudioCodecName = u"libfaac";
-  ringtoneProfile.SampleRate = 44100;
-  ringtoneProfile.AudioBitRate = 64000;
-  ringtoneProfile.Channel = 2;
+  ringtoneProfile = RingtoneProfileSetting();
   cbConvert->setChecked(true);
   converting = false;
 

@@ -41,6 +41,7 @@
 #include "ui/bitmap.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
+#include "ui/q_text.h"
 #include "ui/temp_cursor.h"
 #include "ui/timer.h"
 #include "ui/virtual_tree_view.h"
@@ -85,7 +86,7 @@ constexpr int kTreeGap = 2;
 constexpr int kInitialColumnWidths[] = {90, 90, 72, 107, 107, 75};
 constexpr const char16_t* kInitialColumns[] = {u"Name", u"Time", u"Size", u"Artist", u"Album", u"Genre"};
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+using ui::Q;
 
 QLabel* MakeLabel(QWidget* parent, int x, int y, int width, int height = kRowHeight,
                   const QString& text = QString()) {

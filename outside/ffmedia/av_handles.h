@@ -33,9 +33,6 @@ struct SwsFree {
 struct AudioFifoFree {
   void operator()(AVAudioFifo* p) const { av_audio_fifo_free(p); }
 };
-struct DictionaryFree {
-  void operator()(AVDictionary* p) const { av_dict_free(&p); }
-};
 // An output context with its file, if one was opened.
 struct OutputContextFree {
   void operator()(AVFormatContext* p) const {

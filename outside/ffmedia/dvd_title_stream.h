@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "outside/ffmedia/dvd_address.h"
 #include "outside/ffmedia/dvd_disc.h"
+#include "plug/dvd_address.h"
 
 namespace ffmedia {
 

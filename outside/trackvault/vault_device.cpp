@@ -45,9 +45,6 @@ constexpr const char* kJournalName = "TrackVault.journal";
 // Longest playlist name kept, in bytes of UTF-8.
 constexpr std::size_t kMaxPlaylistNameBytes = 255;
 
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 struct GFree {
   void operator()(void* p) const { g_free(p); }
 };

@@ -81,6 +81,24 @@ class ClipMorph : public ::testing::Test {
     return rows;
   }
 
+  // A new playlist of the selected device, named in the editor the program opens over it.
+  void NewPlaylist(const std::string& name) {
+    app.Key("TntTreeDevice", "F3");
+    app.WaitShown("EdtTree");
+    app.Type("EdtTree", name);
+    app.Key("EdtTree", "Return");
+    app.WaitRow("TntTreeDevice", name);
+  }
+
+  // Copies the checked tracks with F8 to the device named `device`, chosen as a whole.
+  std::string CopyCheckedTo(const std::string& device) {
+    app.Key("TntListDetail", "F8");
+    app.WaitShown("ToiPodForm1");
+    app.ClickRow("ToiPodForm1/TntTree", device);
+    app.Click("ToiPodForm1/OK");
+    return FinishProgress();
+  }
+
   // Waits for the transfer's progress window to end (its OK button shows), answers a box it
   // may raise with OK, reads its summary ("N files are successfully handled.\nM files are fail
   // to handle.") and closes it with OK.
@@ -256,11 +274,7 @@ TEST_F(ClipMorph, CopiesTracksFromOneIPodToAnother) {
   app.WaitRow("TntTreeDevice", "Second iPod");
   OpenCategory("Music");
   Check("Alpha");
-  app.Key("TntListDetail", "F8");
-  app.WaitShown("ToiPodForm1");
-  app.ClickRow("ToiPodForm1/TntTree", "Second iPod");
-  app.Click("ToiPodForm1/OK");
-  FinishProgress();
+  CopyCheckedTo("Second iPod");
   IPodContent content = ReadIPod(second);
   EXPECT_EQ(Titles(content), (std::vector<std::string>{"Alpha"}));
   EXPECT_TRUE(content.unnamedFiles.empty());
@@ -278,11 +292,7 @@ TEST_F(ClipMorph, CopiesAVideoFromOneIPodToAnother) {
   app.WaitRow("TntTreeDevice", "Second iPod");
   OpenCategory("Video");
   Check("Clip");
-  app.Key("TntListDetail", "F8");
-  app.WaitShown("ToiPodForm1");
-  app.ClickRow("ToiPodForm1/TntTree", "Second iPod");
-  app.Click("ToiPodForm1/OK");
-  std::string said = FinishProgress();
+  std::string said = CopyCheckedTo("Second iPod");
   EXPECT_TRUE(Has(said, "1 files are successfully handled.")) << said;
   IPodContent content = ReadIPod(second);
   ASSERT_EQ(Titles(content), (std::vector<std::string>{"Clip"}));
@@ -308,11 +318,7 @@ TEST_F(ClipMorph, DeletesCheckedTracks) {
 TEST_F(ClipMorph, MakesRenamesAndDeletesAPlaylist) {
   StartWithIPod({Song("Alpha")});
   app.ClickRow("TntTreeDevice", "Journey iPod");
-  app.Key("TntTreeDevice", "F3");
-  app.WaitShown("EdtTree");
-  app.Type("EdtTree", "Road");
-  app.Key("EdtTree", "Return");
-  app.WaitRow("TntTreeDevice", "Road");
+  NewPlaylist("Road");
   auto playlists = [&] {
     std::vector<std::string> names;
     for (const auto& [name, titles] : ReadIPod(ipod).playlists) names.push_back(name);
@@ -340,11 +346,7 @@ TEST_F(ClipMorph, MakesRenamesAndDeletesAPlaylist) {
 TEST_F(ClipMorph, DragsTracksOntoAPlaylist) {
   StartWithIPod({Song("Alpha"), Song("Bravo")});
   app.ClickRow("TntTreeDevice", "Journey iPod");
-  app.Key("TntTreeDevice", "F3");
-  app.WaitShown("EdtTree");
-  app.Type("EdtTree", "Road");
-  app.Key("EdtTree", "Return");
-  app.WaitRow("TntTreeDevice", "Road");
+  NewPlaylist("Road");
   OpenCategory("Music");
   app.ClickRow("TntListDetail", "Bravo");
   app.DragRow("TntListDetail", "Bravo", "TntTreeDevice", "Road");
@@ -364,11 +366,7 @@ TEST_F(ClipMorph, BacksUpAndRestoresTheDatabase) {
   app.Choose({backup});
   app.Until({"ping"}, [&](const Result&) { return Exists(backup); });
 
-  app.Key("TntTreeDevice", "F3");
-  app.WaitShown("EdtTree");
-  app.Type("EdtTree", "Road");
-  app.Key("EdtTree", "Return");
-  app.WaitRow("TntTreeDevice", "Road");
+  NewPlaylist("Road");
   ASSERT_EQ(ReadIPod(ipod).playlists.size(), 2u);
 
   app.ClickRow("TntTreeDevice", "Journey iPod");

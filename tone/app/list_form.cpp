@@ -18,6 +18,7 @@
 #include "ui/action_list.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
+#include "ui/q_text.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 // Shown instead of an empty list when the phone has a list that cannot be read.
 constexpr char kUnreadableListMessage[] = "The ringtone list on the iPhone cannot be read.";
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+using ui::Q;
 
 }  // namespace
 

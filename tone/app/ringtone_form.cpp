@@ -34,6 +34,7 @@
 #include "ui/file_dialog.h"
 #include "ui/mask_edit.h"
 #include "ui/message_box.h"
+#include "ui/q_text.h"
 #include "ui/timer.h"
 #include "ui/virtual_tree_view.h"
 
@@ -62,7 +63,7 @@ const MuiContext& Environment() {
   return context ? *context : none;
 }
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+using ui::Q;
 
 QString WithDelimiter(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
@@ -124,13 +125,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 
   InitControls();
 
-  ringtoneProfile.FormatExt = u".m4r";
-  ringtoneProfile.FormatName = u"ipod";
-  ringtoneProfile.AudioFormat = 1;
-  ringtoneProfile.AudioCodecName = u"libfaac";
-  ringtoneProfile.SampleRate = 44100;
-  ringtoneProfile.AudioBitRate = 64000;
-  ringtoneProfile.Channel = 2;
+  ringtoneProfile = RingtoneProfileSetting();
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

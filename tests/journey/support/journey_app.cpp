@@ -58,29 +58,6 @@ std::string ShotFolder() {
 
 }  // namespace
 
-bool RunProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 JourneyApp::JourneyApp(const std::string& launcher) : launcher_(launcher) {
   if (!RunProgram({"cp", "-a", SUITE_BUNDLE_DIR, bundle()}) ||
       !RunProgram({"cp", JOURNEY_PERSON_LIBRARY, folder()}))

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/temp_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 // One run of a product as a user starts it: a copy of the built bundle in a private folder,
 // its launcher started there with a home folder of its own and the person preloaded, and the
@@ -118,9 +120,9 @@ class JourneyApp {
   int exitStatus_ = -1;
 };
 
+using testsupport::Exists;
+using testsupport::ReadFile;
 // Runs a program with arguments (no shell) and returns whether it exited with 0.
-bool RunProgram(const std::vector<std::string>& arguments);
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
+inline bool RunProgram(const std::vector<std::string>& arguments) { return testsupport::Run(arguments); }
 
 }  // namespace journey

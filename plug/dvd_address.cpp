@@ -1,11 +1,13 @@
-#include "outside/ffmedia/dvd_address.h"
+#include "plug/dvd_address.h"
 
 #include <charconv>
+#include <string_view>
 
-namespace ffmedia {
+#include "plug/ff_media_records.h"
+
 namespace {
 
-constexpr std::string_view kPrefix = "dvd:";
+constexpr std::string_view kPrefix = kDvdAddressPrefix;
 
 std::optional<int> PositiveNumber(std::string_view text) {
   int value = 0;
@@ -16,6 +18,12 @@ std::optional<int> PositiveNumber(std::string_view text) {
 }
 
 }  // namespace
+
+std::string MakeDvdAddress(const std::string& folder, int title, int chapter) {
+  std::string address = std::string(kPrefix) + folder + "/" + std::to_string(title);
+  if (chapter > 0) address += ":" + std::to_string(chapter);
+  return address;
+}
 
 bool IsDvdAddress(const std::string& text) { return text.compare(0, kPrefix.size(), kPrefix) == 0; }
 
@@ -39,5 +47,3 @@ std::optional<DvdAddress> ParseDvdAddress(const std::string& text) {
   }
   return address;
 }
-
-}  // namespace ffmedia
