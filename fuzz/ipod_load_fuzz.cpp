@@ -35,6 +35,10 @@ bool HasPlaylist(Itdb_iTunesDB* db, const char* name) {
 
 }  // namespace
 
+// GLib and libgpod keep allocations of a damaged database's parse that no caller can free, as
+// in the tests (tests/lsan.supp).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libgpod.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::TempFolder folder("fuzzipod");
   // A fresh iPod for every input: a change writes files beside the database.

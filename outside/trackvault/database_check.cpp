@@ -143,6 +143,12 @@ ParsedDatabase Parse(const std::string& root, const std::string& databaseFile) {
     g_error_free(error);
   }
   if (parsed.db == nullptr) return parsed;
+  // libgpod can hand back a database together with an error: it stopped at the damage, and
+  // what it read is only part of the file.
+  if (!parsed.error.empty()) {
+    parsed.damage = parsed.error;
+    return parsed;
+  }
   for (const std::string& warning : parsed.warnings) {
     if (strcasestr(warning.c_str(), "corrupt") != nullptr) {
       parsed.damage = warning;
