@@ -150,7 +150,11 @@ ParsedDatabase Parse(const std::string& root, const std::string& databaseFile) {
     return parsed;
   }
   for (const std::string& warning : parsed.warnings) {
-    if (strcasestr(warning.c_str(), "corrupt") != nullptr) {
+    // Besides "corrupt", libgpod skips what it cannot follow with a warning of its own: a
+    // record count that does not match its items, a playlist entry naming no track.
+    if (strcasestr(warning.c_str(), "corrupt") != nullptr ||
+        strcasestr(warning.c_str(), "inconsistent") != nullptr ||
+        strcasestr(warning.c_str(), "not found") != nullptr) {
       parsed.damage = warning;
       return parsed;
     }
