@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
   qt6-base-dev libgl-dev libtinyxml-dev
-  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev libavfilter-dev
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   libdvdread-dev libsdl2-dev libfftw3-dev
   sound-theme-freedesktop
   libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev

@@ -61,7 +61,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 
   SetDefaultOutputFolder(u"/Ringtones");
   seekEnabled = true;
-  playState = 0;
+  playState = kStopped;
   dragging = false;
 
   progTimer1->SetInterval(1000);
@@ -100,7 +100,7 @@ void TRingtoneForm1::CreateActions() {
   const auto hasItem = [this] { return listModel.CurrentItem() != nullptr; };
   AddAction(
       "ActStop", "Stop", [this] { ActStopExecute(); },
-      [this, hasItem] { return hasItem() && playState != 0; });
+      [this, hasItem] { return hasItem() && playState != kStopped; });
   AddAction(
       "ActPlay", "Play", [this] { ActPlayExecute(); }, nullptr);
   Action("ActPlay")->OnUpdate = [this, hasItem](ui::TAction* self) {
@@ -114,7 +114,7 @@ void TRingtoneForm1::CreateActions() {
   };
   AddAction(
       "ActLimitPlay", "Play trimmed", [this] { ActLimitPlayExecute(); },
-      [this, hasItem] { return hasItem() && playState == 0; });
+      [this, hasItem] { return hasItem() && playState == kStopped; });
   AddCloseAction();
 }
 
@@ -360,40 +360,40 @@ void TRingtoneForm1::ShowPlayButton(int image) {
 void TRingtoneForm1::ActPlayExecute() {
   MuiItemInfo* item = listModel.CurrentItem();
   if (item == nullptr) return;
-  if (playState == 1) {
-    playState = 2;
+  if (playState == kPlaying) {
+    playState = kPaused;
     if (I_FfPreview* module = preview.GetModule()) module->Pause();
-  } else if (playState == 2) {
-    playState = 1;
+  } else if (playState == kPaused) {
+    playState = kPlaying;
     if (I_FfPreview* module = preview.GetModule()) module->Play();
   } else {
     playDuration = item->SourceLength();
     playEnd = playDuration;
     if (!OpenPreview(item, false)) return;
     playMode = 0;
-    playState = 1;
+    playState = kPlaying;
     SPPlay->Setprocess(0);
     preview.GetModule()->Play();
   }
-  ShowPlayButton(playState == 2 ? kPlayImage : kPauseImage);
+  ShowPlayButton(playState == kPaused ? kPlayImage : kPauseImage);
 }
 
 void TRingtoneForm1::ActLimitPlayExecute() {
   MuiItemInfo* item = listModel.CurrentItem();
-  if (item == nullptr || playState != 0) return;
+  if (item == nullptr || playState != kStopped) return;
   playDuration = item->SourceLength();
   playEnd = item->taskView.input.rangeStart + item->taskView.input.rangeLength;
   if (!OpenPreview(item, true)) return;
   playMode = 1;
-  playState = 1;
+  playState = kPlaying;
   SPPlay->Setprocess(0);
   preview.GetModule()->Play();
   ShowPlayButton(kPauseImage);
 }
 
 void TRingtoneForm1::ActStopExecute() {
-  if (playState == 0) return;
-  playState = 0;
+  if (playState == kStopped) return;
+  playState = kStopped;
   preview.Close();
   SPPlay->Setprocess(0);
   playMode = 0;
@@ -404,7 +404,7 @@ void TRingtoneForm1::ActStopExecute() {
 
 void TRingtoneForm1::ProgTimer1Timer() {
   I_FfPreview* module = preview.GetModule();
-  if (playState != 1 || module == nullptr) return;
+  if (playState != kPlaying || module == nullptr) return;
   double position = 0.0;
   const std::int32_t result = module->GetPosition(&position);
   seekEnabled = false;

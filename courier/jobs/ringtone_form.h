@@ -111,7 +111,9 @@ class TRingtoneForm1 : public MediaListForm {
   bool dragging = false;
   PreviewWrapper preview;
   int playMode = 0;
-  int playState = 0;
+  // Values of playState.
+  enum : int { kStopped = 0, kPlaying = 1, kPaused = 2 };
+  int playState = kStopped;
   double playDuration = 0;
   double playEnd = 0;
   bool seekEnabled = true;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "outside/mobiledevice/simulated_device.h"
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "outside/mobiledevice/usb_device.h"
+#include "platform/product_log.h"
 
 using mobiledevice::AfcChannel;
 using mobiledevice::DeviceBackend;
@@ -180,6 +182,20 @@ std::optional<std::int32_t> Fault(const std::shared_ptr<DeviceBackend>& backend,
   return fault;
 }
 
+// No exception leaves an exported function: one that escapes its body becomes `failure`, with a
+// line in the product's log.
+template <class Body>
+std::int32_t Contained(const char* call, std::int32_t failure, Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    platform::ProductLog(std::string("mobile device: ") + call + ": " + error.what());
+  } catch (...) {
+    platform::ProductLog(std::string("mobile device: ") + call + ": unknown exception");
+  }
+  return failure;
+}
+
 const char* Text(CFStringRef string) { return CFStringGetCStringPtr(string, kCFStringEncodingUTF8); }
 
 bool ValidPath(const char* path) { return path && path[0]; }
@@ -220,251 +236,305 @@ extern "C" {
 std::int32_t AMDeviceNotificationSubscribe(AMDeviceNotificationCallback callback, std::uint32_t,
                                            std::uint32_t, std::uint32_t,
                                            AMDeviceNotification** subscription) {
-  if (!callback || !subscription) return kAmdError;
-  ReadSettings();
-  *subscription = NotificationHub::Instance().Subscribe(callback);
-  bool usb;
-  {
-    std::lock_guard lock(devicesMutex);
-    usb = usbEnabled;
-  }
-  if (usb) mobiledevice::StartUsbWatch();
-  return *subscription ? 0 : kAmdError;
+  return Contained("AMDeviceNotificationSubscribe", kAmdError, [&]() -> std::int32_t {
+    if (!callback || !subscription) return kAmdError;
+    ReadSettings();
+    *subscription = NotificationHub::Instance().Subscribe(callback);
+    bool usb;
+    {
+      std::lock_guard lock(devicesMutex);
+      usb = usbEnabled;
+    }
+    if (usb) mobiledevice::StartUsbWatch();
+    return *subscription ? 0 : kAmdError;
+  });
 }
 
 std::int32_t AMDeviceNotificationUnsubscribe(AMDeviceNotification* subscription) {
-  return NotificationHub::Instance().Unsubscribe(subscription) ? 0 : kAmdError;
+  return Contained("AMDeviceNotificationUnsubscribe", kAmdError, [&]() -> std::int32_t {
+    return NotificationHub::Instance().Unsubscribe(subscription) ? 0 : kAmdError;
+  });
 }
 
 std::int32_t AMDeviceConnect(AMDeviceRef device) {
-  if (!IsDevice(device)) return kAmdError;
-  if (auto fault = Fault(device->backend, "AMDeviceConnect")) return *fault;
-  return device->backend->Connect();
+  return Contained("AMDeviceConnect", kAmdError, [&]() -> std::int32_t {
+    if (!IsDevice(device)) return kAmdError;
+    if (auto fault = Fault(device->backend, "AMDeviceConnect")) return *fault;
+    return device->backend->Connect();
+  });
 }
 
 std::int32_t AMDeviceIsPaired(AMDeviceRef device) {
-  if (!IsDevice(device)) return 0;
-  if (auto fault = Fault(device->backend, "AMDeviceIsPaired")) return *fault;
-  return device->backend->IsPaired() ? 1 : 0;
+  return Contained("AMDeviceIsPaired", kAmdError, [&]() -> std::int32_t {
+    if (!IsDevice(device)) return 0;
+    if (auto fault = Fault(device->backend, "AMDeviceIsPaired")) return *fault;
+    return device->backend->IsPaired() ? 1 : 0;
+  });
 }
 
 std::int32_t AMDeviceValidatePairing(AMDeviceRef device) {
-  if (!IsDevice(device)) return kAmdError;
-  if (auto fault = Fault(device->backend, "AMDeviceValidatePairing")) return *fault;
-  return device->backend->ValidatePairing();
+  return Contained("AMDeviceValidatePairing", kAmdError, [&]() -> std::int32_t {
+    if (!IsDevice(device)) return kAmdError;
+    if (auto fault = Fault(device->backend, "AMDeviceValidatePairing")) return *fault;
+    return device->backend->ValidatePairing();
+  });
 }
 
 std::int32_t AMDeviceStartSession(AMDeviceRef device) {
-  if (!IsDevice(device)) return kAmdError;
-  if (auto fault = Fault(device->backend, "AMDeviceStartSession")) return *fault;
-  return device->backend->StartSession();
+  return Contained("AMDeviceStartSession", kAmdError, [&]() -> std::int32_t {
+    if (!IsDevice(device)) return kAmdError;
+    if (auto fault = Fault(device->backend, "AMDeviceStartSession")) return *fault;
+    return device->backend->StartSession();
+  });
 }
 
 std::int32_t AMDeviceStartService(AMDeviceRef device, CFStringRef serviceName, AMDServiceConnection** service,
                                   std::uint32_t) {
-  if (!service) return kAmdError;
-  *service = nullptr;
-  const char* name = Text(serviceName);
-  if (!IsDevice(device) || !name) return kAmdError;
-  if (auto fault = Fault(device->backend, (std::string("AMDeviceStartService:") + name).c_str()))
-    return *fault;
-  std::unique_ptr<ServiceChannel> channel;
-  std::int32_t result = device->backend->StartService(name, &channel);
-  if (result != 0 || !channel) return result ? result : kAmdError;
-  *service = Services().Add(
-      std::make_unique<AMDServiceConnection>(AMDServiceConnection{device->backend, std::move(channel)}));
-  return 0;
+  return Contained("AMDeviceStartService", kAmdError, [&]() -> std::int32_t {
+    if (!service) return kAmdError;
+    *service = nullptr;
+    const char* name = Text(serviceName);
+    if (!IsDevice(device) || !name) return kAmdError;
+    if (auto fault = Fault(device->backend, (std::string("AMDeviceStartService:") + name).c_str()))
+      return *fault;
+    std::unique_ptr<ServiceChannel> channel;
+    std::int32_t result = device->backend->StartService(name, &channel);
+    if (result != 0 || !channel) return result ? result : kAmdError;
+    *service = Services().Add(
+        std::make_unique<AMDServiceConnection>(AMDServiceConnection{device->backend, std::move(channel)}));
+    return 0;
+  });
 }
 
 std::int32_t AMDeviceDisconnect(AMDeviceRef device) {
-  if (!IsDevice(device)) return kAmdError;
-  if (auto fault = Fault(device->backend, "AMDeviceDisconnect")) return *fault;
-  // Services that no AFC connection took over end with the device connection.
-  Services().RemoveIf(
-      [&](const AMDServiceConnection& service) { return service.backend == device->backend; });
-  device->backend->Disconnect();
-  return 0;
+  return Contained("AMDeviceDisconnect", kAmdError, [&]() -> std::int32_t {
+    if (!IsDevice(device)) return kAmdError;
+    if (auto fault = Fault(device->backend, "AMDeviceDisconnect")) return *fault;
+    // Services that no AFC connection took over end with the device connection.
+    Services().RemoveIf(
+        [&](const AMDServiceConnection& service) { return service.backend == device->backend; });
+    device->backend->Disconnect();
+    return 0;
+  });
 }
 
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy) {
-  auto service = Services().Take(proxy);
-  if (!service) return kAmdError;
-  if (auto fault = Fault(service->backend, "AMDShutdownNotificationProxy")) return *fault;
-  return 0;
+  return Contained("AMDShutdownNotificationProxy", kAmdError, [&]() -> std::int32_t {
+    auto service = Services().Take(proxy);
+    if (!service) return kAmdError;
+    if (auto fault = Fault(service->backend, "AMDShutdownNotificationProxy")) return *fault;
+    return 0;
+  });
 }
 
 std::int32_t AMDPostNotification(AMDServiceConnection* proxy, CFStringRef name, std::uint32_t) {
-  auto service = Services().Get(proxy);
-  const char* text = Text(name);
-  if (!service || !text) return kAmdError;
-  if (auto fault = Fault(service->backend, "AMDPostNotification")) return *fault;
-  return service->channel->PostNotification(text);
+  return Contained("AMDPostNotification", kAmdError, [&]() -> std::int32_t {
+    auto service = Services().Get(proxy);
+    const char* text = Text(name);
+    if (!service || !text) return kAmdError;
+    if (auto fault = Fault(service->backend, "AMDPostNotification")) return *fault;
+    return service->channel->PostNotification(text);
+  });
 }
 
 std::int32_t AFCConnectionOpen(AMDServiceConnection* service, std::uint32_t, AFCConnection** connection) {
-  if (!connection) return kAfcInvalidArgument;
-  *connection = nullptr;
-  // The connection takes the service over: closing it closes the service.
-  auto source = Services().Get(service);
-  if (!source) return kAfcBadHandle;
-  if (auto fault = Fault(source->backend, "AFCConnectionOpen")) return *fault;
-  std::unique_ptr<AfcChannel> channel = source->channel->TakeAfc();
-  if (!channel) return kAfcBadHandle;
-  Services().Take(service);
-  *connection =
-      Connections().Add(std::make_unique<AFCConnection>(AFCConnection{source->backend, std::move(channel)}));
-  return 0;
+  return Contained("AFCConnectionOpen", kAfcIoError, [&]() -> std::int32_t {
+    if (!connection) return kAfcInvalidArgument;
+    *connection = nullptr;
+    // The connection takes the service over: closing it closes the service.
+    auto source = Services().Get(service);
+    if (!source) return kAfcBadHandle;
+    if (auto fault = Fault(source->backend, "AFCConnectionOpen")) return *fault;
+    std::unique_ptr<AfcChannel> channel = source->channel->TakeAfc();
+    if (!channel) return kAfcBadHandle;
+    Services().Take(service);
+    *connection = Connections().Add(
+        std::make_unique<AFCConnection>(AFCConnection{source->backend, std::move(channel)}));
+    return 0;
+  });
 }
 
 std::int32_t AFCConnectionClose(AFCConnection* connection) {
-  auto afc = Connections().Take(connection);
-  if (!afc) return kAfcBadHandle;
-  if (auto fault = Fault(afc->backend, "AFCConnectionClose")) return *fault;
-  return 0;
+  return Contained("AFCConnectionClose", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Take(connection);
+    if (!afc) return kAfcBadHandle;
+    if (auto fault = Fault(afc->backend, "AFCConnectionClose")) return *fault;
+    return 0;
+  });
 }
 
 std::int32_t AFCDeviceInfoOpen(AFCConnection* connection, AFCKeyValueList** list) {
-  auto afc = Connections().Get(connection);
-  if (!afc || !list) return kAfcBadHandle;
-  *list = nullptr;
-  if (auto fault = Fault(afc->backend, "AFCDeviceInfoOpen")) return *fault;
-  auto values = std::make_unique<AFCKeyValueList>();
-  values->backend = afc->backend;
-  if (std::int32_t error = afc->channel->DeviceInfo(values->entries)) return error;
-  *list = KeyValueLists().Add(std::move(values));
-  return 0;
+  return Contained("AFCDeviceInfoOpen", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || !list) return kAfcBadHandle;
+    *list = nullptr;
+    if (auto fault = Fault(afc->backend, "AFCDeviceInfoOpen")) return *fault;
+    auto values = std::make_unique<AFCKeyValueList>();
+    values->backend = afc->backend;
+    if (std::int32_t error = afc->channel->DeviceInfo(values->entries)) return error;
+    *list = KeyValueLists().Add(std::move(values));
+    return 0;
+  });
 }
 
 std::int32_t AFCKeyValueRead(AFCKeyValueList* list, const char** key, const char** value) {
-  auto values = KeyValueLists().Get(list);
-  if (!values || !key || !value) return kAfcBadHandle;
-  *key = *value = nullptr;
-  if (auto fault = Fault(values->backend, "AFCKeyValueRead")) return *fault;
-  // The texts stay valid until the list is closed; the list is read on one thread.
-  if (values->next < values->entries.size()) {
-    const auto& entry = values->entries[values->next++];
-    *key = entry.first.c_str();
-    *value = entry.second.c_str();
-  }
-  return 0;
+  return Contained("AFCKeyValueRead", kAfcIoError, [&]() -> std::int32_t {
+    auto values = KeyValueLists().Get(list);
+    if (!values || !key || !value) return kAfcBadHandle;
+    *key = *value = nullptr;
+    if (auto fault = Fault(values->backend, "AFCKeyValueRead")) return *fault;
+    // The texts stay valid until the list is closed; the list is read on one thread.
+    if (values->next < values->entries.size()) {
+      const auto& entry = values->entries[values->next++];
+      *key = entry.first.c_str();
+      *value = entry.second.c_str();
+    }
+    return 0;
+  });
 }
 
 std::int32_t AFCKeyValueClose(AFCKeyValueList* list) {
-  return KeyValueLists().Take(list) ? 0 : kAfcBadHandle;
+  return Contained("AFCKeyValueClose", kAfcIoError,
+                   [&]() -> std::int32_t { return KeyValueLists().Take(list) ? 0 : kAfcBadHandle; });
 }
 
 std::int32_t AFCFileInfoOpen(AFCConnection* connection, const char* path, AFCKeyValueList** list) {
-  auto afc = Connections().Get(connection);
-  if (!afc || !list) return kAfcBadHandle;
-  *list = nullptr;
-  if (!ValidPath(path)) return kAfcInvalidArgument;
-  if (auto fault = Fault(afc->backend, "AFCFileInfoOpen")) return *fault;
-  auto values = std::make_unique<AFCKeyValueList>();
-  values->backend = afc->backend;
-  if (std::int32_t error = afc->channel->FileInfo(path, values->entries)) return error;
-  *list = KeyValueLists().Add(std::move(values));
-  return 0;
+  return Contained("AFCFileInfoOpen", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || !list) return kAfcBadHandle;
+    *list = nullptr;
+    if (!ValidPath(path)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, "AFCFileInfoOpen")) return *fault;
+    auto values = std::make_unique<AFCKeyValueList>();
+    values->backend = afc->backend;
+    if (std::int32_t error = afc->channel->FileInfo(path, values->entries)) return error;
+    *list = KeyValueLists().Add(std::move(values));
+    return 0;
+  });
 }
 
 std::int32_t AFCDirectoryOpen(AFCConnection* connection, const char* path, AFCDirectory** directory) {
-  auto afc = Connections().Get(connection);
-  if (!afc || !directory) return kAfcBadHandle;
-  *directory = nullptr;
-  if (!ValidPath(path)) return kAfcInvalidArgument;
-  if (auto fault = Fault(afc->backend, "AFCDirectoryOpen")) return *fault;
-  auto listing = std::make_unique<AFCDirectory>();
-  listing->backend = afc->backend;
-  if (std::int32_t error = afc->channel->ReadDirectory(path, listing->names)) return error;
-  *directory = Directories().Add(std::move(listing));
-  return 0;
+  return Contained("AFCDirectoryOpen", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || !directory) return kAfcBadHandle;
+    *directory = nullptr;
+    if (!ValidPath(path)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, "AFCDirectoryOpen")) return *fault;
+    auto listing = std::make_unique<AFCDirectory>();
+    listing->backend = afc->backend;
+    if (std::int32_t error = afc->channel->ReadDirectory(path, listing->names)) return error;
+    *directory = Directories().Add(std::move(listing));
+    return 0;
+  });
 }
 
 std::int32_t AFCDirectoryRead(AFCConnection* connection, AFCDirectory* directory, const char** name) {
-  auto listing = Directories().Get(directory);
-  if (!Connections().Get(connection) || !listing || !name) return kAfcBadHandle;
-  *name = nullptr;
-  if (auto fault = Fault(listing->backend, "AFCDirectoryRead")) return *fault;
-  if (listing->next < listing->names.size()) *name = listing->names[listing->next++].c_str();
-  return 0;
+  return Contained("AFCDirectoryRead", kAfcIoError, [&]() -> std::int32_t {
+    auto listing = Directories().Get(directory);
+    if (!Connections().Get(connection) || !listing || !name) return kAfcBadHandle;
+    *name = nullptr;
+    if (auto fault = Fault(listing->backend, "AFCDirectoryRead")) return *fault;
+    if (listing->next < listing->names.size()) *name = listing->names[listing->next++].c_str();
+    return 0;
+  });
 }
 
 std::int32_t AFCDirectoryClose(AFCConnection*, AFCDirectory* directory) {
-  return Directories().Take(directory) ? 0 : kAfcBadHandle;
+  return Contained("AFCDirectoryClose", kAfcIoError,
+                   [&]() -> std::int32_t { return Directories().Take(directory) ? 0 : kAfcBadHandle; });
 }
 
 std::int32_t AFCDirectoryCreate(AFCConnection* connection, const char* path) {
-  auto afc = Connections().Get(connection);
-  if (!afc) return kAfcBadHandle;
-  if (!ValidPath(path)) return kAfcInvalidArgument;
-  if (auto fault = Fault(afc->backend, "AFCDirectoryCreate")) return *fault;
-  return afc->channel->MakeDirectory(path);
+  return Contained("AFCDirectoryCreate", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc) return kAfcBadHandle;
+    if (!ValidPath(path)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, "AFCDirectoryCreate")) return *fault;
+    return afc->channel->MakeDirectory(path);
+  });
 }
 
 std::int32_t AFCRemovePath(AFCConnection* connection, const char* path) {
-  auto afc = Connections().Get(connection);
-  if (!afc) return kAfcBadHandle;
-  if (!ValidPath(path)) return kAfcInvalidArgument;
-  if (auto fault = Fault(afc->backend, "AFCRemovePath")) return *fault;
-  return afc->channel->RemovePath(path);
+  return Contained("AFCRemovePath", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc) return kAfcBadHandle;
+    if (!ValidPath(path)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, "AFCRemovePath")) return *fault;
+    return afc->channel->RemovePath(path);
+  });
 }
 
 std::int32_t AFCRenamePath(AFCConnection* connection, const char* from, const char* to) {
-  auto afc = Connections().Get(connection);
-  if (!afc) return kAfcBadHandle;
-  if (!ValidPath(from) || !ValidPath(to)) return kAfcInvalidArgument;
-  if (auto fault = Fault(afc->backend, "AFCRenamePath")) return *fault;
-  return afc->channel->RenamePath(from, to);
+  return Contained("AFCRenamePath", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc) return kAfcBadHandle;
+    if (!ValidPath(from) || !ValidPath(to)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, "AFCRenamePath")) return *fault;
+    return afc->channel->RenamePath(from, to);
+  });
 }
 
 std::int32_t AFCFileRefOpen(AFCConnection* connection, const char* path, std::uint32_t mode, std::uint32_t,
                             AFCFileRef* file) {
-  auto afc = Connections().Get(connection);
-  if (!afc || !file) return kAfcBadHandle;
-  *file = 0;
-  if (!ValidPath(path)) return kAfcInvalidArgument;
-  if (auto fault = Fault(afc->backend, "AFCFileRefOpen")) return *fault;
-  return afc->channel->FileOpen(path, mode, file);
+  return Contained("AFCFileRefOpen", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || !file) return kAfcBadHandle;
+    *file = 0;
+    if (!ValidPath(path)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, "AFCFileRefOpen")) return *fault;
+    return afc->channel->FileOpen(path, mode, file);
+  });
 }
 
 std::int32_t AFCFileRefRead(AFCConnection* connection, AFCFileRef file, void* buffer, std::uint32_t* length) {
-  auto afc = Connections().Get(connection);
-  if (!afc || !length || (!buffer && *length)) return kAfcBadHandle;
-  if (auto fault = Fault(afc->backend, "AFCFileRefRead")) {
-    *length = 0;
-    return *fault;
-  }
-  return afc->channel->FileRead(file, buffer, length);
+  return Contained("AFCFileRefRead", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || !length || (!buffer && *length)) return kAfcBadHandle;
+    if (auto fault = Fault(afc->backend, "AFCFileRefRead")) {
+      *length = 0;
+      return *fault;
+    }
+    return afc->channel->FileRead(file, buffer, length);
+  });
 }
 
 std::int32_t AFCFileRefWrite(AFCConnection* connection, AFCFileRef file, const void* buffer,
                              std::uint32_t length) {
-  auto afc = Connections().Get(connection);
-  if (!afc || (!buffer && length)) return kAfcBadHandle;
-  if (auto fault = Fault(afc->backend, "AFCFileRefWrite")) return *fault;
-  return afc->channel->FileWrite(file, buffer, length);
+  return Contained("AFCFileRefWrite", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || (!buffer && length)) return kAfcBadHandle;
+    if (auto fault = Fault(afc->backend, "AFCFileRefWrite")) return *fault;
+    return afc->channel->FileWrite(file, buffer, length);
+  });
 }
 
 std::int32_t AFCFileRefClose(AFCConnection* connection, AFCFileRef file) {
-  auto afc = Connections().Get(connection);
-  if (!afc) return kAfcBadHandle;
-  // An injected failure still closes the reference, as a phone that drops the request would.
-  std::int32_t result = afc->channel->FileClose(file);
-  if (auto fault = Fault(afc->backend, "AFCFileRefClose")) return *fault;
-  return result;
+  return Contained("AFCFileRefClose", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc) return kAfcBadHandle;
+    // An injected failure still closes the reference, as a phone that drops the request would.
+    std::int32_t result = afc->channel->FileClose(file);
+    if (auto fault = Fault(afc->backend, "AFCFileRefClose")) return *fault;
+    return result;
+  });
 }
 
 std::int32_t AFCFileRefLock(AFCConnection* connection, AFCFileRef file) {
-  auto afc = Connections().Get(connection);
-  if (!afc) return kAfcBadHandle;
-  if (auto fault = Fault(afc->backend, "AFCFileRefLock")) return *fault;
-  return afc->channel->FileLock(file, true);
+  return Contained("AFCFileRefLock", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc) return kAfcBadHandle;
+    if (auto fault = Fault(afc->backend, "AFCFileRefLock")) return *fault;
+    return afc->channel->FileLock(file, true);
+  });
 }
 
 std::int32_t AFCFileRefUnlock(AFCConnection* connection, AFCFileRef file) {
-  auto afc = Connections().Get(connection);
-  if (!afc) return kAfcBadHandle;
-  if (auto fault = Fault(afc->backend, "AFCFileRefUnlock")) return *fault;
-  return afc->channel->FileLock(file, false);
+  return Contained("AFCFileRefUnlock", kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc) return kAfcBadHandle;
+    if (auto fault = Fault(afc->backend, "AFCFileRefUnlock")) return *fault;
+    return afc->channel->FileLock(file, false);
+  });
 }
 
 // Control of simulated phones.

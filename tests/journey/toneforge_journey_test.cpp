@@ -52,9 +52,7 @@ class ToneForge : public ::testing::Test {
 
   // A phone with an empty media folder, plugged in; the window notices it.
   void PlugInPhone() {
-    for (const std::string& folder :
-         {phoneFolder, phoneFolder + "iTunes_Control", phoneFolder + "iTunes_Control/iTunes"})
-      mkdir(folder.c_str(), 0755);
+    mkdir(phoneFolder.c_str(), 0755);
     phone = app.CreatePhone(phoneFolder);
     app.AttachPhone(phone);
     app.Until({"state", "cbExport"},
@@ -572,10 +570,9 @@ TEST_F(ToneForge, NoticesThePhoneComingAndGoing) {
   app.Until({"state", "CheckList"}, [](const Result& r) { return r.ok && r.text == "visible enabled"; });
 }
 
+// The phone's media folder is empty, as on a phone that never met a computer.
 TEST_F(ToneForge, FindsAPhoneThatWasPluggedInBeforeItStarted) {
-  for (const std::string& folder :
-       {phoneFolder, phoneFolder + "iTunes_Control", phoneFolder + "iTunes_Control/iTunes"})
-    mkdir(folder.c_str(), 0755);
+  mkdir(phoneFolder.c_str(), 0755);
   app.SetEnv("SUITE_SIMULATED_PHONE", phoneFolder);
   StartForge();
   app.Until({"state", "CheckList"}, [](const Result& r) { return r.ok && r.text == "visible enabled"; });

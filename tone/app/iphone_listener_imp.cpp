@@ -68,6 +68,17 @@ bool ListPhoneFolder(IIPhone* phone, const char16_t* folder, std::set<std::u16st
   return true;
 }
 
+// Whether a folder is known not to be on the phone: the listing of a folder above it works and
+// lacks the next name down. A failed call proves nothing.
+bool ConfirmedAbsent(IIPhone* phone, const std::u16string& folder) {
+  const std::size_t slash = folder.rfind(u'/');
+  if (slash == std::u16string::npos || folder.size() <= 1) return false;
+  const std::u16string parent = slash == 0 ? std::u16string(u"/") : folder.substr(0, slash);
+  std::set<std::u16string> names;
+  if (ListPhoneFolder(phone, parent.c_str(), &names)) return names.count(folder.substr(slash + 1)) == 0;
+  return ConfirmedAbsent(phone, parent);
+}
+
 enum class ListState { kLoaded, kDefault, kUnreadable };
 
 // The phone's list copied to the local working file and loaded. The default list serves only
@@ -88,7 +99,8 @@ ListState LoadRingtoneList(I_RingtoneOption* list, IIPhone* phone, const std::u1
     return ListState::kLoaded;
   }
   std::set<std::u16string> names;
-  if (!ListPhoneFolder(phone, kPhoneListFolder, &names) || names.count(kPhoneListName)) {
+  const bool listed = ListPhoneFolder(phone, kPhoneListFolder, &names);
+  if (listed ? names.count(kPhoneListName) > 0 : !ConfirmedAbsent(phone, kPhoneListFolder)) {
     Log("whether the phone has a list could not be told; it is left as it is");
     return ListState::kUnreadable;
   }
@@ -414,7 +426,8 @@ bool IPhoneListenerImp::CleanUpUnderLock(IIPhone* phone, LocalWork& work) {
   // The list's folder must be listed: what it holds decides whether an earlier change left a
   // journal, and a journal that is overlooked would be overwritten by the next one.
   std::set<std::u16string> names;
-  if (!ListPhoneFolder(phone, kPhoneListFolder, &names)) return false;
+  // A phone without the list's folder has nothing an earlier change could have left there.
+  if (!ListPhoneFolder(phone, kPhoneListFolder, &names)) return ConfirmedAbsent(phone, kPhoneListFolder);
   const std::u16string folder = std::u16string(kPhoneListFolder) + u"/";
   const std::u16string journalName = std::u16string(kPhoneRingtoneJournal).substr(folder.size());
   for (const std::u16string& target : {std::u16string(kPhoneListName), journalName})
@@ -458,8 +471,9 @@ bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
                                        const std::vector<std::int32_t>& results) {
   PlugPtr<I_RingtoneOption> list;
   if (!list.Create(kRingtoneOptionName)) return false;
-  if (!phone->DirectoryExists(kPhoneRingtoneFolder) && !phone->MakeDirectory(kPhoneRingtoneFolder))
-    return false;
+  // Top down, for a phone whose media folder does not hold them yet.
+  for (const char16_t* folder : {u"/iTunes_Control", kPhoneRingtoneFolder, kPhoneListFolder})
+    if (!phone->DirectoryExists(folder) && !phone->MakeDirectory(folder)) return false;
   // A change left unsettled must be settled first: its journal is still needed.
   if (!CleanUpUnderLock(phone, work)) {
     Log("what an earlier change left could not be settled; nothing written");

@@ -110,7 +110,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 
   medium = nullptr;
   seekEnabled = true;
-  playState = 0;
+  playState = kStopped;
 
   ssSBCancel->hide();
   btnRename->SetEnabled(false);
@@ -733,25 +733,25 @@ bool TRingtoneForm1::OpenPreview(bool trimmed) {
 void TRingtoneForm1::ActPlayExecute() {
   currentItem = listModel.CurrentItem();
   if (!currentItem) return;
-  if (playState != 2) {
+  if (playState != kWholePaused) {
     ActStopExecute();
     ssSBLimitPlay->SetEnabled(false);
   }
   ShowPlayPause();
-  if (playState == 0) {
+  if (playState == kStopped) {
     playDuration = currentItem->SourceLength();
     playStart = currentItem->taskView.input.rangeStart;
     playEnd = currentItem->SourceLength();
     if (!OpenPreview(false)) return;
     playMode = 0;
-    playState = 1;
+    playState = kPlayingWhole;
     SPPlay->Setprocess(0);
     preview.GetModule()->Play();
-  } else if (playState == 2) {
-    playState = 1;
+  } else if (playState == kWholePaused) {
+    playState = kPlayingWhole;
     if (I_FfPreview* module = preview.GetModule()) module->Play();
   }
-  if (playState == 1 && !SpectrumTimer->Enabled()) SpectrumTimer->SetEnabled(true);
+  if (playState == kPlayingWhole && !SpectrumTimer->Enabled()) SpectrumTimer->SetEnabled(true);
 }
 
 void TRingtoneForm1::ActLimitPlayExecute() {
@@ -759,25 +759,25 @@ void TRingtoneForm1::ActLimitPlayExecute() {
   if (!currentItem) return;
   ssSBLimitPlay->setFocus();
   if (playMode != 1) ActStopExecute();
-  if (playState != 4) {
+  if (playState != kTrimmedPaused) {
     ActStopExecute();
     ssSBPlay->SetEnabled(false);
   }
   ShowLimitPlayPause();
-  if (playState == 0) {
+  if (playState == kStopped) {
     playDuration = currentItem->SourceLength();
     playStart = currentItem->taskView.input.rangeStart;
     playEnd = playStart + currentItem->TrimmedLength();
     if (!OpenPreview(true)) return;
     playMode = 1;
-    playState = 3;
+    playState = kPlayingTrimmed;
     SPPlay->Setprocess(0);
     preview.GetModule()->Play();
-  } else if (playState == 4) {
-    playState = 3;
+  } else if (playState == kTrimmedPaused) {
+    playState = kPlayingTrimmed;
     if (I_FfPreview* module = preview.GetModule()) module->Play();
   }
-  if (playState == 3) SpectrumTimer->SetEnabled(true);
+  if (playState == kPlayingTrimmed) SpectrumTimer->SetEnabled(true);
 }
 
 void TRingtoneForm1::ActPlayPauseExecute() {
@@ -787,7 +787,7 @@ void TRingtoneForm1::ActPlayPauseExecute() {
     ShowStoppedControls();
     return;
   }
-  playState = 2;
+  playState = kWholePaused;
   module->Pause();
   ssSBPlayPause->hide();
   ssSBPlayPause->SetEnabled(false);
@@ -802,7 +802,7 @@ void TRingtoneForm1::ActLimitPlayPauseExecute() {
     ShowStoppedControls();
     return;
   }
-  playState = 4;
+  playState = kTrimmedPaused;
   module->Pause();
   ssSBLimitPlayPause->hide();
   ssSBLimitPlayPause->SetEnabled(false);
@@ -812,8 +812,8 @@ void TRingtoneForm1::ActLimitPlayPauseExecute() {
 }
 
 void TRingtoneForm1::ActStopExecute() {
-  if (playState == 0) return;
-  playState = 0;
+  if (playState == kStopped) return;
+  playState = kStopped;
   // Close joins the module's threads: no sample reaches the spectrum after it.
   preview.Close();
   SpectrumTimer->SetEnabled(false);
@@ -839,7 +839,7 @@ void TRingtoneForm1::ShowStoppedControls() {
 }
 
 void TRingtoneForm1::ProgTimer1Timer() {
-  if (playState != 1 && playState != 3) return;
+  if (playState != kPlayingWhole && playState != kPlayingTrimmed) return;
   I_FfPreview* module = preview.GetModule();
   if (!module) return;
   double position = 0.0;
@@ -861,7 +861,7 @@ void TRingtoneForm1::SPPlayProcessChange(int position) {
 }
 
 bool TRingtoneForm1::StartSpectrum() {
-  if (playState != 1 && playState != 3) return false;
+  if (playState != kPlayingWhole && playState != kPlayingTrimmed) return false;
   std::int32_t channels = 0, sampleRate = 0, bits = 0;
   SpectrumFormat format{};
   if (!preview.GetAudioFormat(channels, sampleRate, bits) ||
@@ -887,7 +887,7 @@ bool TRingtoneForm1::StartSpectrum() {
 }
 
 void TRingtoneForm1::SpectrumTimerTimer() {
-  if (playState != 1 && playState != 3) return;
+  if (playState != kPlayingWhole && playState != kPlayingTrimmed) return;
   if (!spectrumTried) StartSpectrum();
   if (spectrumTried && !spectrum) SpectrumTimer->SetEnabled(false);  // no spectrum this playback
   if (!spectrum) {

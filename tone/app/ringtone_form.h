@@ -243,7 +243,15 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   QImage spectrumBackground;
   bool exportingToPhone = false;  // the listener is writing the made ringtones
   std::int32_t playMode = 0;
-  std::int32_t playState = 0;
+  // Values of playState.
+  enum : std::int32_t {
+    kStopped = 0,
+    kPlayingWhole = 1,
+    kWholePaused = 2,
+    kPlayingTrimmed = 3,
+    kTrimmedPaused = 4
+  };
+  std::int32_t playState = kStopped;
   double playDuration = 0;
   double playStart = 0;
   double playEnd = 0;
