@@ -288,6 +288,17 @@ QRect VirtualTreeView::CheckBoxRect(PVirtualNode node, const QRect& row) const {
   return QRect(x, row.top() + (row.height() - kCheckSize) / 2, kCheckSize, kCheckSize);
 }
 
+void VirtualTreeView::DrawCheckBox(QPainter& p, PVirtualNode node, const QRect& box) {
+  QStyleOptionButton opt;
+  opt.initFrom(this);
+  opt.rect = box;
+  opt.state = QStyle::State_Enabled;
+  opt.state |= node->checkState == csCheckedNormal ? QStyle::State_On
+               : node->checkState == csMixedNormal ? QStyle::State_NoChange
+                                                   : QStyle::State_Off;
+  style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
+}
+
 void VirtualTreeView::paintEvent(QPaintEvent*) {
   if (scrollPending_ || rowsDirty_) UpdateScrollBars();
   QPainter p(viewport());
@@ -325,14 +336,7 @@ void VirtualTreeView::paintEvent(QPaintEvent*) {
         x = cell.left() + Indent(node);
         QRect cb = CheckBoxRect(node, row);
         if (!cb.isEmpty()) {
-          QStyleOptionButton opt;
-          opt.initFrom(this);
-          opt.rect = cb;
-          opt.state = QStyle::State_Enabled;
-          opt.state |= node->checkState == csCheckedNormal ? QStyle::State_On
-                       : node->checkState == csMixedNormal ? QStyle::State_NoChange
-                                                           : QStyle::State_Off;
-          style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
+          DrawCheckBox(p, node, cb);
           x = cb.right() + 1 + kGap;
         }
         int image = tree_.GetImageIndex(node, 0, selected ? ikSelected : ikNormal);
@@ -396,14 +400,7 @@ void VirtualTreeView::PaintIcons(QPainter& p, bool active) {
     int x = caption.left() + kGap;
     const QRect cb = CheckBoxRect(node, cell);
     if (!cb.isEmpty()) {
-      QStyleOptionButton opt;
-      opt.initFrom(this);
-      opt.rect = cb;
-      opt.state = QStyle::State_Enabled;
-      opt.state |= node->checkState == csCheckedNormal ? QStyle::State_On
-                   : node->checkState == csMixedNormal ? QStyle::State_NoChange
-                                                       : QStyle::State_Off;
-      style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, &p, this);
+      DrawCheckBox(p, node, cb);
       x = cb.right() + 1 + kGap;
     }
     p.setPen(selected ? pal.color(active ? QPalette::HighlightedText : QPalette::Text)

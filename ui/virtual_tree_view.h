@@ -79,6 +79,7 @@ class VirtualTreeView : public QAbstractScrollArea, private TVirtualStringTree::
   int ColumnLeft(int column) const;
   int TotalColumnWidth() const;
   QRect CheckBoxRect(PVirtualNode node, const QRect& row) const;
+  void DrawCheckBox(QPainter& p, PVirtualNode node, const QRect& box);
   QRect ExpandRect(PVirtualNode node, const QRect& row) const;
   int Indent(PVirtualNode node) const;
   void MoveFocusTo(PVirtualNode node, TShiftState shift);

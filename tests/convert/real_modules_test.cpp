@@ -12,6 +12,7 @@
 #include "courier/jobs/helpfunction.h"
 #include "courier/jobs/mui_item_info.h"
 #include "courier/jobs/preview_wrapper.h"
+#include "courier/jobs/profile_setting.h"
 #include "courier/jobs/rip_dlg_form.h"
 #include "courier/jobs/virtual_string_tree_helper.h"
 #include "platform/library_loader.h"
@@ -32,13 +33,7 @@ class RealModules : public ::testing::Test {
     ASSERT_NE(library, nullptr) << platform::LastLoadError();
     for (const char* column : {"File Name", "File Length", "Output Name"}) tree.AddColumn(column, 100);
     model.Attach(&tree, 2);
-    profile.FormatExt = u".m4r";
-    profile.FormatName = u"ipod";
-    profile.AudioFormat = 1;
-    profile.AudioCodecName = u"libfaac";
-    profile.SampleRate = 44100;
-    profile.AudioBitRate = 64000;
-    profile.Channel = 2;
+    profile = RingtoneProfileSetting();
   }
   // Runs the main thread's events until `done` holds or 60 s have passed.
   template <class Done>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ bool Exists(const std::string& path);
 // mounted from a made-up device with file system `type`; spaces are written as \040.
 void WriteMountTable(const std::string& path, const std::vector<std::string>& points,
                      const std::string& type = "udf");
+// Calls `found` with the path of every file under `folder` (links are not followed).
+void WalkFiles(const std::string& folder, const std::function<void(const std::string&)>& found);
 // The names in a folder without "." and "..", sorted.
 std::vector<std::string> Listing(const std::string& folder);
 

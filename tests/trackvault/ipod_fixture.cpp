@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/registry.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 IPodFixture::IPodFixture() { registryFile_ = temp_.path() + "registry.ini"; }
@@ -107,31 +108,10 @@ void IPodFixture::SetFolders(const std::vector<std::string>& folders) {
   platform::SetRegistryFile(registryFile_);
 }
 
-namespace {
-
-void Walk(const std::string& folder, const std::function<void(const std::string&)>& found) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      Walk(path, found);
-    else
-      found(path);
-  }
-  closedir(dir);
-}
-
-}  // namespace
-
 std::set<std::string> IPodFixture::MusicFiles(const std::string& root) {
   std::set<std::string> files;
   gchar* music = itdb_get_music_dir(root.c_str());
-  if (music != nullptr) Walk(music, [&](const std::string& path) { files.insert(path); });
+  if (music != nullptr) testsupport::WalkFiles(music, [&](const std::string& path) { files.insert(path); });
   g_free(music);
   return files;
 }

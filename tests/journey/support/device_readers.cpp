@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/journey/support/journey_app.h"
+#include "tests/support/files.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -15,23 +16,6 @@ extern "C" {
 
 namespace journey {
 namespace {
-
-void Walk(const std::string& folder, const std::function<void(const std::string&)>& found) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      Walk(path, found);
-    else
-      found(path);
-  }
-  closedir(dir);
-}
 
 std::string Normal(std::string path) {
   std::string::size_type doubled;
@@ -83,7 +67,7 @@ IPodContent ReadIPod(const std::string& root) {
   itdb_free(db);
   gchar* music = itdb_get_music_dir(root.c_str());
   if (music)
-    Walk(music, [&](const std::string& path) {
+    testsupport::WalkFiles(music, [&](const std::string& path) {
       if (!named.count(Normal(path))) content.unnamedFiles.insert(Normal(path));
     });
   g_free(music);
