@@ -37,11 +37,13 @@ namespace trackvault {
 
 namespace {
 
-// Room left on the device beyond the file and a second copy of the database (a commit writes
-// the new database beside the old one), for the file system.
+// Room left on the device beyond the file and two more copies of the database (a commit keeps
+// the old database and writes the new one beside it), for the file system.
 constexpr std::uint64_t kSpareBytes = 1024 * 1024;
 // The batch journal, beside the database.
 constexpr const char* kJournalName = "TrackVault.journal";
+// The database from before a commit, beside it until the new one has read back.
+constexpr const char* kPreviousDatabaseName = "TrackVault.previous";
 // Longest playlist name kept, in bytes of UTF-8.
 constexpr std::size_t kMaxPlaylistNameBytes = 255;
 
@@ -445,7 +447,7 @@ bool VaultDevice::Load() {
   if (!damage_.empty())
     Log("the database of " + root_ + " was read only in part (" + damage_ +
         "); the device is kept read-only so that nothing of it is lost");
-  else if (pending.present)
+  else if (pending.present && DropPreviousDatabase())  // else the journal waits for the next load
     RecoverBatch(pending, db.get());
   dbId_ = db->id;
   ReadDeviceFacts(db->device);
@@ -478,6 +480,52 @@ bool VaultDevice::Load() {
 std::string VaultDevice::JournalPath() const {
   GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
   return folder ? std::string(folder.get()) + "/" + kJournalName : std::string();
+}
+
+std::string VaultDevice::PreviousDatabasePath() const {
+  GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
+  return folder ? std::string(folder.get()) + "/" + kPreviousDatabaseName : std::string();
+}
+
+bool VaultDevice::KeepPreviousDatabase(const std::string& database) {
+  const std::string previous = PreviousDatabasePath();
+  if (previous.empty()) return false;
+  // One still there is ours, left by a batch whose load found the device read-only.
+  struct stat info;
+  if (lstat(previous.c_str(), &info) == 0 && unlink(previous.c_str()) != 0 && errno != ENOENT) {
+    Log("could not remove " + previous + ": " + std::strerror(errno));
+    return false;
+  }
+  // libgpod writes the new database beside the old one and renames it into place, so a link
+  // keeps the old file at no cost; FAT has no links.
+  if (link(database.c_str(), previous.c_str()) == 0 || CopyFileReplacing(database, previous)) return true;
+  Log("could not keep the database of " + root_ + " before writing over it: " + std::strerror(errno));
+  return false;
+}
+
+bool VaultDevice::PutPreviousDatabaseBack(const std::string& database, std::uint64_t oldSize,
+                                          std::uint64_t oldHash) {
+  const std::string previous = PreviousDatabasePath();
+  std::uint64_t size = 0, hash = 0;
+  if (previous.empty() || !StampOfFile(previous, &size, &hash) || size != oldSize || hash != oldHash) {
+    Log("the database from before the write is not kept on " + root_ + "; it cannot be put back");
+    return false;
+  }
+  if (std::rename(previous.c_str(), database.c_str()) != 0) {
+    Log("could not put the database from before the write back on " + root_ + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool VaultDevice::DropPreviousDatabase() {
+  const std::string previous = PreviousDatabasePath();
+  struct stat info;
+  if (previous.empty() || lstat(previous.c_str(), &info) != 0 || unlink(previous.c_str()) == 0 ||
+      errno == ENOENT)
+    return true;
+  Log("could not remove " + previous + ": " + std::strerror(errno));
+  return false;
 }
 
 std::string VaultDevice::RelativeToRoot(const std::string& path) const {
@@ -1001,7 +1049,17 @@ bool VaultDevice::Commit() {
     }
   }
   AutoBackup();
-  if (!WriteDatabase(database, hadDatabase, oldSize, oldHash)) return false;
+  if (hadDatabase && !KeepPreviousDatabase(database)) return false;
+  if (!WriteDatabase(database, hadDatabase, oldSize, oldHash)) {
+    // A write stopped before its swap leaves the old database; one that left anything else
+    // gets the old one back.
+    std::uint64_t size = 0, hash = 0;
+    if (hadDatabase && StampOfFile(database, &size, &hash) && size == oldSize && hash == oldHash)
+      DropPreviousDatabase();
+    else if (hadDatabase && PutPreviousDatabaseBack(database, oldSize, oldHash))
+      Log("the database from before the failed write is back in place on " + root_);
+    return false;
+  }
 
   // The new database is on the device. It is read back and compared with what was meant; the
   // removed tracks' files go only when that database does not name them.
@@ -1011,20 +1069,23 @@ bool VaultDevice::Commit() {
                          : !readBack.damage.empty() ? readBack.damage
                                                     : CompareDatabases(db_.get(), written.get());
   if (!mismatch.empty()) {
-    // The batch is settled from the journal by the rollback that follows; the device takes no
-    // more changes from this program.
+    // The database from before goes back in its place, and the batch is settled against it
+    // from the journal by the rollback that follows; the device takes no more changes from
+    // this program.
     writeFault_ = mismatch;
-    Log("the database written to " + root_ + " does not read back as meant (" + mismatch +
-        "); the device is kept read-only");
+    const bool putBack = hadDatabase && PutPreviousDatabaseBack(database, oldSize, oldHash);
+    Log("the database written to " + root_ + " does not read back as meant (" + mismatch + "); " +
+        (putBack ? "the one from before is back in place; " : "") + "the device is kept read-only");
     return false;
   }
   const std::set<std::string> named = NamedFiles(written.get());
-  bool settled = true;
+  // What cannot be removed now stays in the journal; the next load removes it.
+  bool settled = !hadDatabase || DropPreviousDatabase();
   for (const std::string& path : pendingDeletes_) {
     if (named.count(LowerAscii(RelativeToRoot(path))) != 0 || !IsOurDeviceFile(path)) continue;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
       Log("could not remove " + path + ": " + std::strerror(errno));
-      settled = false;  // the journal stays; the next load removes it
+      settled = false;
     }
   }
   const JournalEntries opened = BatchJournal::Read(journal_->file());
@@ -1342,11 +1403,12 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
     return kIPodBadArgument;
   std::uint64_t size = 0;
   if (!IsRegularFile(path, &size)) return kIPodNotFound;
-  // A commit writes the new database beside the old one: the add must leave room for both.
+  // A commit keeps the old database (a copy where the file system has no links) and writes the
+  // new one beside it: the add must leave room for both.
   std::uint64_t databaseBytes = 0;
   IsRegularFile(DatabasePath(), &databaseBytes);
   std::optional<std::uint64_t> freeBytes = FreeBytesOf(root_);
-  if (freeBytes && *freeBytes < size + databaseBytes + kSpareBytes) return kIPodNoSpace;
+  if (freeBytes && *freeBytes < size + 2 * databaseBytes + kSpareBytes) return kIPodNoSpace;
 
   GError* error = nullptr;
   if (kind == kIPodKindPhoto) {

@@ -179,6 +179,13 @@ class VaultDevice final : public IPodDevice {
   std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
   bool EnsureJournal();  // opens the batch's journal on the device unless it is open
   std::string JournalPath() const;
+  // The database as it was before a commit, kept beside it (a hard link, or a copy where the
+  // file system has none) until the new one has read back as meant, and put back over a new
+  // one that did not: only when it still holds what the stamp from before the write says.
+  std::string PreviousDatabasePath() const;
+  bool KeepPreviousDatabase(const std::string& database);
+  bool PutPreviousDatabaseBack(const std::string& database, std::uint64_t oldSize, std::uint64_t oldHash);
+  bool DropPreviousDatabase();
   std::string RelativeToRoot(const std::string& path) const;
   // Settling a journal left by a batch: the renames after a swap, then the listed files that
   // the database on the device does not name, and libgpod's temporary databases.

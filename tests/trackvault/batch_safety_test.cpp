@@ -112,11 +112,13 @@ std::string Describe(const Content& content) {
 const std::string kDatabase = "iPod_Control/iTunes/iTunesDB";
 const std::string kJournal = "iPod_Control/iTunes/TrackVault.journal";
 
-// libgpod's temporary databases ("iTunesDB.XXXXXX") and the journal left on the device.
+// libgpod's temporary databases ("iTunesDB.XXXXXX"), the journal and the database kept from
+// before a commit, left on the device.
 std::vector<std::string> Leftovers(const std::string& root) {
   std::vector<std::string> found;
   for (const std::string& name : Listing(root + "iPod_Control/iTunes"))
-    if ((name.rfind("iTunesDB.", 0) == 0 && name.size() == 15) || name == "TrackVault.journal")
+    if ((name.rfind("iTunesDB.", 0) == 0 && name.size() == 15) || name == "TrackVault.journal" ||
+        name == "TrackVault.previous")
       found.push_back(name);
   return found;
 }
@@ -280,7 +282,7 @@ TEST_F(BatchSafetyTest, CopiedSongsAreFlushedBeforeTheNewDatabaseIsSwappedIn) {
 
 // ---- free space ----
 
-TEST_F(BatchSafetyTest, AnAddLeavesRoomForASecondCopyOfTheDatabase) {
+TEST_F(BatchSafetyTest, AnAddLeavesRoomForTwoMoreCopiesOfTheDatabase) {
   struct stat song, database;
   ASSERT_EQ(stat(newOne.c_str(), &song), 0);
   ASSERT_EQ(stat((root + kDatabase).c_str(), &database), 0);
@@ -290,10 +292,11 @@ TEST_F(BatchSafetyTest, AnAddLeavesRoomForASecondCopyOfTheDatabase) {
     std::uint64_t freeBytes;
     std::uint8_t expected;
   };
-  const std::uint64_t need = static_cast<std::uint64_t>(song.st_size) + database.st_size + spare;
+  // The old database is kept (copied where there are no links) while the new one is written.
+  const std::uint64_t need = static_cast<std::uint64_t>(song.st_size) + 2 * database.st_size + spare;
   const Case cases[] = {
-      {"room for the song but not the database", need - database.st_size / 2, kIPodNoSpace},
-      {"room for both", need, kIPodOk},
+      {"room for the song and one copy of the database", need - database.st_size, kIPodNoSpace},
+      {"room for the song and two copies", need, kIPodOk},
   };
   for (const Case& c : cases) {
     std::uint64_t freeBytes = c.freeBytes;
@@ -395,9 +398,12 @@ TEST_F(BatchSafetyTest, ADatabaseReadOnlyInPartKeepsTheDeviceReadOnly) {
 TEST_F(BatchSafetyTest, AWrittenDatabaseThatDoesNotReadBackAsMeantStopsChanges) {
   const std::string work = fixture.folder() + "app/";
   mkdir(work.c_str(), 0755);
+  platform::TempFolder logFolder("tvlog");
+  platform::SetProductLogFolder(logFolder.path());
   VaultDevice device(root, "");
   device.SetWorkFolder(U16(work).c_str());
   const std::string before = ReadFile(root + kDatabase);
+  const Content old = ReadContent(root);
   ASSERT_TRUE(device.BeginUpdate());
   ASSERT_EQ(Music(&device)->AddFile(U16(newOne).c_str()), kIPodOk);
   // The device keeps something other than what was written to the new database.
@@ -405,7 +411,15 @@ TEST_F(BatchSafetyTest, AWrittenDatabaseThatDoesNotReadBackAsMeantStopsChanges) 
   const bool committed = device.CommitUpdate();
   fsshim::Disarm();
   EXPECT_FALSE(committed) << "a write that does not read back is no success";
+  EXPECT_TRUE(ReadFile(root + kDatabase) == before) << "the database from before is back in place";
   device.RollbackUpdate();
+  const std::string log = ReadFile(platform::ProductLogFile());
+  platform::SetProductLogFolder("");
+  EXPECT_NE(log.find("does not read back as meant ("), std::string::npos) << log;
+  EXPECT_NE(log.find("the one from before is back in place"), std::string::npos) << log;
+  EXPECT_EQ(ReadContent(root), old) << Describe(ReadContent(root));
+  EXPECT_TRUE(Unnamed(root).empty()) << "the batch's copied song is gone";
+  EXPECT_TRUE(Leftovers(root).empty()) << Leftovers(root)[0];
   EXPECT_FALSE(device.GetInfo()->IsSupported()) << "no further change is written over it";
   EXPECT_EQ(device.CreatePlaylist(u"More", nullptr, 0), kIPodRefused);
   const std::string backup = work + "backup/" + Listing(work + "backup")[0];
@@ -416,6 +430,38 @@ TEST_F(BatchSafetyTest, AWrittenDatabaseThatDoesNotReadBackAsMeantStopsChanges) 
   EXPECT_EQ(ReadContent(root).titles, std::multiset<std::string>({"Old1", "Old2"}));
   EXPECT_TRUE(Unnamed(root).empty());
   EXPECT_TRUE(Leftovers(root).empty());
+}
+
+// libgpod itself writes this database (kept from a fuzz run) so that it no longer reads back:
+// its main playlist's header counts 4 of its 12 records, and the read stops there, with 1 of 3
+// playlists. The change is refused and the device keeps the database it had, whether the old
+// file was kept by a link or, as on FAT, by a copy.
+TEST_F(BatchSafetyTest, ADatabaseThatLibgpodWritesWrongIsPutBack) {
+  const std::string input =
+      ReadFile(SUITE_SOURCE_DIR "/tests/trackvault/crash/itunesdb_main_playlist_miscounted");
+  ASSERT_FALSE(input.empty());
+  struct Case {
+    const char* name;
+    bool noLinks;
+  };
+  const Case cases[] = {{"kept by a link", false}, {"kept by a copy", true}};
+  for (const Case& c : cases) {
+    const std::string pod = FreshCopy("miscounted");
+    Put(pod + kDatabase, input);
+    const Content old = ReadContent(pod);
+    ASSERT_TRUE(old.parsed);
+    VaultDevice device(pod, "");
+    ASSERT_TRUE(device.GetInfo()->IsSupported()) << c.name << ": the database itself reads whole";
+    if (c.noLinks)
+      fsshim::Arm(pod, fsshim::Mode::kFailMatching, 0,
+                  "link " + pod + "iPod_Control/iTunes/TrackVault.previous");
+    EXPECT_NE(device.CreatePlaylist(u"New", nullptr, 0), kIPodOk) << c.name;
+    fsshim::Disarm();
+    EXPECT_TRUE(ReadFile(pod + kDatabase) == input) << c.name;
+    EXPECT_EQ(ReadContent(pod), old) << c.name << ": " << Describe(ReadContent(pod));
+    EXPECT_TRUE(Leftovers(pod).empty()) << c.name << ": " << Leftovers(pod)[0];
+    EXPECT_FALSE(device.GetInfo()->IsSupported()) << c.name;
+  }
 }
 
 // ---- the product's log ----

@@ -305,6 +305,11 @@ int rename(const char* from, const char* to) {
   return fsshim::OnPath("rename", from, Kind::kOther, [&] { return real(from, to); });
 }
 
+int link(const char* from, const char* to) {
+  static auto real = fsshim::Real<int (*)(const char*, const char*)>("link");
+  return fsshim::OnPath("link", to, Kind::kCreate, [&] { return real(from, to); });
+}
+
 int unlink(const char* path) {
   static auto real = fsshim::Real<int (*)(const char*)>("unlink");
   return fsshim::OnPath("unlink", path, Kind::kOther, [&] { return real(path); });
