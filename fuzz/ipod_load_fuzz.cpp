@@ -1,7 +1,8 @@
 // Loads an iPod whose iTunesDB comes from the input, as the device list does, then makes one
 // change (a new playlist, written at once) when the device takes changes. A change is only
 // made to a database libgpod read whole, what it writes reads back whole with the playlist,
-// and a refused change leaves the database as it was.
+// and a refused change leaves the database as it was. libgpod parses the input in this process
+// only after the bundle's checker has parsed it in a child, as the device load does.
 #include <glib.h>
 #include <gpod/itdb.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "outside/trackvault/database_check.h"
+#include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/vault_device.h"
+#include "platform/program_folder.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -39,6 +42,12 @@ bool HasPlaylist(Itdb_iTunesDB* db, const char* name) {
 // in the tests (tests/lsan.supp).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\nleak:libgpod.so\n"; }
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The checker is built beside the target's libraries, not in the target's own folder.
+  platform::OverrideProgramFolder(SUITE_FUZZ_HELPER_FOLDER);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::TempFolder folder("fuzzipod");
   // A fresh iPod for every input: a change writes files beside the database.
@@ -52,9 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   fuzz::WriteAll(database, input);
 
-  trackvault::ParsedDatabase before = trackvault::ParseFileChecked(database);
-  const bool whole = before.db != nullptr && before.error.empty() && before.damage.empty();
-  if (before.db) itdb_free(before.db);
+  bool whole = false;
+  if (trackvault::TrackDatabasePassesCheck(database, nullptr)) {
+    trackvault::ParsedDatabase before = trackvault::ParseFileChecked(database);
+    whole = before.db != nullptr && before.error.empty() && before.damage.empty();
+    if (before.db) itdb_free(before.db);
+  }
 
   std::uint8_t status;
   {

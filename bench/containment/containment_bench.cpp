@@ -1,8 +1,8 @@
-// The cost of parsing a disc's IFO files and an iPod's photo database in a child process first:
-// the checked open (the child's parse, then the program's own) against the program's own open
-// alone, on a disc made with dvdauthor and a photo database made with libgpod.
+// The cost of parsing a disc's IFO files and an iPod's photo and track databases in a child
+// process first: the checked open (the child's parse, then the program's own) against the
+// program's own open alone, on a disc made with dvdauthor and databases made with libgpod.
 //
-//   containment_bench [--photos 200] [--titles 8] [--runs 15]
+//   containment_bench [--photos 200] [--titles 8] [--tracks 5000] [--runs 15]
 
 #include <gpod/itdb.h>
 #include <sys/stat.h>
@@ -18,7 +18,8 @@
 
 #include "outside/ffmedia/disc_check.h"
 #include "outside/ffmedia/dvd_disc.h"
-#include "outside/trackvault/photo_check.h"
+#include "outside/trackvault/database_check.h"
+#include "outside/trackvault/gpod_check.h"
 #include "platform/temp_folder.h"
 #include "tests/support/process.h"
 
@@ -97,11 +98,53 @@ bool ParsePhotos(const std::string& root) {
   return true;
 }
 
+// An iPod whose track database holds `tracks` tracks, all in one playlist besides the main one.
+std::string MakeTrackIPod(const std::string& folder, int tracks) {
+  const std::string root = folder + "tracks/";
+  mkdir(root.c_str(), 0755);
+  GError* error = nullptr;
+  if (!itdb_init_ipod(root.c_str(), "MA002", "Bench iPod", &error)) return {};
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), &error);
+  if (db == nullptr) return {};
+  Itdb_Playlist* list = itdb_playlist_new("Bench", false);
+  itdb_playlist_add(db, list, -1);
+  Itdb_Playlist* master = itdb_playlist_mpl(db);
+  for (int i = 0; i < tracks; ++i) {
+    Itdb_Track* track = itdb_track_new();
+    const std::string n = std::to_string(i);
+    track->title = g_strdup(("Title " + n).c_str());
+    track->artist = g_strdup(("Artist " + std::to_string(i % 97)).c_str());
+    track->album = g_strdup(("Album " + std::to_string(i % 389)).c_str());
+    track->ipod_path = g_strdup((":iPod_Control:Music:F00:T" + n + ".mp3").c_str());
+    track->filetype = g_strdup("MPEG audio file");
+    track->size = 4000000;
+    track->tracklen = 200000;
+    itdb_track_add(db, track, -1);
+    itdb_playlist_add_track(master, track, -1);
+    itdb_playlist_add_track(list, track, -1);
+  }
+  const bool ok = itdb_write(db, &error);
+  itdb_free(db);
+  return ok ? root : std::string();
+}
+
+// The device load's own parse: libgpod's, with its warnings and the file's own counts.
+bool ParseTracks(const std::string& root) {
+  gchar* file = itdb_get_itunesdb_path(root.c_str());
+  if (file == nullptr) return false;
+  trackvault::ParsedDatabase parsed = trackvault::ParseChecked(root, file);
+  g_free(file);
+  const bool ok = parsed.db != nullptr && parsed.damage.empty();
+  if (parsed.db != nullptr) itdb_free(parsed.db);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int photos = Argument(argc, argv, "--photos", 200);
   const int titles = Argument(argc, argv, "--titles", 8);
+  const int tracks = Argument(argc, argv, "--tracks", 5000);
   const int runs = std::max(1, Argument(argc, argv, "--runs", 15));
   platform::TempFolder temp("structbench");
 
@@ -139,5 +182,25 @@ int main(int argc, char** argv) {
   std::printf("photo_check: in process %.2f ms, checked %.2f ms (%d photos)\n", inProcess * 1e3,
               checked * 1e3, photos);
   std::printf("photo_check ratio: %.2f\n", checked / inProcess);
+
+  // A database this program wrote and read back, or one checked before with its file
+  // unchanged, is not checked again: the ratio is the first load's.
+  const std::string trackRoot = MakeTrackIPod(temp.path(), tracks);
+  if (trackRoot.empty()) {
+    std::fprintf(stderr, "could not make the bench track database\n");
+    return 1;
+  }
+  inProcess = MedianSeconds(runs, [&] { return ParseTracks(trackRoot); });
+  checked = MedianSeconds(runs, [&] {
+    std::string reason;
+    return trackvault::CheckTrackDatabaseInChild(trackRoot, &reason) && ParseTracks(trackRoot);
+  });
+  if (inProcess <= 0 || checked <= 0) {
+    std::fprintf(stderr, "the track database did not open\n");
+    return 1;
+  }
+  std::printf("itunesdb_check: in process %.2f ms, checked %.2f ms (%d tracks)\n", inProcess * 1e3,
+              checked * 1e3, tracks);
+  std::printf("itunesdb_check ratio: %.2f\n", checked / inProcess);
   return 0;
 }

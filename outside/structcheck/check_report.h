@@ -11,6 +11,22 @@
 #include <cstdio>
 #include <string>
 
+// GCC names the sanitizers by macros, clang by __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define STRUCTCHECK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRUCTCHECK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define STRUCTCHECK_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define STRUCTCHECK_TSAN 1
+#endif
+#endif
+
 namespace structcheck {
 
 constexpr int kOk = 0;
@@ -23,9 +39,10 @@ inline void Line(const std::string& text) {
 }
 
 // A damaged length field asks for gigabytes; the structures themselves are small. (The
-// sanitizers reserve far more address space than this, so their builds go without.)
+// sanitizers reserve far more address space than this, so their builds limit each allocation
+// instead, below.)
 inline void LimitMemory() {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(STRUCTCHECK_ASAN) && !defined(STRUCTCHECK_TSAN)
   constexpr rlim_t kMemoryLimitBytes = 1024ull * 1024 * 1024;
   rlimit limit{kMemoryLimitBytes, kMemoryLimitBytes};
   setrlimit(RLIMIT_AS, &limit);
@@ -34,8 +51,11 @@ inline void LimitMemory() {
 
 }  // namespace structcheck
 
-#if defined(__SANITIZE_ADDRESS__)
-// A checker ends right after its parse, so what the library leaves allocated is no finding. (Each
-// checker is one source file, the only one to include this header.)
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#if defined(STRUCTCHECK_ASAN)
+// A checker ends right after its parse, so what the library leaves allocated is no finding; an
+// allocation beyond the limit above ends it as the limit does. (Each checker is one source file,
+// the only one to include this header.)
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0:max_allocation_size_mb=1024:abort_on_error=1";
+}
 #endif

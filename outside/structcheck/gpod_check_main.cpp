@@ -57,8 +57,6 @@ int CheckTrackDatabase(const std::string& path) {
   const std::string file = database != nullptr ? database : path;
   g_free(database);
   Line("check " + file);
-  g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
-                    [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
   GError* error = nullptr;
   Itdb_iTunesDB* db = folder ? itdb_parse(path.c_str(), &error) : itdb_parse_file(path.c_str(), &error);
   if (db == nullptr) {

@@ -26,8 +26,8 @@
 #include "outside/trackvault/bmp_file.h"
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_space.h"
+#include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/media_tags.h"
-#include "outside/trackvault/photo_check.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "platform/product_log.h"
@@ -419,7 +419,7 @@ bool VaultDevice::Load() {
   const std::string journalFile = JournalPath();
   JournalEntries pending = journalFile.empty() ? JournalEntries{} : BatchJournal::Read(journalFile);
   if (pending.present) FinishSwap(pending);
-  ParsedDatabase parsed = ParseChecked(root_, DatabasePath());
+  ParsedDatabase parsed = ParseDeviceDatabase();
   ItdbPtr db(parsed.db);
   if (!parsed.error.empty()) Log("the database of " + root_ + " does not parse: " + parsed.error);
   constexpr std::size_t kWarningsLogged = 8;
@@ -475,6 +475,15 @@ bool VaultDevice::Load() {
   BindPhotos(std::move(photos));
   RebuildLists();
   return true;
+}
+
+ParsedDatabase VaultDevice::ParseDeviceDatabase() const {
+  // libgpod may abort or crash on a damaged database: a child process parses it first.
+  std::string refusal;
+  if (TrackDatabasePassesCheck(root_, &refusal)) return ParseChecked(root_, DatabasePath());
+  ParsedDatabase refused;
+  refused.error = refused.damage = refusal;
+  return refused;
 }
 
 std::string VaultDevice::JournalPath() const {
@@ -1068,6 +1077,7 @@ bool VaultDevice::Commit() {
   std::string mismatch = !written                   ? "it does not parse: " + readBack.error
                          : !readBack.damage.empty() ? readBack.damage
                                                     : CompareDatabases(db_.get(), written.get());
+  if (mismatch.empty()) RememberSoundTrackDatabase(root_);  // the next load need not check it
   if (!mismatch.empty()) {
     // The database from before goes back in its place, and the batch is settled against it
     // from the journal by the rollback that follows; the device takes no more changes from
@@ -1105,7 +1115,7 @@ void VaultDevice::Rollback() {
     if (detached_) {
       JournalEntries entries = BatchJournal::Read(journal_->file());
       FinishSwap(entries);
-      ParsedDatabase onDevice = ParseChecked(root_, DatabasePath());
+      ParsedDatabase onDevice = ParseDeviceDatabase();
       ItdbPtr db(onDevice.db);
       if (db && onDevice.damage.empty()) RecoverBatch(entries, db.get());
     } else {
@@ -1629,7 +1639,13 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
   std::string source = platform::Utf16ToUtf8(path);
   if (source.empty() || !IsRegularFile(source)) return false;
   {
-    // Only a file that parses as a database may replace the device's.
+    // Only a file that parses as a database may replace the device's; the child parses it
+    // first, as it does the device's own.
+    std::string refusal;
+    if (!TrackDatabasePassesCheck(source, &refusal)) {
+      Log("reading the database to restore from " + source + ": " + refusal);
+      return false;
+    }
     GError* error = nullptr;
     ItdbPtr check(itdb_parse_file(source.c_str(), &error));
     LogError("reading the database to restore from " + source, error);

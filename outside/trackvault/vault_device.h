@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "outside/trackvault/batch_journal.h"
+#include "outside/trackvault/database_check.h"
 #include "outside/trackvault/event_hub.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
@@ -179,6 +180,9 @@ class VaultDevice final : public IPodDevice {
   std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
   bool EnsureJournal();  // opens the batch's journal on the device unless it is open
   std::string JournalPath() const;
+  // The device's database as the load reads it, behind the check in a child process; a
+  // database the check refuses comes back as one that does not parse.
+  ParsedDatabase ParseDeviceDatabase() const;
   // The database as it was before a commit, kept beside it (a hard link, or a copy where the
   // file system has none) until the new one has read back as meant, and put back over a new
   // one that did not: only when it still holds what the stamp from before the write says.
