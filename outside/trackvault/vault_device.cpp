@@ -1077,7 +1077,6 @@ bool VaultDevice::Commit() {
   std::string mismatch = !written                   ? "it does not parse: " + readBack.error
                          : !readBack.damage.empty() ? readBack.damage
                                                     : CompareDatabases(db_.get(), written.get());
-  if (mismatch.empty()) RememberSoundTrackDatabase(root_);  // the next load need not check it
   if (!mismatch.empty()) {
     // The database from before goes back in its place, and the batch is settled against it
     // from the journal by the rollback that follows; the device takes no more changes from
@@ -1088,6 +1087,7 @@ bool VaultDevice::Commit() {
         (putBack ? "the one from before is back in place; " : "") + "the device is kept read-only");
     return false;
   }
+  RememberSoundTrackDatabase(root_);  // the next load need not check it again
   const std::set<std::string> named = NamedFiles(written.get());
   // What cannot be removed now stays in the journal; the next load removes it.
   bool settled = !hadDatabase || DropPreviousDatabase();
