@@ -14,22 +14,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 
 #include "outside/trackvault/atomic_file.h"
-#include "outside/trackvault/backup_generations.h"
 #include "outside/trackvault/batch_journal.h"
-#include "outside/trackvault/bmp_file.h"
 #include "outside/trackvault/database_check.h"
+#include "outside/trackvault/device_backups.h"
+#include "outside/trackvault/device_files.h"
+#include "outside/trackvault/device_models.h"
 #include "outside/trackvault/device_space.h"
 #include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/media_tags.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
+#include "outside/trackvault/track_export.h"
 #include "platform/product_log.h"
 #include "platform/text.h"
 
@@ -181,154 +182,17 @@ const char* CategoryText(std::uint32_t kind) {
   }
 }
 
-// Model codes of the device model table, by libgpod's generation.
-std::int8_t ModelCodeOf(Itdb_IpodGeneration generation) {
-  switch (generation) {
-    case ITDB_IPOD_GENERATION_FIRST:
-      return 1;
-    case ITDB_IPOD_GENERATION_SECOND:
-      return 2;
-    case ITDB_IPOD_GENERATION_THIRD:
-      return 3;
-    case ITDB_IPOD_GENERATION_FOURTH:
-    case ITDB_IPOD_GENERATION_PHOTO:
-      return 4;
-    case ITDB_IPOD_GENERATION_MINI_1:
-      return 5;
-    case ITDB_IPOD_GENERATION_MINI_2:
-      return 6;
-    case ITDB_IPOD_GENERATION_SHUFFLE_1:
-      return 9;
-    case ITDB_IPOD_GENERATION_SHUFFLE_2:
-      return 10;
-    case ITDB_IPOD_GENERATION_SHUFFLE_3:
-      return 11;
-    case ITDB_IPOD_GENERATION_NANO_1:
-      return 12;
-    case ITDB_IPOD_GENERATION_NANO_2:
-      return 13;
-    case ITDB_IPOD_GENERATION_NANO_3:
-      return 14;
-    case ITDB_IPOD_GENERATION_NANO_4:
-      return 15;
-    case ITDB_IPOD_GENERATION_VIDEO_1:
-      return 16;
-    case ITDB_IPOD_GENERATION_VIDEO_2:
-      return 17;
-    case ITDB_IPOD_GENERATION_CLASSIC_1:
-      return 18;
-    case ITDB_IPOD_GENERATION_CLASSIC_2:
-      return 19;
-    case ITDB_IPOD_GENERATION_TOUCH_1:
-      return 20;
-    case ITDB_IPOD_GENERATION_IPHONE_1:
-      return 21;
-    case ITDB_IPOD_GENERATION_SHUFFLE_4:
-      return 22;
-    case ITDB_IPOD_GENERATION_TOUCH_2:
-      return 23;
-    case ITDB_IPOD_GENERATION_IPHONE_2:
-      return 24;
-    case ITDB_IPOD_GENERATION_IPHONE_3:
-      return 25;
-    case ITDB_IPOD_GENERATION_IPHONE_4:
-      return 26;
-    case ITDB_IPOD_GENERATION_CLASSIC_3:
-      return 27;
-    case ITDB_IPOD_GENERATION_NANO_5:
-      return 28;
-    case ITDB_IPOD_GENERATION_TOUCH_3:
-      return 29;
-    case ITDB_IPOD_GENERATION_IPAD_1:
-      return 30;
-    case ITDB_IPOD_GENERATION_TOUCH_4:
-      return 31;
-    case ITDB_IPOD_GENERATION_NANO_6:
-      return 32;
-    default:
-      return 0;
-  }
-}
-
-bool IsIosGeneration(Itdb_IpodGeneration generation) {
-  switch (generation) {
-    case ITDB_IPOD_GENERATION_TOUCH_1:
-    case ITDB_IPOD_GENERATION_TOUCH_2:
-    case ITDB_IPOD_GENERATION_TOUCH_3:
-    case ITDB_IPOD_GENERATION_TOUCH_4:
-    case ITDB_IPOD_GENERATION_IPHONE_1:
-    case ITDB_IPOD_GENERATION_IPHONE_2:
-    case ITDB_IPOD_GENERATION_IPHONE_3:
-    case ITDB_IPOD_GENERATION_IPHONE_4:
-    case ITDB_IPOD_GENERATION_IPAD_1:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string SysInfo(const Itdb_Device* device, const char* field) {
   GCharPtr value(itdb_device_get_sysinfo(device, field));
   return value ? std::string(value.get()) : std::string();
 }
 
-std::uint64_t FolderBytes(const std::string& folder, int depth) {
-  if (depth > 8) return 0;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
-  std::uint64_t total = 0;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + "/" + name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      total += FolderBytes(path, depth + 1);
-    else if (S_ISREG(info.st_mode))
-      total += static_cast<std::uint64_t>(info.st_size);
-  }
-  closedir(dir);
-  return total;
-}
-
-// Automatic backups: workFolder/backup/<device>.itunesdb, and <device>.noautobackup while the
-// switch is off.
-constexpr const char* kBackupFolder = "backup";
-constexpr const char* kBackupSuffix = ".itunesdb";
-constexpr const char* kAutoBackupOffSuffix = ".noautobackup";
-
 // The first four bytes of a photo database.
 constexpr char kPhotoDatabaseMagic[] = "mhfd";
-
-bool StartsWith(const char* path, const char* magic) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  return in.read(head, sizeof head) && std::memcmp(head, magic, sizeof head) == 0;
-}
 
 std::uint32_t ToKb(std::uint64_t bytes) {
   std::uint64_t kb = bytes / 1024;
   return kb > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kb);
-}
-
-std::string Stem(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
-  return true;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string TrimBlanks(const std::string& text) {
@@ -372,16 +236,10 @@ void VaultDevice::Detach() {
   std::lock_guard lock(mutex_);
   detached_ = true;
   listeners_.Close();
-  for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
-  for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
-  keyOfArtwork_.clear();
-  photos_.reset();
-  db_.reset();
   // An open batch stays open: its next change answers kIPodRollback and its commit fails, so
   // that the worker stops and rolls back.
   pendingDeletes_.clear();
-  ++generation_;
-  RebuildLists();
+  Unbind();
 }
 
 // ---- loading and binding ----
@@ -433,13 +291,7 @@ bool VaultDevice::Load() {
     itdb_device_free(device);
     parsed_ = false;
     photosSupported_ = false;
-    for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
-    for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
-    keyOfArtwork_.clear();
-    photos_.reset();
-    db_.reset();
-    ++generation_;
-    RebuildLists();
+    Unbind();
     return false;
   }
   // A database read only in part would lose what was not read at the next write.
@@ -626,6 +478,16 @@ std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
 VaultDevice::TrackSlot* VaultDevice::Slot(std::uint32_t key) {
   if (key == 0 || key > slots_.size()) return nullptr;
   return &slots_[key - 1];
+}
+
+void VaultDevice::Unbind() {
+  for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
+  for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
+  keyOfArtwork_.clear();
+  photos_.reset();
+  db_.reset();
+  ++generation_;
+  RebuildLists();
 }
 
 void VaultDevice::Bind(ItdbPtr db) {
@@ -1178,14 +1040,11 @@ std::string VaultDevice::BackupName() const {
 }
 
 void VaultDevice::AutoBackup() {
-  if (!autoBackup_ || workFolder_.empty()) return;
   std::string database = DatabasePath();
   if (database.empty()) return;
-  std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
-  if (folder.empty()) return;
   // A failed backup does not stop the commit; the database itself is still replaced safely.
-  // Older generations are kept, so one bad write never replaces the last good copy.
-  if (!BackupWithGenerations(database, folder + BackupName() + kBackupSuffix))
+  std::string folder;
+  if (!backups_.Backup(database, BackupName(), &folder))
     Log("could not back up the database of " + root_ + " into " + folder);
 }
 
@@ -1545,37 +1404,14 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
       return kIPodBadArgument;
     }
   }
-  std::string into = target;
-  if (intoLibraryFolders) {
-    std::string artistName = SafeFileName(artist);
-    std::string albumName = SafeFileName(album);
-    into = EnterSubFolder(into, artistName.empty() ? "Unknown Artist" : artistName);
-    if (!into.empty()) into = EnterSubFolder(into, albumName.empty() ? "Unknown Album" : albumName);
-    if (into.empty()) return kIPodFileError;
-  }
+  std::string into = intoLibraryFolders ? LibraryFolder(target, artist, album) : target;
+  if (into.empty()) return kIPodFileError;
   std::string base = SafeFileName(title);
   if (base.empty()) base = "Track " + std::to_string(key);
-  std::string written;
-  if (!picture.empty()) {
-    int fd = CreateUniqueFile(into, base, "bmp", &written);
-    if (fd < 0) return kIPodFileError;
-    close(fd);
-    // The name is ours now; the picture replaces the empty file in one step.
-    if (!WriteBmpFile(written, picture.data(), pictureWidth, pictureHeight, pictureStride, pictureChannels)) {
-      unlink(written.c_str());
-      return kIPodFileError;
-    }
-    return kIPodOk;
-  }
-  int fd = CreateUniqueFile(into, base, SafeExtension(source), &written);
-  if (fd < 0) return kIPodFileError;
-  bool ok = CopyInto(source, fd);
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(written.c_str());
-    return kIPodFileError;
-  }
-  return kIPodOk;
+  if (!picture.empty())
+    return ExportPicture(into, base, picture.data(), pictureWidth, pictureHeight, pictureStride,
+                         pictureChannels);
+  return ExportCopy(source, into, base);
 } catch (...) {
   return kIPodFileError;
 }
@@ -1604,20 +1440,7 @@ std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* form
   else if (slot->track != nullptr && itdb_track_has_thumbnails(slot->track))
     pixbuf.reset(static_cast<GdkPixbuf*>(itdb_track_get_thumbnail(slot->track, -1, -1)));
   if (!pixbuf) return kIPodNotFound;
-  // Fitted into the box, keeping the picture's proportions.
-  const int sourceWidth = gdk_pixbuf_get_width(pixbuf.get());
-  const int sourceHeight = gdk_pixbuf_get_height(pixbuf.get());
-  if (sourceWidth <= 0 || sourceHeight <= 0) return kIPodFileError;
-  double scale =
-      std::min(static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
-  int fitWidth = std::max(1, static_cast<int>(sourceWidth * scale));
-  int fitHeight = std::max(1, static_cast<int>(sourceHeight * scale));
-  std::unique_ptr<GdkPixbuf, ObjectUnref> fitted(
-      gdk_pixbuf_scale_simple(pixbuf.get(), fitWidth, fitHeight, GDK_INTERP_BILINEAR));
-  if (!fitted) return kIPodFileError;
-  bool ok = WriteBmpFile(file, gdk_pixbuf_read_pixels(fitted.get()), fitWidth, fitHeight,
-                         gdk_pixbuf_get_rowstride(fitted.get()), gdk_pixbuf_get_n_channels(fitted.get()));
-  return ok ? kIPodOk : kIPodFileError;
+  return ExportFitted(pixbuf.get(), width, height, file);
 } catch (...) {
   return kIPodFileError;
 }
@@ -1673,34 +1496,18 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
 
 void VaultDevice::SetWorkFolder(const char16_t* path) try {
   std::lock_guard lock(mutex_);
-  workFolder_ = platform::Utf16ToUtf8(path);
-  if (workFolder_.empty()) return;
-  if (workFolder_.back() != '/') workFolder_ += '/';
-  // The switch is kept per device as a marker beside its backups.
-  struct stat info;
-  autoBackup_ =
-      lstat((workFolder_ + kBackupFolder + "/" + BackupName() + kAutoBackupOffSuffix).c_str(), &info) != 0;
+  backups_.SetWorkFolder(platform::Utf16ToUtf8(path), BackupName());
 } catch (...) {
 }
 
 std::uint8_t VaultDevice::GetAutoBackup() {
   std::lock_guard lock(mutex_);
-  return autoBackup_;
+  return backups_.autoBackup();
 }
 
 void VaultDevice::SetAutoBackup(std::uint8_t on) try {
   std::lock_guard lock(mutex_);
-  autoBackup_ = on != 0;
-  if (workFolder_.empty()) return;
-  std::string folder = EnterSubFolder(workFolder_, kBackupFolder);
-  if (folder.empty()) return;
-  std::string marker = folder + BackupName() + kAutoBackupOffSuffix;
-  if (autoBackup_) {
-    unlink(marker.c_str());
-  } else {
-    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) close(fd);
-  }
+  backups_.SetAutoBackup(on != 0, BackupName());
 } catch (...) {
 }
 

@@ -17,6 +17,7 @@
 
 #include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/database_check.h"
+#include "outside/trackvault/device_backups.h"
 #include "outside/trackvault/event_hub.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
@@ -156,6 +157,8 @@ class VaultDevice final : public IPodDevice {
   bool Load();  // parses the database and the photo database, binding objects by key
   void Bind(ItdbPtr db);
   void BindPhotos(PhotoDbPtr photos);
+  // Drops both databases; the objects handed out stay, bound to nothing.
+  void Unbind();
   std::uint32_t NewKey(std::uint32_t kind);
   TrackSlot* Slot(std::uint32_t key);
   Itdb_Playlist* PlaylistOf(IPodContainer* container, PlaylistSlot** slot = nullptr);
@@ -247,8 +250,7 @@ class VaultDevice final : public IPodDevice {
   std::vector<std::string> copiedFiles_;     // deleted on rollback
   std::vector<std::string> pendingDeletes_;  // deleted after a successful commit
   std::optional<BatchJournal> journal_;      // open from the batch's first copy or its commit
-  bool autoBackup_ = true;
-  std::string workFolder_;
+  DeviceBackups backups_;
 };
 
 }  // namespace trackvault
