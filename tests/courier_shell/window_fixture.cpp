@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "courier/jobs/progress_form.h"
+#include "courier/shell/chooser_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"
 #include "skin/ss_button.h"
@@ -85,4 +86,18 @@ std::vector<std::string> ItemTexts(const ProgressTaskList& items) {
 std::string NodeText(ui::PVirtualNode node) {
   DeviceNodeData* data = NodeData(node);
   return data ? U8(data->text) : std::string();
+}
+
+std::vector<std::string> Outline(ui::TVirtualStringTree& tree) {
+  std::vector<std::string> texts;
+  for (ui::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+    texts.push_back(std::string(tree.GetNodeLevel(n), '-') + NodeText(n));
+  return texts;
+}
+
+int Choose(TChooserForm& chooser, const std::string& pick) {
+  if (pick.empty()) return int(ui::mrCancel);
+  for (ui::PVirtualNode n = chooser.Tree().GetFirst(); n; n = chooser.Tree().GetNext(n))
+    if (NodeText(n) == pick) chooser.SelectNode(n);
+  return int(ui::mrOk);
 }

@@ -54,3 +54,7 @@ class WindowFixture : public ::testing::Test {
 
 std::vector<std::string> ItemTexts(const ProgressTaskList& items);
 std::string NodeText(ui::PVirtualNode node);
+// Every node's text in tree order, after one '-' per level: "Pod", "-Playlist".
+std::vector<std::string> Outline(ui::TVirtualStringTree& tree);
+// A chooser's answer: cancelled when `pick` is empty, else OK on the node of that text.
+int Choose(TChooserForm& chooser, const std::string& pick);

@@ -34,38 +34,11 @@ std::string BinaryList() {
   return list;
 }
 
-class ListenerTest : public ::testing::Test {
+class ListenerTest : public PhoneListenerTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(data_.path().empty());
-    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
-    ASSERT_NE(phone_.id(), 0);
-  }
-  void TearDown() override {
-    listener_.SetMedium(nullptr);
-    phone_.Detach();
-  }
-
-  // Registers with the medium and attaches the phone.
-  void Connect() {
-    listener_.SetMedium(Medium());
-    ASSERT_TRUE(phone_.Attach());
-    ASSERT_TRUE(listener_.HasPhone());
-  }
-  // A made ringtone in the local output folder.
-  std::u16string Made(const std::string& name, const std::string& bytes) {
-    WriteFile(out_.path() + name, bytes);
-    return U(out_.path() + name);
-  }
   std::vector<ListedRingtone> PhoneList() {
     return ReadRingtoneList(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"));
   }
-
-  platform::TempFolder data_{"toneapp-data"};
-  platform::TempFolder out_{"toneapp-out"};
-  ScopedEnvironment environment_{data_.path()};
-  SimulatedPhone phone_;
-  IPhoneListenerImp listener_;
 };
 
 TEST_F(ListenerTest, ControlsFollowThePhoneAcrossThreads) {

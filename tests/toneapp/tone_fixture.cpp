@@ -106,4 +106,26 @@ SimulatedPhone::~SimulatedPhone() {
 bool SimulatedPhone::Attach() { return SimPhoneAttach(id_) == 0; }
 void SimulatedPhone::Detach() { SimPhoneDetach(id_); }
 
+void PhoneListenerTest::SetUp() {
+  ASSERT_FALSE(data_.path().empty());
+  WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
+  ASSERT_NE(phone_.id(), 0);
+}
+
+void PhoneListenerTest::TearDown() {
+  listener_.SetMedium(nullptr);
+  phone_.Detach();
+}
+
+void PhoneListenerTest::Connect() {
+  listener_.SetMedium(Medium());
+  ASSERT_TRUE(phone_.Attach());
+  ASSERT_TRUE(listener_.HasPhone());
+}
+
+std::u16string PhoneListenerTest::Made(const std::string& name, const std::string& bytes) {
+  WriteFile(out_.path() + name, bytes);
+  return U(out_.path() + name);
+}
+
 }  // namespace tonetest

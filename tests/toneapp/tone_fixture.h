@@ -1,14 +1,18 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "handset/i_iphone_medium.h"
+#include "platform/temp_folder.h"
 #include "plug/i_ringtone_option.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tone/app/iphone_listener_imp.h"
 #include "tone/app/mui_context.h"
 
 namespace tonetest {
@@ -76,6 +80,26 @@ class SimulatedPhone {
 
 // handset_core's medium, for the listener.
 IIPhoneMedium* Medium();
+// A data folder holding the bundle's rt.default, an output folder for made ringtones, the
+// simulated phone and a listener of it. At the end the listener lets go of the medium and the
+// phone is detached.
+class PhoneListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Registers the listener with the medium and attaches the phone.
+  void Connect();
+  // A made ringtone of these bytes in the output folder.
+  std::u16string Made(const std::string& name, const std::string& bytes);
+
+  platform::TempFolder data_{"toneapp-data"};
+  platform::TempFolder out_{"toneapp-out"};
+  ScopedEnvironment environment_{data_.path()};
+  SimulatedPhone phone_;
+  IPhoneListenerImp listener_;
+};
+
 // Called at every wait of the phone layer (its test clock), on the waiting thread; empty: none.
 void SetSleepProbe(std::function<void()> probe);
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -275,23 +277,58 @@ TEST_F(WorkerTest, AStopLeavesTheRestCancelledAndStillWritesTheBatch) {
   ExpectNoOrphans(root, "the deleted files went with the commit");
 }
 
-TEST_F(WorkerTest, AFatalResultRollsTheBatchBackAndMovesTheSuccessesToFailed) {
+// A fault while an item is announced: the batch is rolled back and nothing is written. An
+// unplugged device answers the item fatally, which moves the successes before it to failed;
+// an exception counts as fatal for the item it breaks.
+struct FaultCase {
+  const char* name;
+  bool unplug;  // else the announcement throws
+  int at;       // the item being announced
+  int failed;
+  std::optional<int> cancelled;                    // unset: not pinned
+  std::optional<std::vector<std::string>> events;  // unset: only the rollback and the end
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class WorkerFaultTest : public WorkerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WorkerFaultTest, RollsTheBatchBack) {
+  const FaultCase& c = GetParam();
   DoProgress worker;
   RecordingProgress progress(worker);
-  // Unplugged while the fourth item is announced: its removal asks for a rollback.
   progress.onItem = [&](int item) {
-    if (item == 4) Unplug();
+    if (item != c.at) return;
+    if (c.unplug)
+      Unplug();
+    else
+      throw std::runtime_error("fault");
   };
-  ProgressTaskList items = TrackItems(music);
-  EXPECT_EQ(worker.DeleteTracks(device, music, items), 0);
+  EXPECT_EQ(worker.DeleteTracks(device, music, TrackItems(music)), 0);
   EXPECT_EQ(progress.succeeded, 0);
-  EXPECT_EQ(progress.failed, 4) << "three moved from succeeded, and the fatal item";
-  EXPECT_EQ(progress.Cancelled(), 6);
-  EXPECT_EQ(progress.events, std::vector<std::string>({"begin", "item Song01", "item Song02", "item Song03",
-                                                       "item Song04", "rollback", "end"}));
+  EXPECT_EQ(progress.failed, c.failed);
+  if (c.cancelled) {
+    EXPECT_EQ(progress.Cancelled(), *c.cancelled);
+  }
+  ASSERT_FALSE(progress.events.empty());
+  EXPECT_EQ(progress.events.back(), "end");
+  EXPECT_NE(std::find(progress.events.begin(), progress.events.end(), "rollback"), progress.events.end());
+  if (c.events) {
+    EXPECT_EQ(progress.events, *c.events);
+  }
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10)) << "nothing was written";
   ExpectNoOrphans(root, "nothing was deleted");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WorkerFaultTest,
+    ::testing::Values(
+        // Three moved from succeeded, and the fatal item.
+        FaultCase{"Unplug", true, 4, 4, 6,
+                  std::vector<std::string>{"begin", "item Song01", "item Song02", "item Song03",
+                                           "item Song04", "rollback", "end"}},
+        FaultCase{"Exception", false, 2, 1, std::nullopt, std::nullopt}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorkerTest, AFailedCommitRollsBackAndRemovesTheCopiedFiles) {
   const std::string good = ipods.MakeAudio("new.mp3", "New One");
@@ -306,20 +343,6 @@ TEST_F(WorkerTest, AFailedCommitRollsBackAndRemovesTheCopiedFiles) {
             std::vector<std::string>({"begin", "item " + good, "item " + good, "sync", "rollback", "end"}));
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
   ExpectNoOrphans(root, "the copied files went with the rollback");
-}
-
-TEST_F(WorkerTest, AnExceptionWhileWorkingCountsAsFatal) {
-  DoProgress worker;
-  RecordingProgress progress(worker);
-  progress.onItem = [&](int item) {
-    if (item == 2) throw std::runtime_error("fault");
-  };
-  EXPECT_EQ(worker.DeleteTracks(device, music, TrackItems(music)), 0);
-  EXPECT_EQ(progress.succeeded, 0);
-  EXPECT_EQ(progress.failed, 1);
-  EXPECT_EQ(progress.events.back(), "end");
-  EXPECT_NE(std::find(progress.events.begin(), progress.events.end(), "rollback"), progress.events.end());
-  EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
 }
 
 TEST_F(WorkerTest, AFailingSyncNoticeRollsBackAndTheJobStillEnds) {
