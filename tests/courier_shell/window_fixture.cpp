@@ -1,8 +1,6 @@
 #include "tests/courier_shell/window_fixture.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QTimer>
 
 #include "courier/jobs/progress_form.h"
 #include "courier/shell/chooser_form.h"
@@ -12,16 +10,6 @@
 #include "ui/action.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
-
-PressOkAtTheEnd::PressOkAtTheEnd(TProgressForm1& window) : QObject(&window), window_(window) {
-  window.ssSBOk->installEventFilter(this);
-}
-
-bool PressOkAtTheEnd::eventFilter(QObject*, QEvent* event) {
-  if (event->type() == QEvent::Show)
-    QTimer::singleShot(0, &window_, [this] { window_.ssSBOkClick(window_.ssSBOk); });
-  return false;
-}
 
 void WindowFixture::TearDown() {
   form.reset();

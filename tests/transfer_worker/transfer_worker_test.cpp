@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QEvent>
 #include <QLabel>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +26,7 @@
 #include "skin/ss_button.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/skin_clicks.h"
 #include "tests/trackvault/ipod_fixture.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
@@ -176,6 +175,22 @@ class WorkerTest : public ::testing::Test {
   IPodContainer* Playlist(IPodDevice* of, std::uint32_t index) {
     IPodListEntry* entry = of->GetPlaylist(index);
     return entry ? of->GetContainer(entry->GetId(), false) : nullptr;
+  }
+
+  // Adds an empty iPod "Second iPod" and starts the medium again over both; `device` and `music`
+  // stay the first iPod's. The second iPod's device; none unless the medium finds both.
+  IPodDevice* StartWithSecondIPod(std::string* folder) {
+    *folder = MakeIPodWithSongs("pod2", "Second iPod", 0);
+    ipods.SetFolders({root, *folder});
+    medium.reset();
+    StartMedium();
+    if (!device || medium->GetDeviceCount() != 2u) return nullptr;
+    IPodDevice* target = medium->GetDevice(1);
+    if (Text(target, &IPodDevice::GetName) != "Second iPod") {
+      std::swap(device, target);
+      music = device->GetContainer(kIPodKindMusic, true);
+    }
+    return target;
   }
 
   // Takes the device away, as unplugging does: its objects stay and answer failures.
@@ -430,16 +445,9 @@ TEST_F(WorkerTest, ExportForTheMusicLibraryGoesIntoArtistAndAlbumFolders) {
 
 // Two iPods: tracks go from the first to the second, through a private folder that goes away.
 TEST_F(WorkerTest, CopyToAnotherDeviceByListAndByDevice) {
-  const std::string second = MakeIPodWithSongs("pod2", "Second iPod", 0);
-  ipods.SetFolders({root, second});
-  medium.reset();
-  StartMedium();
-  ASSERT_EQ(medium->GetDeviceCount(), 2u);
-  IPodDevice* target = medium->GetDevice(1);
-  if (Text(target, &IPodDevice::GetName) != "Second iPod") {
-    std::swap(device, target);
-    music = device->GetContainer(kIPodKindMusic, true);
-  }
+  std::string second;
+  IPodDevice* target = StartWithSecondIPod(&second);
+  ASSERT_TRUE(target && music) << "both iPods are found";
   IPodListEntry* entry = nullptr;
   ASSERT_EQ(target->CreatePlaylist(u"Copied", &entry, 0), kIPodOk);
   IPodContainer* copied = target->GetContainer(entry->GetId(), false);
@@ -490,13 +498,9 @@ TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
                         "-pix_fmt",  "yuv420p", "-c:a",       "aac",
                         "-shortest", movie}));
   ipods.AddPhotosWithLibgpod(root, {ipods.MakePicture("shot.png")});
-  const std::string second = MakeIPodWithSongs("pod2", "Second iPod", 0);
-  ipods.SetFolders({root, second});
-  medium.reset();
-  StartMedium();
-  ASSERT_EQ(medium->GetDeviceCount(), 2u);
-  IPodDevice* target = medium->GetDevice(1);
-  if (Text(target, &IPodDevice::GetName) != "Second iPod") std::swap(device, target);
+  std::string second;
+  IPodDevice* target = StartWithSecondIPod(&second);
+  ASSERT_TRUE(target && music) << "both iPods are found";
   IPodContainer* videos = device->GetContainer(kIPodKindVideo, true);
   IPodContainer* photos = device->GetContainer(kIPodKindPhoto, true);
   ASSERT_TRUE(videos && photos);
@@ -517,24 +521,8 @@ TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
 
 // ---- the window, headless ----
 
-// A left click as the button gets it from the mouse.
-void Press(TssSkinButton* button) {
-  button->MouseDown(ui::mbLeft, ui::ssLeft, 3, 3);
-  button->MouseUp(ui::mbLeft, 0, 3, 3);
-}
-
-// Presses OK as soon as it shows, which happens when the job has ended.
-class PressOkAtTheEnd : public QObject {
- public:
-  explicit PressOkAtTheEnd(TProgressForm1& form) : form_(form) { form.ssSBOk->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) QTimer::singleShot(0, &form_, [this] { Press(form_.ssSBOk); });
-    return false;
-  }
-
- private:
-  TProgressForm1& form_;
-};
+using testsupport::Press;
+using testsupport::PressOkAtTheEnd;
 
 class WindowTest : public WorkerTest {
  protected:
