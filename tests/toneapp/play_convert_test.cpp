@@ -107,7 +107,7 @@ void PrintTo(const Box& box, std::ostream* out) {
 
 // The window over a private data folder (the skins and the empty ringtone list of the
 // bundle) and a private output folder; message boxes are recorded and answered.
-class PlayConvertTest : public ::testing::Test {
+class PlayConvertTest : public RingtoneWindowTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(data_.path().empty());
@@ -136,8 +136,6 @@ class PlayConvertTest : public ::testing::Test {
     ui::SetFileDialogHook({});
   }
 
-  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
-  bool Visible(const char* name) { return !form_->Control(name)->isHidden(); }
   void SetTrim(const char* start, const char* end) {
     form_->TrimStartEdit()->SetText(start);
     form_->TrimEndEdit()->SetText(end);
@@ -183,7 +181,6 @@ class PlayConvertTest : public ::testing::Test {
   int answer_ = ui::IDOK;
   std::vector<std::string> dialogTitles_;
   std::string chosen_;
-  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 // --- playback ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/support/process.h"
 #include "tone/app/iphone_listener_imp.h"
 #include "tone/app/mui_context.h"
+#include "tone/app/ringtone_form.h"
 
 namespace tonetest {
 
@@ -98,6 +100,16 @@ class PhoneListenerTest : public ::testing::Test {
   ScopedEnvironment environment_{data_.path()};
   SimulatedPhone phone_;
   IPhoneListenerImp listener_;
+};
+
+// The ringtone window of a case and what the case asks of its controls by name. The derived
+// fixture makes the window and lets it go in its TearDown, before its own members go.
+class RingtoneWindowTest : public ::testing::Test {
+ protected:
+  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
+  bool Visible(const char* name) { return !form_->Control(name)->isHidden(); }
+
+  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 // Called at every wait of the phone layer (its test clock), on the waiting thread; empty: none.

@@ -16,7 +16,7 @@ using namespace tonetest;
 namespace {
 
 // The window follows a private mount table; the test rewrites it and has it read again.
-class WindowVolumeTest : public ::testing::Test {
+class WindowVolumeTest : public RingtoneWindowTest {
  protected:
   void SetUp() override {
     RecordBoxes(ui::IDOK);
@@ -36,14 +36,12 @@ class WindowVolumeTest : public ::testing::Test {
     form_->Volumes().Rescan();
     QCoreApplication::sendPostedEvents();
   }
-  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
 
   ScopedEnvironment environment_{BundleDataFolder()};
   platform::TempFolder temp_{"toneapp-volume"};
   std::string table_ = temp_.path() + "mounts";
   std::string cdrom_ = temp_.path() + "cdrom";
   std::string usb_ = temp_.path() + "usb";
-  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 TEST_F(WindowVolumeTest, TakingOutADiscDropsItsRowsAndKeepsTheFiles) {

@@ -161,7 +161,7 @@ TEST(Marks, WithoutAnItemNothingChangesAndResetCoversTheSlider) {
 
 // --- the main window -----------------------------------------------------------------------
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public RingtoneWindowTest {
  protected:
   void SetUp() override {
     RecordBoxes(ui::IDOK);
@@ -172,11 +172,8 @@ class WindowTest : public ::testing::Test {
     ui::SetMessageBoxHook({});
     TakeBoxes();
   }
-  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
-  bool Visible(const char* name) { return !form_->Control(name)->isHidden(); }
 
   ScopedEnvironment environment_{BundleDataFolder()};
-  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 TEST_F(WindowTest, StartsEmptyWithEditingDisabledAndAnOutputFolder) {
