@@ -241,7 +241,7 @@ TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) {
     ASSERT_TRUE(listener_.GetRingtoneEntry(i, &entries[static_cast<std::size_t>(i)]));
   const std::vector<RingtoneEntry> chosen = {entries[0], entries[2]};
   std::set<std::string> removed;
-  for (const RingtoneEntry& entry : chosen) removed.insert(N(platform::ReadFixed(entry.key)));
+  for (const RingtoneEntry& entry : chosen) removed.insert(U8(platform::ReadFixed(entry.key)));
   Sweep(
       "removal", [&] { return listener_.RemovePhoneRingtones(chosen); },
       [&](bool result) {

@@ -13,6 +13,7 @@
 #include "plug/i_ringtone_option.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/text.h"
 #include "tone/app/iphone_listener_imp.h"
 #include "tone/app/mui_context.h"
 #include "tone/app/ringtone_form.h"
@@ -27,9 +28,9 @@ using testsupport::Exists;
 using testsupport::Listing;
 using testsupport::ReadFile;
 using testsupport::Run;
+using testsupport::U16;
+using testsupport::U8;
 using testsupport::WriteFile;
-std::u16string U(const std::string& text);
-std::string N(const std::u16string& text);
 
 // Media made once per program with the ffmpeg command.
 struct Media {

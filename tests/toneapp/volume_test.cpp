@@ -45,20 +45,20 @@ class WindowVolumeTest : public RingtoneWindowTest {
 };
 
 TEST_F(WindowVolumeTest, TakingOutADiscDropsItsRowsAndKeepsTheFiles) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
-  form_->ListModel().AddDiscHeader(U(cdrom_ + "/VIDEO_TS"));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
+  form_->ListModel().AddDiscHeader(U16(cdrom_ + "/VIDEO_TS"));
   ASSERT_EQ(form_->Tree().RootNodeCount(), 2u);
 
   Unmount({"/", cdrom_});  // a volume without a listed disc
   EXPECT_EQ(form_->Tree().RootNodeCount(), 2u);
   Unmount({"/"});
   ASSERT_EQ(form_->Tree().RootNodeCount(), 1u);
-  EXPECT_EQ(form_->CurrentItem()->sourcePath, U(GetMedia().tone30Wav));
+  EXPECT_EQ(form_->CurrentItem()->sourcePath, U16(GetMedia().tone30Wav));
   EXPECT_TRUE(Enabled("ssSBCutLeft")) << "the file stays editable";
 }
 
 TEST_F(WindowVolumeTest, TakingOutTheOnlyDiscEmptiesTheWindow) {
-  form_->ListModel().AddDiscHeader(U(usb_ + "/LABEL"));
+  form_->ListModel().AddDiscHeader(U16(usb_ + "/LABEL"));
   form_->EnableAfterDvdLoad();
   ASSERT_TRUE(Enabled("btnClearAll"));
   Unmount({"/", cdrom_});
@@ -68,7 +68,7 @@ TEST_F(WindowVolumeTest, TakingOutTheOnlyDiscEmptiesTheWindow) {
 }
 
 TEST_F(WindowVolumeTest, AChangeQueuedWhenTheWindowGoesReachesNothing) {
-  form_->ListModel().AddDiscHeader(U(cdrom_ + "/VIDEO_TS"));
+  form_->ListModel().AddDiscHeader(U16(cdrom_ + "/VIDEO_TS"));
   WriteTable({"/"});
   form_->Volumes().Rescan();
   form_.reset();

@@ -58,8 +58,8 @@ class MarksTest : public ::testing::Test {
 };
 
 TEST_F(MarksTest, TypedStartAndEndSetMarksItemAndButtons) {
-  EXPECT_EQ(N(marks_.StartText()), "00:00:00");
-  EXPECT_EQ(N(marks_.EndText()), "00:00:30");
+  EXPECT_EQ(U8(marks_.StartText()), "00:00:00");
+  EXPECT_EQ(U8(marks_.EndText()), "00:00:30");
   marks_.ApplyTrimStartText(u"00:00:10", u"00:00:20");
   EXPECT_NEAR(marks_.MarkStart(), 168.67, 0.01);
   EXPECT_NEAR(marks_.MarkWidth(), 168.67, 0.01);
@@ -93,11 +93,11 @@ TEST_F(MarksTest, TypedTextsAreCheckedAgainstEachOtherAndTheDuration) {
     item_ = ItemOf(30);
     marks_.LoadFromItem();
     if (c.endEdit)
-      marks_.ApplyTrimEndText(U(c.start), U(c.end));
+      marks_.ApplyTrimEndText(U16(c.start), U16(c.end));
     else
-      marks_.ApplyTrimStartText(U(c.start), U(c.end));
-    EXPECT_EQ(N(marks_.StartText()), c.shownStart) << c.name;
-    EXPECT_EQ(N(marks_.EndText()), c.shownEnd) << c.name;
+      marks_.ApplyTrimStartText(U16(c.start), U16(c.end));
+    EXPECT_EQ(U8(marks_.StartText()), c.shownStart) << c.name;
+    EXPECT_EQ(U8(marks_.EndText()), c.shownEnd) << c.name;
     EXPECT_DOUBLE_EQ(T(), c.t) << c.name;
   }
 }
@@ -119,7 +119,7 @@ TEST_F(MarksTest, DraggingStopsAtTheOtherButtonAndAtTheSliderEnds) {
   marks_.MouseDown(3);
   marks_.MoveCutRight(3 + 4000);
   EXPECT_DOUBLE_EQ(marks_.MarkStart() + marks_.MarkWidth(), kW);
-  EXPECT_EQ(N(marks_.EndText()), "00:00:30");
+  EXPECT_EQ(U8(marks_.EndText()), "00:00:30");
   // And far left: it stays one pixel right of the left button's right edge.
   marks_.MoveCutRight(3 - 4000);
   EXPECT_EQ(marks_.CutRightLeft(), marks_.CutLeftLeft() + kCutWidth + 1);
@@ -135,7 +135,7 @@ TEST_F(MarksTest, DragsKeepFractionsAndTheEndEditKeepsTheDraggedStart) {
   marks_.MoveCutLeft(100);  // 100 px of 506 over 30 s
   marks_.MouseUp();
   EXPECT_NEAR(S(), 100 * 30.0 / kW, 1e-9);
-  EXPECT_EQ(N(marks_.StartText()), "00:00:05");  // 5.93 s cut to whole seconds
+  EXPECT_EQ(U8(marks_.StartText()), "00:00:05");  // 5.93 s cut to whole seconds
   marks_.ApplyTrimEndText(marks_.StartText(), u"00:00:20");
   EXPECT_DOUBLE_EQ(marks_.MarkStart(), 100);  // fractional start kept
   EXPECT_NEAR(marks_.MarkWidth(), 15 * kW / 30.0, 1e-9);
@@ -189,7 +189,7 @@ TEST_F(WindowTest, StartsEmptyWithEditingDisabledAndAnOutputFolder) {
   EXPECT_TRUE(folder.endsWith("/Corvana Studio/Ringtones/")) << folder.toStdString();
   EXPECT_TRUE(Exists(folder.toStdString()));
   EXPECT_EQ(form_->VstListGetPopupMenu(), nullptr);
-  EXPECT_EQ(N(form_->RingtoneProfile().FormatExt), ".m4r");
+  EXPECT_EQ(U8(form_->RingtoneProfile().FormatExt), ".m4r");
   EXPECT_EQ(form_->RingtoneProfile().AudioBitRate, 64000);
   EXPECT_EQ(form_->Tree().HeaderColumnCount(), 4);
   // Draws offscreen without a phone layer or a list.
@@ -223,12 +223,12 @@ TEST_F(WindowTest, AddsSoundOnceAndTrimsTheCurrentItem) {
   const Media& media = GetMedia();
   ASSERT_TRUE(Exists(media.tone30Wav));
   // A picture without sound is skipped silently.
-  EXPECT_FALSE(form_->AddInputFiles({U(media.videoOnlyMp4)}));
+  EXPECT_FALSE(form_->AddInputFiles({U16(media.videoOnlyMp4)}));
   EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(form_->Tree().RootNodeCount(), 0u);
 
-  ASSERT_TRUE(form_->AddInputFiles({U(media.tone30Wav)}));
-  EXPECT_FALSE(form_->AddInputFiles({U(media.tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(media.tone30Wav)}));
+  EXPECT_FALSE(form_->AddInputFiles({U16(media.tone30Wav)}));
   EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Add Files: " + media.tone30Wav + " exists!"}));
   EXPECT_EQ(form_->Tree().RootNodeCount(), 1u);
   for (const char* name :
@@ -252,7 +252,7 @@ TEST_F(WindowTest, AddsSoundOnceAndTrimsTheCurrentItem) {
   EXPECT_EQ(form_->TrimEndEdit()->Text().toStdString(), "00:00:30");
 
   // A second item takes the focus; coming back shows the first one's range again.
-  ASSERT_TRUE(form_->AddInputFiles({U(media.tone3Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(media.tone3Wav)}));
   EXPECT_EQ(form_->TrimEndEdit()->Text().toStdString(), "00:00:03");
   form_->Tree().ClearSelection();
   form_->Tree().SetFocusedNode(form_->Tree().GetFirst());
@@ -285,7 +285,7 @@ TEST_F(WindowTest, AddsSoundOnceAndTrimsTheCurrentItem) {
 
 TEST_F(WindowTest, OnlyTheRemovalOfAMediumFromAVolumeCounts) {
   const Media& media = GetMedia();
-  ASSERT_TRUE(form_->AddInputFiles({U(media.tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(media.tone30Wav)}));
   const DeviceChangeMessage ignored[] = {
       {0x8000, DBT_DEVTYP_VOLUME, 0xFFFFFFFF, DBTF_MEDIA},
       {DBT_DEVICEREMOVECOMPLETE, 5, 0xFFFFFFFF, DBTF_MEDIA},
@@ -300,7 +300,7 @@ TEST_F(WindowTest, OnlyTheRemovalOfAMediumFromAVolumeCounts) {
 }
 
 TEST_F(WindowTest, DraggingACutButtonMovesItAndTheItemsRange) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   TssSkinButton* left = form_->CutLeft();
   EXPECT_EQ(left->x(), kL - kCutWidth);
   left->MouseDown(ui::mbLeft, {}, 5, 5);
@@ -317,7 +317,7 @@ TEST_F(WindowTest, DraggingACutButtonMovesItAndTheItemsRange) {
 }
 
 TEST_F(WindowTest, TrimEditsApplyOnEnterAndOnLeaving) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   ui::TMaskEdit* start = form_->TrimStartEdit();
   start->SetText("00:00:04");
   QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);  // leaving the edit applies it

@@ -22,6 +22,7 @@
 #include "plug/plug_registry.h"
 #include "tests/support/files.h"
 #include "tests/support/plist_view.h"
+#include "tests/support/text.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
 
@@ -59,7 +60,7 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 std::u16string W(const std::string& text) { return platform::Utf8ToUtf16(text); }
-std::string U8(const char16_t* text) { return platform::Utf16ToUtf8(text); }
+using testsupport::U8;
 
 // A fixed clock and a generator that returns the seed's low bits: ids are predictable.
 struct FakeGuids {
