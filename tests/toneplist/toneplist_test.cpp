@@ -313,6 +313,8 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
        kHead + "        <dict>\n<?xml version=\"1.0\" ?>\n        </dict>\n" + kTail},
       {"a second root element", List("") + "<plist />\n"},
       {"a reference to a control character in the declaration", controlInDeclaration},
+      {"a declaration not closed by ?>",
+       "<?xml version=\"1.0\">\n" + List(one).substr(List(one).find("<plist"))},
       {"a document type with an open quote",
        "<!DOCTYPE plist \"x>\n<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
        "        <dict />\n    </dict>\n</plist>\n"},
