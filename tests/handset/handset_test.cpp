@@ -324,10 +324,10 @@ TEST_F(BindingTest, AFunctionMissingFromABoundLibraryGivesItsUnboundResult) {
                "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared]\n"
                "iTunesMobileDeviceDLL=" +
                folder + "QTMLClient.so\n"));
-  mobile_device::AfcConnection* afc = nullptr;
+  AFCConnection* afc = nullptr;
   EXPECT_EQ(mobile_device::AMDeviceConnect(nullptr), 4107);
   EXPECT_EQ(mobile_device::AFCConnectionOpen(nullptr, 0, &afc), 3);
-  EXPECT_NE(mobile_device::CreateCFString("com.apple.afc", mobile_device::kEncodingAscii), nullptr);
+  EXPECT_NE(mobile_device::CreateCFString("com.apple.afc", kCFStringEncodingASCII), nullptr);
 }
 
 TEST_F(BindingTest, WatcherWithoutTheLibraryShowsItsMessageAndNeverSeesAPhone) {
@@ -353,8 +353,8 @@ TEST_F(BindingTest, WatcherWithoutTheLibraryShowsItsMessageAndNeverSeesAPhone) {
 
 TEST_F(BindingTest, UnboundCallsGiveTheirFixedFailures) {
   ASSERT_FALSE(BindWith(""));
-  mobile_device::AfcConnection* afc = nullptr;
-  mobile_device::FileRef file = 0;
+  AFCConnection* afc = nullptr;
+  AFCFileRef file = 0;
   EXPECT_EQ(mobile_device::AMDeviceConnect(nullptr), 4107);
   EXPECT_EQ(mobile_device::AMDeviceIsPaired(nullptr), 0);
   EXPECT_EQ(mobile_device::AFCConnectionOpen(nullptr, 0, &afc), 3);
