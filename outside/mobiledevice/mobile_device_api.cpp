@@ -230,6 +230,16 @@ std::int32_t OnConnection(const char* call, AFCConnection* connection, bool pres
 
 const char* Text(CFStringRef string) { return CFStringGetCStringPtr(string, kCFStringEncodingUTF8); }
 
+// A list or listing filled by `fill` from the phone, handed out as a new handle of `table`.
+template <class Listing, class Fill>
+std::int32_t OpenListing(LiveHandles<Listing>& table, const AFCConnection& afc, Listing** handle, Fill fill) {
+  auto listing = std::make_unique<Listing>();
+  listing->backend = afc.backend;
+  if (std::int32_t error = fill(*listing)) return error;
+  *handle = table.Add(std::move(listing));
+  return 0;
+}
+
 // The settings of a run by hand: a simulated phone on a folder, and whether USB is watched.
 void ReadSettings() {
   std::string folder;
@@ -381,12 +391,9 @@ std::int32_t AFCConnectionClose(AFCConnection* connection) {
 std::int32_t AFCDeviceInfoOpen(AFCConnection* connection, AFCKeyValueList** list) {
   return OnConnection(
       "AFCDeviceInfoOpen", connection, true, {},
-      [&](AFCConnection& afc) -> std::int32_t {
-        auto values = std::make_unique<AFCKeyValueList>();
-        values->backend = afc.backend;
-        if (std::int32_t error = afc.channel->DeviceInfo(values->entries)) return error;
-        *list = KeyValueLists().Add(std::move(values));
-        return 0;
+      [&](AFCConnection& afc) {
+        return OpenListing(KeyValueLists(), afc, list,
+                           [&](AFCKeyValueList& values) { return afc.channel->DeviceInfo(values.entries); });
       },
       list);
 }
@@ -415,12 +422,10 @@ std::int32_t AFCKeyValueClose(AFCKeyValueList* list) {
 std::int32_t AFCFileInfoOpen(AFCConnection* connection, const char* path, AFCKeyValueList** list) {
   return OnConnection(
       "AFCFileInfoOpen", connection, true, {path},
-      [&](AFCConnection& afc) -> std::int32_t {
-        auto values = std::make_unique<AFCKeyValueList>();
-        values->backend = afc.backend;
-        if (std::int32_t error = afc.channel->FileInfo(path, values->entries)) return error;
-        *list = KeyValueLists().Add(std::move(values));
-        return 0;
+      [&](AFCConnection& afc) {
+        return OpenListing(KeyValueLists(), afc, list, [&](AFCKeyValueList& values) {
+          return afc.channel->FileInfo(path, values.entries);
+        });
       },
       list);
 }
@@ -428,12 +433,10 @@ std::int32_t AFCFileInfoOpen(AFCConnection* connection, const char* path, AFCKey
 std::int32_t AFCDirectoryOpen(AFCConnection* connection, const char* path, AFCDirectory** directory) {
   return OnConnection(
       "AFCDirectoryOpen", connection, true, {path},
-      [&](AFCConnection& afc) -> std::int32_t {
-        auto listing = std::make_unique<AFCDirectory>();
-        listing->backend = afc.backend;
-        if (std::int32_t error = afc.channel->ReadDirectory(path, listing->names)) return error;
-        *directory = Directories().Add(std::move(listing));
-        return 0;
+      [&](AFCConnection& afc) {
+        return OpenListing(Directories(), afc, directory, [&](AFCDirectory& listing) {
+          return afc.channel->ReadDirectory(path, listing.names);
+        });
       },
       directory);
 }
