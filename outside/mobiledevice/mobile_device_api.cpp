@@ -240,6 +240,16 @@ std::int32_t OpenListing(LiveHandles<Listing>& table, const AFCConnection& afc, 
   return 0;
 }
 
+// Ends a handle of `table` (`unknown` when it is not one); an injected fault answers once the
+// handle is gone, as a phone that drops the request would.
+template <class T>
+std::int32_t EndHandle(LiveHandles<T>& table, const T* handle, const char* call, std::int32_t unknown) {
+  std::shared_ptr<T> object = table.Take(handle);
+  if (!object) return unknown;
+  if (auto fault = Fault(object->backend, call)) return *fault;
+  return 0;
+}
+
 // The settings of a run by hand: a simulated phone on a folder, and whether USB is watched.
 void ReadSettings() {
   std::string folder;
@@ -344,12 +354,8 @@ std::int32_t AMDeviceDisconnect(AMDeviceRef device) {
 }
 
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy) {
-  return Contained("AMDShutdownNotificationProxy", kAmdError, [&]() -> std::int32_t {
-    auto service = Services().Take(proxy);
-    if (!service) return kAmdError;
-    if (auto fault = Fault(service->backend, "AMDShutdownNotificationProxy")) return *fault;
-    return 0;
-  });
+  return Contained("AMDShutdownNotificationProxy", kAmdError,
+                   [&] { return EndHandle(Services(), proxy, "AMDShutdownNotificationProxy", kAmdError); });
 }
 
 std::int32_t AMDPostNotification(AMDServiceConnection* proxy, CFStringRef name, std::uint32_t) {
@@ -380,12 +386,8 @@ std::int32_t AFCConnectionOpen(AMDServiceConnection* service, std::uint32_t, AFC
 }
 
 std::int32_t AFCConnectionClose(AFCConnection* connection) {
-  return Contained("AFCConnectionClose", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Take(connection);
-    if (!afc) return kAfcBadHandle;
-    if (auto fault = Fault(afc->backend, "AFCConnectionClose")) return *fault;
-    return 0;
-  });
+  return Contained("AFCConnectionClose", kAfcIoError,
+                   [&] { return EndHandle(Connections(), connection, "AFCConnectionClose", kAfcBadHandle); });
 }
 
 std::int32_t AFCDeviceInfoOpen(AFCConnection* connection, AFCKeyValueList** list) {
