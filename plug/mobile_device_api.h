@@ -1,11 +1,15 @@
 #pragma once
 
-// The device, AFC and notification functions of the mobile device library, as handsetlink
-// binds them by name. Every function returns 0 on success and a non-zero code otherwise;
-// no exception leaves them. Texts are zero-terminated UTF-8.
+// The contract between handsetlink and the mobile device library: the device, AFC and
+// notification functions handsetlink binds by name, and the support library's string function.
+// The library exports exactly these declarations; handsetlink takes each function's type from
+// them, so a signature that changes on one side only does not compile. Every device function
+// returns 0 on success and a non-zero code otherwise; no exception leaves them. Texts are
+// zero-terminated UTF-8.
 
 #include <cstdint>
 
+// Opaque handles: the library completes them with its own objects, callers only pass them back.
 struct AMDevice;
 struct AMDServiceConnection;
 struct AMDeviceNotification;
@@ -43,6 +47,10 @@ inline constexpr std::int32_t kAfcNoSpace = 18;
 inline constexpr std::int32_t kAfcOpWouldBlock = 19;
 inline constexpr std::int32_t kAfcIoError = 20;
 inline constexpr std::int32_t kAfcDirectoryNotEmpty = 33;
+
+// Encodings of CFStringCreateWithCString.
+inline constexpr std::uint32_t kCFStringEncodingASCII = 0x0600;
+inline constexpr std::uint32_t kCFStringEncodingUTF8 = 0x08000100;
 
 // Open modes of AFCFileRefOpen.
 inline constexpr std::uint32_t kAfcModeRead = 1;       // existing file, reading
@@ -85,4 +93,9 @@ std::int32_t AFCFileRefWrite(AFCConnection* connection, AFCFileRef file, const v
 std::int32_t AFCFileRefClose(AFCConnection* connection, AFCFileRef file);
 std::int32_t AFCFileRefLock(AFCConnection* connection, AFCFileRef file);
 std::int32_t AFCFileRefUnlock(AFCConnection* connection, AFCFileRef file);
+
+// The support library's: a string naming a service or notification, made once per text and
+// encoding and never released. Null for a null text, an unknown encoding, or an ASCII string
+// with bytes above 127.
+CFStringRef CFStringCreateWithCString(const void* allocator, const char* text, std::uint32_t encoding);
 }
