@@ -54,8 +54,9 @@ QLabel* MakeDialogFace(QWidget* form, const char* formClass) {
   return face;
 }
 
-TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,
-                              int width, int height, const QString& hint, ui::TAction* action) {
+TssSkinButton* MakeSkinButton(QWidget* form, const QString& strip, const char* name, int left, int top,
+                              int width, int height, const QString& hint, ui::TAction* action,
+                              ActionLink link) {
   auto* button = new TssSkinButton(form);
   button->setObjectName(name);
   button->SetName(name);
@@ -63,10 +64,22 @@ TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* 
   button->SetMaskColor(ui::clFuchsia);
   button->SetMask(true);
   button->setGeometry(left, top, width, height);
-  button->LoadSkin(SkinPath(QString("Forms/%1.%2.bmp").arg(formClass, name)));
-  if (action) button->SetAction(action);
+  button->LoadSkin(strip);
+  if (action) {
+    if (link == ActionLink::kFollow)
+      button->SetAction(action);
+    else
+      button->OnClick = [action](QWidget*) { action->Execute(); };
+  }
+  // After the link: the button's own hint stands over the action's.
   if (!hint.isEmpty()) button->setToolTip(hint);
   return button;
+}
+
+TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,
+                              int width, int height, const QString& hint, ui::TAction* action) {
+  return MakeSkinButton(form, SkinPath(QString("Forms/%1.%2.bmp").arg(formClass, name)), name, left, top,
+                        width, height, hint, action, ActionLink::kFollow);
 }
 
 QLabel* MakeLabel(QWidget* form, const char* name, const QString& text, int left, int top, bool bold) {

@@ -22,6 +22,15 @@ QString SkinPath(const QString& name);
 // controls, with light texts over it. Without the picture the dialog keeps its plain look.
 QLabel* MakeDialogFace(QWidget* form, const char* formClass);
 TssSkinForm* MakeSkinForm(QWidget* form, const char* formClass, int width, int height);
+// How a skin button answers its action.
+enum class ActionLink {
+  kFollow,     // a click executes it; the button follows its enabled and visible states and hint
+  kClickOnly,  // a click executes it; the window sets the button's states itself
+};
+// A button whose state images are cut from the picture `strip`, masked with fuchsia.
+TssSkinButton* MakeSkinButton(QWidget* form, const QString& strip, const char* name, int left, int top,
+                              int width, int height, const QString& hint, ui::TAction* action,
+                              ActionLink link);
 // A button with the strip "Skins/Forms/<formClass>.<name>.bmp". With an action, a click
 // executes it and the button follows its state.
 TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* name, int left, int top,

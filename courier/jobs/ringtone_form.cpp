@@ -7,7 +7,6 @@
 #include "courier/jobs/form_parts.h"
 #include "courier/jobs/mui_item_info.h"
 #include "courier/jobs/ringtone_convert_form.h"
-#include "courier/jobs/time_text.h"
 #include "platform/text.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"
@@ -27,15 +26,23 @@ constexpr const char* kTimeMask = "!90:00:00;1;_";
 constexpr int kEnter = 13;
 constexpr int kPlayImage = 0;
 constexpr int kPauseImage = 1;
+// The stored layout: bounds of the slider and the width of the left cut button.
+constexpr int kSliderLeft = 71;
+constexpr int kSliderTop = 273;
+constexpr int kSliderWidth = 526;
+constexpr int kSliderHeight = 13;
+constexpr int kCutLeftWidth = 22;
 
-std::int32_t Seconds(const ui::TMaskEdit* edit) { return TextToSeconds(edit->Text().toStdU16String()); }
+std::u16string TextOf(const ui::TMaskEdit* edit) { return edit->Text().toStdU16String(); }
 
 bool IsChecked(ui::TCheckState state) { return state == ui::csCheckedNormal; }
 
 }  // namespace
 
 TRingtoneForm1::TRingtoneForm1(QWidget* owner)
-    : MediaListForm(owner, kForm), progTimer1(std::make_unique<ui::TTimer>()) {
+    : MediaListForm(owner, kForm),
+      marks(kSliderLeft, kSliderWidth, kCutLeftWidth, TrimPrecision::kWhole),
+      progTimer1(std::make_unique<ui::TTimer>()) {
   CreateActions();
   CreateControls();
   AttachList(3);
@@ -55,14 +62,12 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
   SPPlay->SetFreeMode(true);
   SPPlay->Setprocess(0);
   SPPlay->OnProcessChange = [this](TSkinProcess*, int position) { SPPlayProcessChange(position); };
-  markStart = 0;
-  markWidth = SliderWidth();
+  marks.currentItem = [this] { return listModel.CurrentItem(); };
+  marks.SetMarks(0, kSliderWidth);
   PlaceMarkButtons();
 
   SetDefaultOutputFolder(u"/Ringtones");
-  seekEnabled = true;
   playState = kStopped;
-  dragging = false;
 
   progTimer1->SetInterval(1000);
   progTimer1->OnTimer = [this](ui::TTimer*) { ProgTimer1Timer(); };
@@ -76,7 +81,7 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
 TRingtoneForm1::~TRingtoneForm1() {
   volumeWatcher.Stop();
   progTimer1->SetEnabled(false);
-  preview.Close();
+  playback.Close();
   DeleteControls();
 }
 
@@ -128,8 +133,8 @@ void TRingtoneForm1::CreateControls() {
 
   SPPlay = new TSkinProcess(this);
   SPPlay->setObjectName("SPPlay");
-  SPPlay->setGeometry(71, 273, 526, 13);
-  ssSBCutLeft = MakeSkinButton(this, kForm, "ssSBCutLeft", 54, 289, 22, 22, "Set trim start");
+  SPPlay->setGeometry(kSliderLeft, kSliderTop, kSliderWidth, kSliderHeight);
+  ssSBCutLeft = MakeSkinButton(this, kForm, "ssSBCutLeft", 54, 289, kCutLeftWidth, 22, "Set trim start");
   ssSBCutRight = MakeSkinButton(this, kForm, "ssSBCutRight", 588, 289, 22, 22, "Set trim end");
   ssSBCutLeft->OnMouseDown = [this](QWidget*, ui::TMouseButton, ui::TShiftState, int x, int) {
     CutLeftMouseDown(x);
@@ -183,9 +188,6 @@ void TRingtoneForm1::CreateControls() {
   dummyPanel1->hide();
 }
 
-int TRingtoneForm1::SliderWidth() const { return SPPlay->width(); }
-int TRingtoneForm1::SliderLeft() const { return SPPlay->x(); }
-
 // --- List ---
 
 void TRingtoneForm1::ActAddFileExecute() {
@@ -195,8 +197,7 @@ void TRingtoneForm1::ActAddFileExecute() {
 void TRingtoneForm1::ActClearExecute() {
   ActStopExecute();
   MediaListForm::ActClearExecute();
-  markStart = 0;
-  markWidth = SliderWidth();
+  marks.SetMarks(0, kSliderWidth);
   PlaceMarkButtons();
   ShowMarkRange();
   SPPlay->Setprocess(0);
@@ -209,15 +210,7 @@ void TRingtoneForm1::VstListFocusChanged() {
   MuiItemInfo* item = listModel.CurrentItem();
   if (item == nullptr) return;
   if (ShowStreams(cboAudio, item->audioStreams, item->audioIndex)) cboAudioSelect();
-  const double duration = item->SourceLength();
-  const int width = SliderWidth();
-  if (duration > 0) {
-    markStart = static_cast<int>(width * item->taskView.input.rangeStart / duration);
-    markWidth = static_cast<int>(width * item->taskView.input.rangeLength / duration);
-  } else {
-    markStart = 0;
-    markWidth = width;
-  }
+  marks.LoadFromItem();
   PlaceMarkButtons();
   ShowMarkTimes();
   ShowMarkRange();
@@ -226,131 +219,73 @@ void TRingtoneForm1::VstListFocusChanged() {
 
 // --- Trim marks, in whole pixels and whole seconds ---
 
+void TRingtoneForm1::ShowTrimTexts() {
+  if (marks.TextVersion() == shownTextVersion) return;
+  shownTextVersion = marks.TextVersion();
+  edtTrimStart->SetText(QString::fromStdU16String(marks.StartText()));
+  edtTrimEnd->SetText(QString::fromStdU16String(marks.EndText()));
+}
+
 void TRingtoneForm1::PlaceMarkButtons() {
-  ssSBCutLeft->move(SliderLeft() + markStart - ssSBCutLeft->width(), ssSBCutLeft->y());
-  ssSBCutRight->move(SliderLeft() + markStart + markWidth, ssSBCutRight->y());
+  marks.PlaceMarkButtons();
+  ssSBCutLeft->move(marks.CutLeftLeft(), ssSBCutLeft->y());
+  ssSBCutRight->move(marks.CutRightLeft(), ssSBCutRight->y());
 }
 
 void TRingtoneForm1::ShowMarkTimes() {
-  const MuiItemInfo* item = listModel.CurrentItem();
-  if (item == nullptr || SliderWidth() <= 0) return;
-  const double duration = item->SourceLength();
-  const double width = SliderWidth();
-  edtTrimStart->SetText(
-      QString::fromStdU16String(SecondsToText(static_cast<std::int32_t>(markStart * duration / width))));
-  edtTrimEnd->SetText(QString::fromStdU16String(
-      SecondsToText(static_cast<std::int32_t>((markStart + markWidth) * duration / width))));
+  marks.ShowMarkTimes();
+  ShowTrimTexts();
 }
 
-void TRingtoneForm1::ShowMarkRange() { SPPlay->SetImage2Range(markStart, markWidth); }
+void TRingtoneForm1::ShowMarkRange() { SPPlay->SetImage2Range(marks.RangeStart(), marks.RangeLength()); }
 
-void TRingtoneForm1::StoreTrimTextsToItem() {
-  MuiItemInfo* item = listModel.CurrentItem();
-  if (item == nullptr) return;
-  const std::int32_t start = Seconds(edtTrimStart);
-  item->taskView.input.rangeStart = start;
-  item->taskView.input.rangeLength = Seconds(edtTrimEnd) - start;
+void TRingtoneForm1::CutLeftMouseDown(int x) { marks.MouseDown(x); }
+
+void TRingtoneForm1::CutRightMouseDown(int x) { marks.MouseDown(x); }
+
+// The item's range follows the drag only now, from the edits, in whole seconds.
+void TRingtoneForm1::CutMouseUp() {
+  marks.MouseUp();
+  if (listModel.CurrentItem() == nullptr) return;
+  marks.StoreTextsToItem(TextOf(edtTrimStart), TextOf(edtTrimEnd));
   Tree().Repaint();
 }
 
-void TRingtoneForm1::CutLeftMouseDown(int x) {
-  dragOriginX = x;
-  dragging = true;
-}
-
-void TRingtoneForm1::CutRightMouseDown(int x) {
-  dragOriginX = x;
-  dragging = true;
-}
-
-void TRingtoneForm1::CutMouseUp() {
-  dragging = false;
-  StoreTrimTextsToItem();
-}
-
 void TRingtoneForm1::CutLeftMouseMove(int x) {
-  if (!dragging) return;
-  int p = x + ssSBCutLeft->x() + ssSBCutLeft->width() - dragOriginX;
-  if (p < SliderLeft()) p = SliderLeft();
-  if (p > ssSBCutRight->x() - 1) p = ssSBCutRight->x() - 1;
-  const int s = p - SliderLeft();
-  markWidth -= s - markStart;
-  markStart = s;
-  ShowMarkTimes();
+  if (!marks.Dragging()) return;
+  marks.MoveCutLeft(x);
+  ShowTrimTexts();
   PlaceMarkButtons();
   ShowMarkRange();
 }
 
 void TRingtoneForm1::CutRightMouseMove(int x) {
-  if (!dragging) return;
-  int p = x + ssSBCutRight->x() - dragOriginX;
-  const int low = ssSBCutLeft->x() + ssSBCutLeft->width() + 1;
-  if (p < low) p = low;
-  if (p > SliderLeft() + SliderWidth()) p = SliderLeft() + SliderWidth();
-  markWidth = p - SliderLeft() - markStart;
-  ShowMarkTimes();
+  if (!marks.Dragging()) return;
+  marks.MoveCutRight(x);
+  ShowTrimTexts();
   PlaceMarkButtons();
   ShowMarkRange();
 }
 
 void TRingtoneForm1::ApplyTrimStartText() {
-  MuiItemInfo* item = listModel.CurrentItem();
-  if (item == nullptr) return;
-  const std::int32_t a = Seconds(edtTrimStart);
-  const std::int32_t b = Seconds(edtTrimEnd);
-  const double duration = item->SourceLength();
-  if (b < a || duration <= 0) {
-    ShowMarkTimes();
-  } else {
-    item->taskView.input.rangeStart = a;
-    item->taskView.input.rangeLength = b - a;
-    markStart = static_cast<int>(a * SliderWidth() / duration);
-    markWidth = static_cast<int>((b - a) * SliderWidth() / duration);
-    PlaceMarkButtons();
-    ShowMarkRange();
-    edtTrimStart->SetText(QString::fromStdU16String(SecondsToText(a)));
-    edtTrimEnd->SetText(QString::fromStdU16String(SecondsToText(b)));
-  }
+  if (listModel.CurrentItem() == nullptr) return;
+  marks.ApplyTrimStartText(TextOf(edtTrimStart), TextOf(edtTrimEnd));
+  ShowTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
   Tree().Repaint();
 }
 
 void TRingtoneForm1::ApplyTrimEndText() {
-  MuiItemInfo* item = listModel.CurrentItem();
-  if (item == nullptr) return;
-  const std::int32_t a = Seconds(edtTrimStart);
-  std::int32_t b = Seconds(edtTrimEnd);
-  const double duration = item->SourceLength();
-  if (b > static_cast<std::int32_t>(duration)) {
-    b = static_cast<std::int32_t>(duration);
-    edtTrimEnd->SetText(QString::fromStdU16String(SecondsToText(b)));
-  }
-  if (b < a || duration <= 0) {
-    ShowMarkTimes();
-  } else {
-    item->taskView.input.rangeLength = b - a;
-    markWidth = static_cast<int>((b - a) * SliderWidth() / duration);
-    PlaceMarkButtons();
-    ShowMarkRange();
-    edtTrimStart->SetText(QString::fromStdU16String(SecondsToText(a)));
-    edtTrimEnd->SetText(QString::fromStdU16String(SecondsToText(b)));
-  }
+  if (listModel.CurrentItem() == nullptr) return;
+  marks.ApplyTrimEndText(TextOf(edtTrimStart), TextOf(edtTrimEnd));
+  ShowTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
   Tree().Repaint();
 }
 
 // --- Playback ---
-
-bool TRingtoneForm1::OpenPreview(MuiItemInfo* item, bool trimmed) {
-  PreviewRequest request;
-  request.item = item;
-  request.aspectWidth = 32;
-  request.aspectHeight = 24;
-  request.area = {dummyPanel1->x(), dummyPanel1->y(), dummyPanel1->x() + 32, dummyPanel1->y() + 24};
-  request.videoParent = dummyPanel1;
-  request.trimmed = trimmed;
-  if (!preview.Open(request)) return false;
-  dummyPanel1->hide();
-  return true;
-}
 
 void TRingtoneForm1::ShowPlayButton(int image) {
   SetButtonSkinFromImageList(ImageListPlay, image, ssSBPlay);
@@ -362,18 +297,14 @@ void TRingtoneForm1::ActPlayExecute() {
   if (item == nullptr) return;
   if (playState == kPlaying) {
     playState = kPaused;
-    if (I_FfPreview* module = preview.GetModule()) module->Pause();
+    playback.Pause();
   } else if (playState == kPaused) {
     playState = kPlaying;
-    if (I_FfPreview* module = preview.GetModule()) module->Play();
+    playback.Resume();
   } else {
-    playDuration = item->SourceLength();
-    playEnd = playDuration;
-    if (!OpenPreview(item, false)) return;
+    if (!playback.Start(item, false, dummyPanel1, SPPlay)) return;
     playMode = 0;
     playState = kPlaying;
-    SPPlay->Setprocess(0);
-    preview.GetModule()->Play();
   }
   ShowPlayButton(playState == kPaused ? kPlayImage : kPauseImage);
 }
@@ -381,20 +312,16 @@ void TRingtoneForm1::ActPlayExecute() {
 void TRingtoneForm1::ActLimitPlayExecute() {
   MuiItemInfo* item = listModel.CurrentItem();
   if (item == nullptr || playState != kStopped) return;
-  playDuration = item->SourceLength();
-  playEnd = item->taskView.input.rangeStart + item->taskView.input.rangeLength;
-  if (!OpenPreview(item, true)) return;
+  if (!playback.Start(item, true, dummyPanel1, SPPlay)) return;
   playMode = 1;
   playState = kPlaying;
-  SPPlay->Setprocess(0);
-  preview.GetModule()->Play();
   ShowPlayButton(kPauseImage);
 }
 
 void TRingtoneForm1::ActStopExecute() {
   if (playState == kStopped) return;
   playState = kStopped;
-  preview.Close();
+  playback.Close();
   SPPlay->Setprocess(0);
   playMode = 0;
   ssSBPlay->SetEnabled(true);
@@ -402,24 +329,13 @@ void TRingtoneForm1::ActStopExecute() {
   ShowPlayButton(kPlayImage);
 }
 
+// Not while paused.
 void TRingtoneForm1::ProgTimer1Timer() {
-  I_FfPreview* module = preview.GetModule();
-  if (playState != kPlaying || module == nullptr) return;
-  double position = 0.0;
-  const std::int32_t result = module->GetPosition(&position);
-  seekEnabled = false;
-  if (result != 0 || position >= playEnd) {
-    ActStopExecute();
-  } else if (playDuration > 0) {
-    SPPlay->Setprocess(static_cast<int>(position * 100 / playDuration));
-  }
-  seekEnabled = true;
+  if (playState != kPlaying) return;
+  playback.ShowPosition(SPPlay, [this] { ActStopExecute(); });
 }
 
-void TRingtoneForm1::SPPlayProcessChange(int position) {
-  I_FfPreview* module = preview.GetModule();
-  if (module && seekEnabled) module->Seek(static_cast<std::int32_t>(position * playDuration * 0.01));
-}
+void TRingtoneForm1::SPPlayProcessChange(int position) { playback.Seek(position); }
 
 // --- Start ---
 

@@ -9,6 +9,8 @@
 #include "courier/jobs/media_list_form.h"
 #include "courier/jobs/preview_wrapper.h"
 #include "courier/jobs/profile_setting.h"
+#include "courier/jobs/ringtone_playback.h"
+#include "courier/jobs/trim_marks.h"
 #include "ui/bitmap.h"
 
 class QWidget;
@@ -60,14 +62,14 @@ class TRingtoneForm1 : public MediaListForm {
   // sound the device plays.
   static bool IsDeviceRingtone(const MuiItemInfo& item);
 
-  PreviewWrapper& Preview() { return preview; }
+  PreviewWrapper& Preview() { return playback.Preview(); }
   const ProfileSetting& RingtoneProfile() const { return ringtoneProfile; }
   const std::vector<std::u16string>& PendingOutputs() const { return pendingOutputs; }
-  int MarkStart() const { return markStart; }
-  int MarkWidth() const { return markWidth; }
+  int MarkStart() const { return marks.RangeStart(); }
+  int MarkWidth() const { return marks.RangeLength(); }
   int PlayMode() const { return playMode; }
   int PlayState() const { return playState; }
-  double PlayEnd() const { return playEnd; }
+  double PlayEnd() const { return playback.End(); }
 
   // The modal run of the conversion progress dialog; tests replace it.
   std::function<int(TRingtoneConvert_Form1& dialog)> RunConversionDialog;
@@ -93,30 +95,24 @@ class TRingtoneForm1 : public MediaListForm {
  private:
   void CreateActions();
   void CreateControls();
-  bool OpenPreview(MuiItemInfo* item, bool trimmed);
   void ShowPlayButton(int image);
+  // The marks' texts into the edits, when they changed.
+  void ShowTrimTexts();
   void PlaceMarkButtons();
   void ShowMarkTimes();
   void ShowMarkRange();
-  void StoreTrimTextsToItem();
-  int SliderWidth() const;
-  int SliderLeft() const;
 
   std::vector<std::u16string> pendingOutputs;
   std::vector<std::u16string>* importList = nullptr;
   std::vector<std::u16string>* tempList = nullptr;
-  int markStart = 0;
-  int markWidth = 0;
-  int dragOriginX = 0;
-  bool dragging = false;
-  PreviewWrapper preview;
+  // The marks in whole pixels, and the drag (its origin and state).
+  TrimMarks marks;
+  int shownTextVersion = -1;
+  RingtonePlayback playback;
   int playMode = 0;
   // Values of playState.
   enum : int { kStopped = 0, kPlaying = 1, kPaused = 2 };
   int playState = kStopped;
-  double playDuration = 0;
-  double playEnd = 0;
-  bool seekEnabled = true;
   ProfileSetting ringtoneProfile;
   std::vector<ui::TBitmap> ImageListPlay;
   std::unique_ptr<ui::TTimer> progTimer1;

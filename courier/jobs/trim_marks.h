@@ -6,7 +6,13 @@
 
 struct MuiItemInfo;
 
-// The trim range of the current list item as the main window shows it: two marks over the
+// How a window keeps the marks. The ringtone maker keeps them in fractions of a pixel and
+// writes the item's range from them as they move; the transfer application's ringtone dialog
+// cuts every pixel value to whole pixels, keeps the item's range in whole seconds and writes it
+// from the time texts only when a drag ends, and places its buttons also without an item.
+enum class TrimPrecision { kFractional, kWhole };
+
+// The trim range of the current list item as a ringtone window shows it: two marks over the
 // position slider (pixels from its left end), the two cut buttons beside them and the two time
 // fields. The item keeps the range in seconds (trim start and length); the marks map to it
 // with seconds = pixels * duration / slider width. Every double-to-int conversion cuts the
@@ -14,7 +20,8 @@ struct MuiItemInfo;
 class TrimMarks {
  public:
   // sliderLeft and sliderWidth: the slider's left edge in window coordinates and its width.
-  TrimMarks(int sliderLeft, int sliderWidth, int cutLeftWidth);
+  TrimMarks(int sliderLeft, int sliderWidth, int cutLeftWidth,
+            TrimPrecision precision = TrimPrecision::kFractional);
 
   // Where the operations take the current item from; each operation asks anew.
   std::function<MuiItemInfo*()> currentItem;
@@ -40,17 +47,21 @@ class TrimMarks {
 
   // S = D * markStart / W, T = D * markWidth / W.
   void StoreMarksToItem();
+  // S and T from the two time texts, in whole seconds: S = start, T = end - start.
+  void StoreTextsToItem(const std::u16string& startText, const std::u16string& endText);
   // Both texts from the marks, in whole seconds.
   void ShowMarkTimes();
   // The buttons beside the marks: the left one ends at the start, the right one begins at the end.
   void PlaceMarkButtons();
-  // The marks of the current item's range, without rounding (the item became current).
+  // The marks of the current item's range (the item became current).
   void LoadFromItem();
   // After clearing the list: marks 0 and W, texts empty.
   void Reset();
   void ClearTexts();
 
-  // Cut-button mouse events; x is in the button's own coordinates.
+  // Cut-button mouse events; x is in the button's own coordinates. With fractional marks the
+  // release writes the item's range from the marks; with whole ones the window writes it from
+  // its edits (StoreTextsToItem).
   void MouseDown(int x);
   void MouseUp();
   void MoveCutLeft(int x);
@@ -63,12 +74,15 @@ class TrimMarks {
  private:
   // The current item when it has a usable duration.
   MuiItemInfo* Item() const;
+  // A pixel value as the marks keep it.
+  double Pixels(double value) const;
   void SetTexts(const std::u16string& start, const std::u16string& end);
   void AfterDrag();
 
   int sliderLeft_;
   int sliderWidth_;
   int cutLeftWidth_;
+  TrimPrecision precision_;
   double markStart_ = 0;
   double markWidth_ = 0;
   int cutLeftLeft_;

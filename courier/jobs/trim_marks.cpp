@@ -1,4 +1,4 @@
-#include "tone/app/trim_marks.h"
+#include "courier/jobs/trim_marks.h"
 
 #include <cmath>
 #include <limits>
@@ -30,10 +30,11 @@ std::u16string SecondsText(double seconds) {
 
 }  // namespace
 
-TrimMarks::TrimMarks(int sliderLeft, int sliderWidth, int cutLeftWidth)
+TrimMarks::TrimMarks(int sliderLeft, int sliderWidth, int cutLeftWidth, TrimPrecision precision)
     : sliderLeft_(sliderLeft),
       sliderWidth_(sliderWidth),
       cutLeftWidth_(cutLeftWidth),
+      precision_(precision),
       cutLeftLeft_(sliderLeft - cutLeftWidth),
       cutRightLeft_(sliderLeft + sliderWidth) {}
 
@@ -41,6 +42,10 @@ MuiItemInfo* TrimMarks::Item() const {
   MuiItemInfo* item = currentItem ? currentItem() : nullptr;
   // The list holds only media of at least one second; a zero duration would divide by zero.
   return item && Duration(item) > 0 ? item : nullptr;
+}
+
+double TrimMarks::Pixels(double value) const {
+  return precision_ == TrimPrecision::kWhole ? TruncToInt(value) : value;
 }
 
 int TrimMarks::RangeStart() const { return TruncToInt(markStart_); }
@@ -60,6 +65,14 @@ void TrimMarks::StoreMarksToItem() {
   item->taskView.input.rangeLength = duration * markWidth_ / sliderWidth_;
 }
 
+void TrimMarks::StoreTextsToItem(const std::u16string& startText, const std::u16string& endText) {
+  MuiItemInfo* item = Item();
+  if (!item) return;
+  const std::int32_t start = TextToSeconds(startText);
+  item->taskView.input.rangeStart = start;
+  item->taskView.input.rangeLength = static_cast<double>(TextToSeconds(endText)) - start;
+}
+
 void TrimMarks::ShowMarkTimes() {
   MuiItemInfo* item = Item();
   if (!item) return;
@@ -69,7 +82,7 @@ void TrimMarks::ShowMarkTimes() {
 }
 
 void TrimMarks::PlaceMarkButtons() {
-  if (!Item()) return;
+  if (precision_ == TrimPrecision::kFractional && !Item()) return;
   cutLeftLeft_ = TruncToInt(sliderLeft_ + markStart_ - cutLeftWidth_);
   cutRightLeft_ = TruncToInt(sliderLeft_ + markStart_ + markWidth_);
 }
@@ -78,8 +91,8 @@ void TrimMarks::LoadFromItem() {
   MuiItemInfo* item = Item();
   if (!item) return;
   const double duration = Duration(item);
-  markStart_ = sliderWidth_ * item->taskView.input.rangeStart / duration;
-  markWidth_ = sliderWidth_ * item->taskView.input.rangeLength / duration;
+  markStart_ = Pixels(sliderWidth_ * item->taskView.input.rangeStart / duration);
+  markWidth_ = Pixels(sliderWidth_ * item->taskView.input.rangeLength / duration);
 }
 
 void TrimMarks::Reset() {
@@ -97,13 +110,13 @@ void TrimMarks::MouseDown(int x) {
 
 void TrimMarks::MouseUp() {
   dragging_ = false;
-  StoreMarksToItem();
+  if (precision_ == TrimPrecision::kFractional) StoreMarksToItem();
 }
 
 void TrimMarks::AfterDrag() {
   ShowMarkTimes();
   PlaceMarkButtons();
-  StoreMarksToItem();
+  if (precision_ == TrimPrecision::kFractional) StoreMarksToItem();
 }
 
 void TrimMarks::MoveCutLeft(int x) {
@@ -136,10 +149,15 @@ void TrimMarks::ApplyTrimStartText(const std::u16string& startText, const std::u
     ShowMarkTimes();  // an end before the start is refused
     return;
   }
-  markStart_ = a * static_cast<double>(sliderWidth_) / duration;
-  markWidth_ = (b - a) * static_cast<double>(sliderWidth_) / duration;
+  markStart_ = Pixels(a * static_cast<double>(sliderWidth_) / duration);
+  markWidth_ = Pixels((b - a) * static_cast<double>(sliderWidth_) / duration);
   PlaceMarkButtons();
-  StoreMarksToItem();
+  if (precision_ == TrimPrecision::kFractional) {
+    StoreMarksToItem();
+  } else {
+    item->taskView.input.rangeStart = a;
+    item->taskView.input.rangeLength = b - a;
+  }
   SetTexts(SecondsToText(static_cast<std::int32_t>(a)), SecondsToText(static_cast<std::int32_t>(b)));
 }
 
@@ -159,8 +177,11 @@ void TrimMarks::ApplyTrimEndText(const std::u16string& startText, const std::u16
     ShowMarkTimes();
     return;
   }
-  markWidth_ = (b - a) * static_cast<double>(sliderWidth_) / duration;
+  markWidth_ = Pixels((b - a) * static_cast<double>(sliderWidth_) / duration);
   PlaceMarkButtons();
-  StoreMarksToItem();
+  if (precision_ == TrimPrecision::kFractional)
+    StoreMarksToItem();
+  else
+    item->taskView.input.rangeLength = b - a;  // the start stays
   SetTexts(SecondsToText(static_cast<std::int32_t>(a)), SecondsToText(static_cast<std::int32_t>(b)));
 }
