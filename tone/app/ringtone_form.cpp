@@ -668,27 +668,20 @@ void TRingtoneForm1::SpectrumDeleter::operator()(IAudioSpectrum* object) const {
   FreeAudioSpectrum(&place);
 }
 
-void TRingtoneForm1::ShowPlayPause() {
-  ssSBPlay->hide();
-  ssSBPlay->SetEnabled(false);
-  ssSBPlayPause->show();
-  ssSBPlayPause->SetEnabled(true);
+void TRingtoneForm1::ShowPauseOf(TssSkinButton* play, TssSkinButton* pause) {
+  play->hide();
+  play->SetEnabled(false);
+  pause->show();
+  pause->SetEnabled(true);
   ssSBConvert->SetEnabled(true);
   edtTrimStart->setEnabled(false);
   edtTrimEnd->setEnabled(false);
   ssSBMyStop->SetEnabled(true);
 }
 
-void TRingtoneForm1::ShowLimitPlayPause() {
-  ssSBLimitPlay->hide();
-  ssSBLimitPlay->SetEnabled(false);
-  ssSBLimitPlayPause->show();
-  ssSBLimitPlayPause->SetEnabled(true);
-  ssSBConvert->SetEnabled(true);
-  edtTrimStart->setEnabled(false);
-  edtTrimEnd->setEnabled(false);
-  ssSBMyStop->SetEnabled(true);
-}
+void TRingtoneForm1::ShowPlayPause() { ShowPauseOf(ssSBPlay, ssSBPlayPause); }
+
+void TRingtoneForm1::ShowLimitPlayPause() { ShowPauseOf(ssSBLimitPlay, ssSBLimitPlayPause); }
 
 bool TRingtoneForm1::StartPreview(bool trimmed) {
   playStart = currentItem->taskView.input.rangeStart;
@@ -735,33 +728,25 @@ void TRingtoneForm1::ActLimitPlayExecute() {
   if (playState == kPlayingTrimmed) SpectrumTimer->SetEnabled(true);
 }
 
-void TRingtoneForm1::ActPlayPauseExecute() {
+void TRingtoneForm1::PauseInto(std::int32_t pausedState, TssSkinButton* play, TssSkinButton* pause) {
   if (!playback.Module()) {
     // The open failed and nothing plays: back to the stopped look.
     ShowStoppedControls();
     return;
   }
-  playState = kWholePaused;
+  playState = pausedState;
   playback.Pause();
-  ssSBPlayPause->hide();
-  ssSBPlayPause->SetEnabled(false);
-  ssSBPlay->show();
-  ssSBPlay->SetEnabled(true);
+  pause->hide();
+  pause->SetEnabled(false);
+  play->show();
+  play->SetEnabled(true);
   SpectrumTimer->SetEnabled(false);
 }
 
+void TRingtoneForm1::ActPlayPauseExecute() { PauseInto(kWholePaused, ssSBPlay, ssSBPlayPause); }
+
 void TRingtoneForm1::ActLimitPlayPauseExecute() {
-  if (!playback.Module()) {
-    ShowStoppedControls();
-    return;
-  }
-  playState = kTrimmedPaused;
-  playback.Pause();
-  ssSBLimitPlayPause->hide();
-  ssSBLimitPlayPause->SetEnabled(false);
-  ssSBLimitPlay->show();
-  ssSBLimitPlay->SetEnabled(true);
-  SpectrumTimer->SetEnabled(false);
+  PauseInto(kTrimmedPaused, ssSBLimitPlay, ssSBLimitPlayPause);
 }
 
 void TRingtoneForm1::ActStopExecute() {

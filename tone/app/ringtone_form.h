@@ -180,6 +180,10 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void ShowStoppedControls();
   // Starts the current item (trimmed: its range); false when its preview cannot be opened.
   bool StartPreview(bool trimmed);
+  // The shared halves of the two play-and-pause pairs: the pair's pause button shows in the
+  // place of its play button, or back.
+  void ShowPauseOf(TssSkinButton* play, TssSkinButton* pause);
+  void PauseInto(std::int32_t pausedState, TssSkinButton* play, TssSkinButton* pause);
   void ShowSpectrumBackground();
   // The results of the ended run, one per entry of `outputs`.
   std::vector<std::int32_t> ReadResults();
