@@ -1,6 +1,6 @@
 // The preview playback of the ringtone windows over the fake preview module: where the slider
 // stands, when playback ends, and where the slider seeks.
-#include "courier/jobs/ringtone_playback.h"
+#include "courier/jobs/ringtone/ringtone_playback.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "fake_modules.h"
 #include "platform/temp_folder.h"
 #include "skin/skin_process.h"

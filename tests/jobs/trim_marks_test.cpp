@@ -1,10 +1,10 @@
 // The trim marks of the two ringtone windows: the ringtone maker's fractional marks over a
 // 506-pixel slider, and the transfer dialog's whole-pixel marks over a 526-pixel one.
-#include "courier/jobs/trim_marks.h"
+#include "courier/jobs/ringtone/trim_marks.h"
 
 #include <gtest/gtest.h>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "jobs_test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <mutex>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
 #include "skin/skin_process.h"

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "courier/jobs/click_label.h"
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/dvd_title_loader.h"
-#include "courier/jobs/form_parts.h"
-#include "courier/jobs/helpfunction.h"
+#include "courier/jobs/disc/dvd_title_loader.h"
+#include "courier/jobs/helpers/click_label.h"
+#include "courier/jobs/helpers/form_parts.h"
+#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/medialist/common_unit1.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
 #include "skin/skin_process.h"

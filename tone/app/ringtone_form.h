@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/preview_wrapper.h"
-#include "courier/jobs/profile_setting.h"
-#include "courier/jobs/ringtone_playback.h"
-#include "courier/jobs/trim_marks.h"
+#include "courier/jobs/profiles/profile_setting.h"
+#include "courier/jobs/ringtone/preview_wrapper.h"
+#include "courier/jobs/ringtone/ringtone_playback.h"
+#include "courier/jobs/ringtone/trim_marks.h"
 #include "plug/i_ff_converter.h"
 #include "plug/plug_auto_ptr.h"
 #include "tone/app/iphone_listener_imp.h"
