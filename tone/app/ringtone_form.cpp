@@ -242,10 +242,7 @@ void TRingtoneForm1::CreateControls() {
         marks.MoveCutLeft(x);
       else
         marks.MoveCutRight(x);
-      ApplyTrimTexts();
-      PlaceMarkButtons();
-      ShowMarkRange();
-      VstList->Tree().Repaint();
+      ShowMarks();
     };
   }
 
@@ -576,6 +573,13 @@ void TRingtoneForm1::ApplyTrimTexts() {
   edtTrimEnd->SetText(Q(marks.EndText()));
 }
 
+void TRingtoneForm1::ShowMarks() {
+  ApplyTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
+  VstList->Tree().Repaint();
+}
+
 void TRingtoneForm1::StoreMarksToItem() { marks.StoreMarksToItem(); }
 
 void TRingtoneForm1::ShowMarkTimes() {
@@ -595,18 +599,12 @@ void TRingtoneForm1::PlaceMarkButtons() {
 
 void TRingtoneForm1::ApplyTrimStartText() {
   marks.ApplyTrimStartText(edtTrimStart->Text().toStdU16String(), edtTrimEnd->Text().toStdU16String());
-  ApplyTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
-  VstList->Tree().Repaint();
+  ShowMarks();
 }
 
 void TRingtoneForm1::ApplyTrimEndText() {
   marks.ApplyTrimEndText(edtTrimStart->Text().toStdU16String(), edtTrimEnd->Text().toStdU16String());
-  ApplyTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
-  VstList->Tree().Repaint();
+  ShowMarks();
 }
 
 // --- control groups -------------------------------------------------------------------------

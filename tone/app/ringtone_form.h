@@ -175,6 +175,8 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void FormDestroy();
   void SetAllChecks(bool checked);
   void ApplyTrimTexts();
+  // The marks as they stand now: texts, buttons, the slider's range and the list's lengths.
+  void ShowMarks();
   void SetEditingControls(bool enabled);
   // Stopped look of the play controls: trim, play and convert usable, pause buttons hidden.
   void ShowStoppedControls();

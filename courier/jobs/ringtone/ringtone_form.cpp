@@ -226,6 +226,12 @@ void TRingtoneForm1::ShowTrimTexts() {
   edtTrimEnd->SetText(QString::fromStdU16String(marks.EndText()));
 }
 
+void TRingtoneForm1::ShowMarks() {
+  ShowTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
+}
+
 void TRingtoneForm1::PlaceMarkButtons() {
   marks.PlaceMarkButtons();
   ssSBCutLeft->move(marks.CutLeftLeft(), ssSBCutLeft->y());
@@ -254,34 +260,26 @@ void TRingtoneForm1::CutMouseUp() {
 void TRingtoneForm1::CutLeftMouseMove(int x) {
   if (!marks.Dragging()) return;
   marks.MoveCutLeft(x);
-  ShowTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
+  ShowMarks();
 }
 
 void TRingtoneForm1::CutRightMouseMove(int x) {
   if (!marks.Dragging()) return;
   marks.MoveCutRight(x);
-  ShowTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
+  ShowMarks();
 }
 
 void TRingtoneForm1::ApplyTrimStartText() {
   if (listModel.CurrentItem() == nullptr) return;
   marks.ApplyTrimStartText(TextOf(edtTrimStart), TextOf(edtTrimEnd));
-  ShowTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
+  ShowMarks();
   Tree().Repaint();
 }
 
 void TRingtoneForm1::ApplyTrimEndText() {
   if (listModel.CurrentItem() == nullptr) return;
   marks.ApplyTrimEndText(TextOf(edtTrimStart), TextOf(edtTrimEnd));
-  ShowTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
+  ShowMarks();
   Tree().Repaint();
 }
 

@@ -98,6 +98,8 @@ class TRingtoneForm1 : public MediaListForm {
   void ShowPlayButton(int image);
   // The marks' texts into the edits, when they changed.
   void ShowTrimTexts();
+  // The marks as they stand now: texts, buttons and the slider's highlighted range.
+  void ShowMarks();
   void PlaceMarkButtons();
   void ShowMarkTimes();
   void ShowMarkRange();
