@@ -25,9 +25,11 @@ void CheckLength(double seconds, const char* what) {
 
 }  // namespace
 
-// A huge allocation fails as in the shipped build, where libdvdread takes the null answer as a
-// read error, instead of ending the run.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// A huge allocation fails, as it can in the shipped build, where libdvdread takes the null
+// answer as a read error, instead of ending the run (the limit is met before libFuzzer's own).
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The checker is built beside the target's libraries, not in the target's own folder.

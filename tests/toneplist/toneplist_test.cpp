@@ -293,6 +293,8 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
     return List(Pair("ABCD.m4r", {{"GUID", "1"}, {"Name", name}}));
   };
   const std::string cafe = named("Caf\xC3\xA9");
+  std::string controlInDeclaration = List(one);
+  controlInDeclaration.replace(controlInDeclaration.find("UTF-8"), 5, "U&#x10;TF-8");
   struct Case {
     const char* name;
     std::string text;
@@ -321,6 +323,7 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
       {"a declaration inside an element",
        kHead + "        <dict>\n<?xml version=\"1.0\" ?>\n        </dict>\n" + kTail},
       {"a second root element", List("") + "<plist />\n"},
+      {"a reference to a control character in the declaration", controlInDeclaration},
       {"a document type with an open quote",
        "<!DOCTYPE plist \"x>\n<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
        "        <dict />\n    </dict>\n</plist>\n"},
