@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "courier/jobs/progress_form.h"
+#include "courier/jobs/transfer/progress_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"
 #include "skin/ss_button.h"

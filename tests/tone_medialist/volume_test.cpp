@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "courier/jobs/disc_load_dialog.h"
+#include "courier/jobs/disc/disc_load_dialog.h"
 #include "platform/temp_folder.h"
 #include "tests/jobs/fake_preview.h"
 #include "tests/jobs/jobs_test_support.h"
