@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/converter_settings.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"

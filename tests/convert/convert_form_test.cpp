@@ -1,4 +1,4 @@
-#include "courier/jobs/convert_form.h"
+#include "courier/jobs/convert/convert_form.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/converter_settings.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/rip_dlg_form.h"
+#include "courier/jobs/convert/rip_dlg_form.h"
+#include "courier/jobs/medialist/common_unit1.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "fake_modules.h"
 #include "tests/support/probes.h"
 #include "ui/action.h"

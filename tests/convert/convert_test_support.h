@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/job_environment.h"
+#include "courier/jobs/helpers/job_environment.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/files.h"

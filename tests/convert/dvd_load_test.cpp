@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/device_load_form.h"
-#include "courier/jobs/dvd_load_form.h"
-#include "courier/jobs/dvd_title_loader.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/disc/dvd_load_form.h"
+#include "courier/jobs/disc/dvd_title_loader.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
+#include "courier/jobs/transfer/device_load_form.h"
 #include "fake_modules.h"
 #include "tests/support/probes.h"
 #include "ui/timer.h"

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/click_label.h"
-#include "courier/jobs/ringtone_convert_form.h"
-#include "courier/jobs/rip_dlg_form.h"
+#include "courier/jobs/convert/ringtone_convert_form.h"
+#include "courier/jobs/convert/rip_dlg_form.h"
+#include "courier/jobs/helpers/click_label.h"
 #include "fake_modules.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/ringtone_convert_form.h"
-#include "courier/jobs/ringtone_form.h"
+#include "courier/jobs/convert/ringtone_convert_form.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/ringtone/ringtone_form.h"
 #include "fake_modules.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/ringtone_form.h"
+#include "courier/jobs/ringtone/ringtone_form.h"
 #include "courier/shell/chooser_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"

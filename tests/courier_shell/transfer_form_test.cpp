@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/device_load_form.h"
+#include "courier/jobs/transfer/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/filter_form.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "courier/jobs/progress_form.h"
+#include "courier/jobs/transfer/progress_form.h"
 #include "courier/shell/chooser_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QTimer>
 
-#include "courier/jobs/progress_form.h"
+#include "courier/jobs/transfer/progress_form.h"
 #include "skin/ss_button.h"
 
 namespace testsupport {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "courier/jobs/disc_load_dialog.h"
+#include "courier/jobs/disc/disc_load_dialog.h"
 #include "tests/tone_medialist/tone_list_fixture.h"
 #include "ui/application.h"
 

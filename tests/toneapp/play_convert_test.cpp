@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "platform/temp_folder.h"
 #include "plug/i_ff_preview.h"
 #include "plug/plug_auto_ptr.h"

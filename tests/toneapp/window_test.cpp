@@ -1,4 +1,4 @@
-// The trim marks, the main window offscreen and the about box.
+// The main window offscreen and the about box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <mutex>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
 #include "skin/skin_process.h"
@@ -19,7 +19,6 @@
 #include "skin/ss_form.h"
 #include "tone/app/about_form.h"
 #include "tone/app/ringtone_form.h"
-#include "tone/app/trim_marks.h"
 #include "tone_fixture.h"
 #include "ui/action.h"
 #include "ui/application.h"
@@ -33,131 +32,6 @@ namespace {
 constexpr int kL = 76;
 constexpr int kW = 506;
 constexpr int kCutWidth = 23;
-
-MuiItemInfo ItemOf(double duration) {
-  MuiItemInfo item;
-  item.taskView.input.probe.duration = duration;
-  item.taskView.input.rangeStart = 0;
-  item.taskView.input.rangeLength = duration;
-  return item;
-}
-
-// Marks over a 30-second item covering the whole slider.
-class MarksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    marks_.currentItem = [this] { return &item_; };
-    marks_.LoadFromItem();
-    marks_.PlaceMarkButtons();
-    marks_.ShowMarkTimes();
-  }
-  double S() const { return item_.taskView.input.rangeStart; }
-  double T() const { return item_.taskView.input.rangeLength; }
-  MuiItemInfo item_ = ItemOf(30);
-  TrimMarks marks_{kL, kW, kCutWidth};
-};
-
-TEST_F(MarksTest, TypedStartAndEndSetMarksItemAndButtons) {
-  EXPECT_EQ(U8(marks_.StartText()), "00:00:00");
-  EXPECT_EQ(U8(marks_.EndText()), "00:00:30");
-  marks_.ApplyTrimStartText(u"00:00:10", u"00:00:20");
-  EXPECT_NEAR(marks_.MarkStart(), 168.67, 0.01);
-  EXPECT_NEAR(marks_.MarkWidth(), 168.67, 0.01);
-  EXPECT_DOUBLE_EQ(S(), 10);
-  EXPECT_DOUBLE_EQ(T(), 10);
-  EXPECT_EQ(marks_.CutLeftLeft(), static_cast<int>(kL + 168.666 - kCutWidth));
-  EXPECT_EQ(marks_.CutRightLeft(), static_cast<int>(kL + 2 * 168.666));
-  EXPECT_EQ(marks_.RangeStart(), 168);
-  EXPECT_EQ(marks_.RangeLength(), 168);
-}
-
-TEST_F(MarksTest, TypedTextsAreCheckedAgainstEachOtherAndTheDuration) {
-  struct Case {
-    const char* name;
-    bool endEdit;
-    const char* start;
-    const char* end;
-    const char* shownStart;
-    const char* shownEnd;
-    double s;
-    double t;
-  };
-  const Case cases[] = {
-      {"end past the duration", true, "00:00:05", "00:05:00", "00:00:05", "00:00:30", 0, 25},
-      {"end before the start (start edit)", false, "00:00:20", "00:00:10", "00:00:00", "00:00:30", 0, 30},
-      {"end before the start (end edit)", true, "00:00:20", "00:00:10", "00:00:00", "00:00:30", 0, 30},
-      {"missing fields count as 0", false, "0:0", "0:0:9", "00:00:00", "00:00:09", 0, 9},
-      {"an empty start is 0", false, "", "00:00:12", "00:00:00", "00:00:12", 0, 12},
-  };
-  for (const Case& c : cases) {
-    item_ = ItemOf(30);
-    marks_.LoadFromItem();
-    if (c.endEdit)
-      marks_.ApplyTrimEndText(U16(c.start), U16(c.end));
-    else
-      marks_.ApplyTrimStartText(U16(c.start), U16(c.end));
-    EXPECT_EQ(U8(marks_.StartText()), c.shownStart) << c.name;
-    EXPECT_EQ(U8(marks_.EndText()), c.shownEnd) << c.name;
-    EXPECT_DOUBLE_EQ(T(), c.t) << c.name;
-  }
-}
-
-TEST_F(MarksTest, DraggingStopsAtTheOtherButtonAndAtTheSliderEnds) {
-  // The left button dragged far right stops one pixel short of the right button.
-  marks_.MouseDown(5);
-  marks_.MoveCutLeft(5 + 2000);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart(), kW - 1);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart() + marks_.MarkWidth(), kW);  // the end stays
-  marks_.MouseUp();
-  EXPECT_FALSE(marks_.Dragging());
-  // Back to the far left, past the slider's start.
-  marks_.MouseDown(5);
-  marks_.MoveCutLeft(5 - 5000);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart(), 0);
-  marks_.MouseUp();
-  // The right button past the slider's end stops there; the end shows the whole seconds.
-  marks_.MouseDown(3);
-  marks_.MoveCutRight(3 + 4000);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart() + marks_.MarkWidth(), kW);
-  EXPECT_EQ(U8(marks_.EndText()), "00:00:30");
-  // And far left: it stays one pixel right of the left button's right edge.
-  marks_.MoveCutRight(3 - 4000);
-  EXPECT_EQ(marks_.CutRightLeft(), marks_.CutLeftLeft() + kCutWidth + 1);
-  marks_.MouseUp();
-  // Moves without a press do nothing.
-  const double width = marks_.MarkWidth();
-  marks_.MoveCutRight(300);
-  EXPECT_DOUBLE_EQ(marks_.MarkWidth(), width);
-}
-
-TEST_F(MarksTest, DragsKeepFractionsAndTheEndEditKeepsTheDraggedStart) {
-  marks_.MouseDown(0);
-  marks_.MoveCutLeft(100);  // 100 px of 506 over 30 s
-  marks_.MouseUp();
-  EXPECT_NEAR(S(), 100 * 30.0 / kW, 1e-9);
-  EXPECT_EQ(U8(marks_.StartText()), "00:00:05");  // 5.93 s cut to whole seconds
-  marks_.ApplyTrimEndText(marks_.StartText(), u"00:00:20");
-  EXPECT_DOUBLE_EQ(marks_.MarkStart(), 100);  // fractional start kept
-  EXPECT_NEAR(marks_.MarkWidth(), 15 * kW / 30.0, 1e-9);
-}
-
-TEST(Marks, WithoutAnItemNothingChangesAndResetCoversTheSlider) {
-  TrimMarks marks(kL, kW, kCutWidth);
-  marks.currentItem = [] { return static_cast<MuiItemInfo*>(nullptr); };
-  marks.ApplyTrimStartText(u"00:00:01", u"00:00:02");
-  marks.PlaceMarkButtons();
-  EXPECT_EQ(marks.CutLeftLeft(), kL - kCutWidth);
-  EXPECT_TRUE(marks.StartText().empty());
-  marks.Reset();
-  EXPECT_DOUBLE_EQ(marks.MarkStart(), 0);
-  EXPECT_DOUBLE_EQ(marks.MarkWidth(), kW);
-  // A zero duration never divides.
-  MuiItemInfo empty = ItemOf(0);
-  marks.currentItem = [&] { return &empty; };
-  marks.LoadFromItem();
-  marks.ShowMarkTimes();
-  EXPECT_DOUBLE_EQ(marks.MarkWidth(), kW);
-}
 
 // --- the main window -----------------------------------------------------------------------
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/do_progress.h"
-#include "courier/jobs/i_progress.h"
-#include "courier/jobs/job_environment.h"
-#include "courier/jobs/progress_form.h"
-#include "courier/jobs/progress_task.h"
+#include "courier/jobs/helpers/job_environment.h"
+#include "courier/jobs/transfer/do_progress.h"
+#include "courier/jobs/transfer/i_progress.h"
+#include "courier/jobs/transfer/progress_form.h"
+#include "courier/jobs/transfer/progress_task.h"
 #include "outside/trackvault/vault_medium.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
