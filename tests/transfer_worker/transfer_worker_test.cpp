@@ -342,7 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Unplug", true, 4, 4, 6,
                   std::vector<std::string>{"begin", "item Song01", "item Song02", "item Song03",
                                            "item Song04", "rollback", "end"}},
-        FaultCase{"Exception", false, 2, 1, std::nullopt, std::nullopt}),
+        // One moved from succeeded, and the item the exception broke.
+        FaultCase{"Exception", false, 2, 2, 8,
+                  std::vector<std::string>{"begin", "item Song01", "item Song02", "rollback", "end"}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorkerTest, AFailedCommitRollsBackAndRemovesTheCopiedFiles) {

@@ -183,8 +183,13 @@ void DoProgress::Close(bool error) {
 
 bool DoProgress::WorkItem(const ProgressTask& task) {
   current_ = &task;
-  synchronize_([this, &task] { progress_->OnItem(task); });
-  const std::uint8_t code = WorkCode(task);
+  std::uint8_t code = kIPodRollback;
+  try {
+    synchronize_([this, &task] { progress_->OnItem(task); });
+    code = WorkCode(task);
+  } catch (...) {
+    // A fault inside the item breaks the batch, and the item counts as failed with it.
+  }
   if (code == kIPodOk) {
     ++doneCount_;
     progress_->AddSucceeded(1);
