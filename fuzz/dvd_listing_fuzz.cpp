@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   platform::RemoveTree(folder.path() + "disc" + std::to_string(serial - 1));
   fuzz::Check(mkdir(disc.c_str(), 0700) == 0 && mkdir(videoTs.c_str(), 0700) == 0, "the disc folder is made");
-  fuzz::WriteAll(videoTs + "/VIDEO_TS.IFO", manager);
-  if (!titleSet.empty()) fuzz::WriteAll(videoTs + "/VTS_01_0.IFO", titleSet);
+  fuzz::WriteFile(videoTs + "/VIDEO_TS.IFO", manager);
+  if (!titleSet.empty()) fuzz::WriteFile(videoTs + "/VTS_01_0.IFO", titleSet);
 
   ffmedia::FfDvdInfo dvd;
   if (!dvd.OpenDisc(videoTs.c_str())) return 0;

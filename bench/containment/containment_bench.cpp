@@ -21,6 +21,7 @@
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/gpod_check.h"
 #include "platform/temp_folder.h"
+#include "tests/support/comparison.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -161,9 +162,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the disc did not open: %s\n", log.c_str());
     return 1;
   }
-  std::printf("disc_check: in process %.2f ms, checked %.2f ms (%d title sets)\n", inProcess * 1e3,
-              checked * 1e3, titles);
-  std::printf("disc_check ratio: %.2f\n", checked / inProcess);
+  testsupport::PrintComparison("disc_check", "checked", checked, "in process", inProcess,
+                               std::to_string(titles) + " title sets");
 
   const std::string root = MakePhotoIPod(temp.path(), photos);
   if (root.empty()) {
@@ -179,9 +179,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the photo database did not open\n");
     return 1;
   }
-  std::printf("photo_check: in process %.2f ms, checked %.2f ms (%d photos)\n", inProcess * 1e3,
-              checked * 1e3, photos);
-  std::printf("photo_check ratio: %.2f\n", checked / inProcess);
+  testsupport::PrintComparison("photo_check", "checked", checked, "in process", inProcess,
+                               std::to_string(photos) + " photos");
 
   // A database this program wrote and read back, or one checked before with its file
   // unchanged, is not checked again: the ratio is the first load's.
@@ -199,8 +198,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the track database did not open\n");
     return 1;
   }
-  std::printf("itunesdb_check: in process %.2f ms, checked %.2f ms (%d tracks)\n", inProcess * 1e3,
-              checked * 1e3, tracks);
-  std::printf("itunesdb_check ratio: %.2f\n", checked / inProcess);
+  testsupport::PrintComparison("itunesdb_check", "checked", checked, "in process", inProcess,
+                               std::to_string(tracks) + " tracks");
   return 0;
 }
