@@ -16,8 +16,9 @@ namespace {
 constexpr const char* kCheckerName = "gpodcheck";
 // A sound photo database of thousands of pictures parses well within this.
 constexpr std::chrono::milliseconds kPhotoCheckDeadline{5000};
-// A track database of tens of thousands of tracks takes a second or two from a slow device.
-constexpr std::chrono::milliseconds kTrackCheckDeadline{30000};
+// A track database of tens of thousands of tracks parses in well under a second, in a few from
+// a slow device; libgpod runs on for minutes over some damaged ones.
+constexpr std::chrono::milliseconds kTrackCheckDeadline{10000};
 // Track databases remembered as sound: every load of a device, and the read after each write,
 // would check it again.
 constexpr std::size_t kRememberedDatabases = 16;
