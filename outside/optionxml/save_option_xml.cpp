@@ -186,6 +186,20 @@ TiXmlElement* ChildOrMake(TiXmlNode* parent, const std::string& name) {
   return parent->InsertEndChild(TiXmlElement(name.c_str()))->ToElement();
 }
 
+// Parses `text` into `document` (a scratch one when null) unless it would be unsafe to: a NUL
+// would end the text for the parser and lose the rest on the next save; a text that is not
+// UTF-8 would let TinyXML read past its end; a deep or wide one would exhaust the stack or
+// take minutes.
+bool ParseSafely(const std::string& text, TiXmlDocument* document) {
+  if (text.size() > kMaxFileBytes || !platform::IsXmlText(text) ||
+      !platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes))
+    return false;
+  TiXmlDocument scratch;
+  if (!document) document = &scratch;
+  document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  return !document->Error();
+}
+
 bool MakeParentFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     std::string folder = path.substr(0, slash);
@@ -222,16 +236,10 @@ bool SaveOptionXml::Open(const char16_t* path) {
   }
   const std::string text = content.str();
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return false;  // empty: nothing to keep
-  // A NUL would end the text for the parser and lose the rest on the next save; a text that
-  // is not UTF-8 would let TinyXML read past its end; a deep or wide one would exhaust the
-  // stack or take minutes.
-  if (text.size() > kMaxFileBytes || !platform::IsXmlText(text) ||
-      !platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) {
-    unreadable_ = true;
-    return false;
-  }
-  document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (document_->Error() || !HoldsXmlTexts(document_.get())) {
+  // What this prints must open again, or the next save would leave a file that no longer
+  // opens: a damaged declaration, for one, reads as other nodes once written out.
+  if (!ParseSafely(text, document_.get()) || !HoldsXmlTexts(document_.get()) ||
+      !ParseSafely(Printed(), nullptr)) {
     unreadable_ = true;
     document_->Clear();
     return false;
@@ -239,8 +247,7 @@ bool SaveOptionXml::Open(const char16_t* path) {
   return true;
 }
 
-bool SaveOptionXml::Save() {
-  if (path_.empty() || unreadable_) return false;
+std::string SaveOptionXml::Printed() const {
   OptionPrinter printer;
   if (!document_->FirstChild() || !document_->FirstChild()->ToDeclaration()) {
     TiXmlDocument withDeclaration;
@@ -251,7 +258,15 @@ bool SaveOptionXml::Save() {
   } else {
     document_->Accept(&printer);
   }
-  return MakeParentFolders(path_) && platform::ReplaceFileContent(path_, printer.Str());
+  return printer.Str();
+}
+
+bool SaveOptionXml::Save() {
+  if (path_.empty() || unreadable_) return false;
+  const std::string text = Printed();
+  // The file is replaced only by a text that opens again.
+  if (!ParseSafely(text, nullptr)) return false;
+  return MakeParentFolders(path_) && platform::ReplaceFileContent(path_, text);
 }
 
 TiXmlElement* SaveOptionXml::TopElement(bool create) {

@@ -37,6 +37,8 @@ class SaveOptionXml : public PlugModule<I_SaveOptionXml> {
   TiXmlElement* FindKey(const std::string& key);
   TiXmlElement* MakeKey(const std::string& key);
   TiXmlElement* TopElement(bool create);
+  // The document as Save writes it.
+  std::string Printed() const;
 
   std::unique_ptr<TiXmlDocument> document_;
   std::string path_;

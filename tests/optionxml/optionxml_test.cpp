@@ -134,6 +134,11 @@ TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
   for (int i = 0; i < 100000; ++i) wide += " a" + std::to_string(i) + "=\"1\"";
   wide += "><version>1</version></product>";
   const std::string name = "<product><version>Gr\xC3\xBC\xC3\x9F\x65</version></product>";
+  // TinyXML reads the quoted declaration value past its ">", the shape check does not: written
+  // out, the node behind it has more attributes than a file may hold.
+  std::string hidden = "<?xml version=\"1.0><x y='\" ?><0";
+  for (int i = 0; i < 70; ++i) hidden += " a" + std::to_string(i) + "=\"1\"";
+  hidden += "><product><version>1</version></product><!--'>-->";
   struct Case {
     const char* name;
     std::string content;
@@ -144,6 +149,7 @@ TEST_F(OptionXmlTest, RefusesFilesItCannotReadSafely) {
       {"ends inside a multi-byte character", name.substr(0, name.find("\xBC"))},
       {"invalid UTF-8", "<product><version>Caf\xC3&amp;</version></product>"},
       {"a reference to a control character", "<product><version>a&#x01;b</version></product>"},
+      {"a declaration whose saved form would not open again", hidden},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
