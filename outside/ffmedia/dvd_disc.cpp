@@ -51,7 +51,7 @@ constexpr DiscAudioCoding kAudioCodings[] = {
     {4, 4, 0xA0},   // LPCM
     {6, 5, 0x88},   // DTS
 };
-constexpr DiscAudioCoding kOtherAudioCoding = {0, 0, 0x80};
+constexpr DiscAudioCoding kOtherAudioCoding = {0, 0, 0x80};  // any other format; its number is not read
 
 const DiscAudioCoding& AudioCoding(unsigned format) {
   for (const DiscAudioCoding& coding : kAudioCodings)
