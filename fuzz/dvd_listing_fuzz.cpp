@@ -25,9 +25,11 @@ void CheckLength(double seconds, const char* what) {
 
 }  // namespace
 
-// A huge allocation fails as in the shipped build, where libdvdread takes the null answer as a
-// read error, instead of ending the run.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// A huge allocation fails, as it can in the shipped build, where libdvdread takes the null
+// answer as a read error, instead of ending the run (the limit is met before libFuzzer's own).
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The checker is built beside the target's libraries, not in the target's own folder.
@@ -51,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   platform::RemoveTree(folder.path() + "disc" + std::to_string(serial - 1));
   fuzz::Check(mkdir(disc.c_str(), 0700) == 0 && mkdir(videoTs.c_str(), 0700) == 0, "the disc folder is made");
-  fuzz::WriteAll(videoTs + "/VIDEO_TS.IFO", manager);
-  if (!titleSet.empty()) fuzz::WriteAll(videoTs + "/VTS_01_0.IFO", titleSet);
+  fuzz::WriteFile(videoTs + "/VIDEO_TS.IFO", manager);
+  if (!titleSet.empty()) fuzz::WriteFile(videoTs + "/VTS_01_0.IFO", titleSet);
 
   ffmedia::FfDvdInfo dvd;
   if (!dvd.OpenDisc(videoTs.c_str())) return 0;

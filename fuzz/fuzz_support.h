@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
 
-// What the fuzz targets share: files in one private folder per process, and a check that
-// stops the run with the property that failed, so that libFuzzer keeps the input.
+#include "tests/support/files.h"
+
+// What the fuzz targets share: a check that stops the run with the property that failed, so
+// that libFuzzer keeps the input. Files are read and written with the tests' own helpers.
 namespace fuzz {
 
 inline void Check(bool ok, const char* what) {
@@ -16,16 +15,10 @@ inline void Check(bool ok, const char* what) {
   std::abort();
 }
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+// The older names of the same two helpers, which the iPod load target still calls.
+inline constexpr auto& ReadAll = testsupport::ReadFile;
+inline constexpr auto& WriteAll = testsupport::WriteFile;
 
 }  // namespace fuzz

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static platform::TempFolder folder("fuzzprobe");
   // No known extension: the demuxer is chosen by the contents alone.
   const std::string path = folder.path() + "input.media";
-  fuzz::WriteAll(path, std::string(reinterpret_cast<const char*>(data), size));
+  fuzz::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
 
   MediaProbeInfo info;
   std::memset(&info, 0x5a, sizeof(info));

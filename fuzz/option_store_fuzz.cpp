@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string path = folder.path() + "config.xml";
   const std::u16string widePath = platform::Utf8ToUtf16(path);
-  fuzz::WriteAll(path, input);
+  fuzz::WriteFile(path, input);
 
   SaveOptionXml store;
   if (!store.Open(widePath.c_str())) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.SetText(u"product\\version", u"2");
     const bool saved = store.Save();
     fuzz::Check(saved == blank, "only an empty file is written over after a failed open");
-    if (!saved) fuzz::Check(fuzz::ReadAll(path) == input, "a file that did not open is left as it was");
+    if (!saved) fuzz::Check(fuzz::ReadFile(path) == input, "a file that did not open is left as it was");
     return 0;
   }
   const std::u16string version = store.GetText(u"product\\version");
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   fuzz::Check(store.Save(), "an opened file saves");
-  const std::string first = fuzz::ReadAll(path);
+  const std::string first = fuzz::ReadFile(path);
   SaveOptionXml again;
   fuzz::Check(again.Open(widePath.c_str()), "a saved file opens");
   fuzz::Check(std::u16string(again.GetText(u"product\\version")) == version, "a saved file keeps its texts");
-  fuzz::Check(again.Save() && fuzz::ReadAll(path) == first, "printing is stable");
+  fuzz::Check(again.Save() && fuzz::ReadFile(path) == first, "printing is stable");
 
   // A text made of the input's first bytes, written where the programs write.
   const std::u16string text = platform::Utf8ToUtf16(input.substr(0, 40));

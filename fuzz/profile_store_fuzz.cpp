@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/converter_settings.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* file : kFiles) {
     std::size_t end = input.find("\n%%\n", start);
     if (end == std::string::npos) end = input.size();
-    fuzz::WriteAll(folder.path() + file, input.substr(start, end - start));
+    fuzz::WriteFile(folder.path() + file, input.substr(start, end - start));
     start = end == input.size() ? end : end + 4;
   }
   const std::u16string dataFolder = platform::Utf8ToUtf16(folder.path());
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ProfileSetting model = store.GetProfileCount() > 0 ? *store.GetProfile(0) : ProfileSetting{};
   model.ProfileName = u"Fuzz added  profile ";
   const std::string userFile = folder.path() + kFiles[2];
-  const std::string userBefore = fuzz::ReadAll(userFile);
+  const std::string userBefore = fuzz::ReadFile(userFile);
   if (!store.AddProfile(model)) return 0;  // a profile of that name was there
   // A user file that exists but cannot be read is never written over.
-  if (fuzz::ReadAll(userFile) == userBefore) return 0;
+  if (fuzz::ReadFile(userFile) == userBefore) return 0;
 
   std::vector<const ProfileSetting*> written;
   for (int i = 0; i < store.GetProfileCount(); ++i) {

@@ -1,8 +1,6 @@
 // Loads a Ringtones.plist, saves it unchanged and with one change of each kind, and checks
 // that every save reads back, in the module and in libplist, as what was loaded plus the
 // change.
-#include <plist/plist.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,9 +9,12 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/plist_view.h"
 #include "toneplist/ringtone_option.h"
 
 namespace {
+
+using testsupport::PlistView;
 
 struct Listed {
   std::u16string key, name, guid;
@@ -30,21 +31,6 @@ std::vector<Listed> Entries(RingtoneOption& list) {
   return entries;
 }
 
-// libplist's reading, printed back by libplist: equal texts are equal lists. Empty when
-// libplist does not take the file.
-std::string PlistView(const std::string& text) {
-  plist_t root = nullptr;
-  plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
-  if (!root) return {};
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root, &xml, &length);
-  std::string view = xml ? std::string(xml, length) : std::string();
-  plist_to_xml_free(xml);
-  plist_free(root);
-  return view;
-}
-
 GuidSource FixedGuids() {
   return {[] { return std::int64_t{1000}; }, [](std::uint32_t) { return std::int32_t{41}; }};
 }
@@ -56,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string original = folder.path() + "Ringtones.plist";
   const std::string saved = folder.path() + "saved.plist";
-  fuzz::WriteAll(original, input);
+  fuzz::WriteFile(original, input);
 
   RingtoneOption list(FixedGuids());
   if (!list.Load(platform::Utf8ToUtf16(original).c_str())) {
@@ -69,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Unchanged: the same entries, the same reading in libplist, and a second save prints the
   // same bytes.
   fuzz::Check(list.Save(platform::Utf8ToUtf16(saved).c_str()), "a loaded list saves");
-  const std::string first = fuzz::ReadAll(saved);
+  const std::string first = fuzz::ReadFile(saved);
   RingtoneOption again(FixedGuids());
   fuzz::Check(again.Load(platform::Utf8ToUtf16(saved).c_str()), "a saved list loads");
   fuzz::Check(Entries(again) == loaded, "a saved list lists the same entries");
   if (!before.empty())
     fuzz::Check(PlistView(first) == before, "libplist reads the saved list as the loaded one");
-  fuzz::Check(again.Save(nullptr) && fuzz::ReadAll(saved) == first, "printing is stable");
+  fuzz::Check(again.Save(nullptr) && fuzz::ReadFile(saved) == first, "printing is stable");
 
   // One change of each kind, then the same checks against the expected entries.
   std::vector<Listed> expected = loaded;
@@ -101,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected.push_back({u"FUZZ.m4r", u"Added", added.guid});
   fuzz::Check(Entries(again) == expected, "the changes are listed");
   fuzz::Check(again.Save(nullptr), "a changed list saves");
-  const std::string changed = fuzz::ReadAll(saved);
+  const std::string changed = fuzz::ReadFile(saved);
   RingtoneOption third(FixedGuids());
   fuzz::Check(third.Load(platform::Utf8ToUtf16(saved).c_str()), "a changed list loads");
   fuzz::Check(Entries(third) == expected, "a changed list reads back with its changes");

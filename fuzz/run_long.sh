@@ -14,6 +14,7 @@ targets=("$@")
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSUITE_WERROR=ON -DSUITE_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets
 [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
 
 status=0
 for target in "${targets[@]}"; do

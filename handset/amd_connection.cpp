@@ -89,7 +89,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Reads key/value pairs until `wanted` is found or the pairs end; its value, or nothing.
-std::optional<std::string> FindValue(mobile_device::KeyValueList* list, const char* wanted) {
+std::optional<std::string> FindValue(AFCKeyValueList* list, const char* wanted) {
   for (;;) {
     const char* key = nullptr;
     const char* value = nullptr;
@@ -130,7 +130,7 @@ std::uint64_t CAmdConnection::GetFreeBytes() {
 bool CAmdConnection::ReadDeviceInformation(std::uint64_t* freeBytes, std::uint64_t* totalBytes) {
   *freeBytes = 0;
   *totalBytes = 0;
-  mobile_device::KeyValueList* list = nullptr;
+  AFCKeyValueList* list = nullptr;
   if (mobile_device::AFCDeviceInfoOpen(SessionAfc(), &list) != 0) return false;
   for (;;) {
     const char* key = nullptr;
@@ -165,9 +165,9 @@ bool CAmdConnection::CopyFromDevice(const char16_t* devicePath, const char16_t* 
 
 bool CAmdConnection::CopyFromDeviceUtf8(const std::string& devicePath, const std::string& localPath,
                                         bool missingIsSuccess) {
-  mobile_device::AfcConnection* afc = SessionAfc();
-  mobile_device::FileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, devicePath.c_str(), mobile_device::kModeRead, 0, &file) != 0)
+  AFCConnection* afc = SessionAfc();
+  AFCFileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, devicePath.c_str(), kAfcModeRead, 0, &file) != 0)
     return missingIsSuccess;
   std::string partial;
   int fd = CreateFolderPath(localPath) ? CreateSibling(localPath, &partial) : -1;
@@ -214,9 +214,9 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
     close(fd);
     return false;
   }
-  mobile_device::AfcConnection* afc = SessionAfc();
-  mobile_device::FileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, partial.c_str(), mobile_device::kModeWrite, 0, &file) != 0) {
+  AFCConnection* afc = SessionAfc();
+  AFCFileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, partial.c_str(), kAfcModeWrite, 0, &file) != 0) {
     close(fd);
     return false;
   }
@@ -243,7 +243,7 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
 }
 
 bool CAmdConnection::SwapIn(const std::string& partial, const std::string& target) {
-  mobile_device::AfcConnection* afc = SessionAfc();
+  AFCConnection* afc = SessionAfc();
   if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) == 0) return true;
   // Where the phone does not rename over an existing file, the old one is moved aside and
   // comes back when the new one cannot take its place.
@@ -262,7 +262,7 @@ bool CAmdConnection::FileExists(const char16_t* devicePath) { return GetFileSize
 std::int32_t CAmdConnection::GetFileSize(const char16_t* devicePath) {
   std::optional<std::string> device = DeviceForm(devicePath);
   if (!device) return -1;
-  mobile_device::KeyValueList* list = nullptr;
+  AFCKeyValueList* list = nullptr;
   if (mobile_device::AFCFileInfoOpen(SessionAfc(), device->c_str(), &list) != 0) return -1;
   std::optional<std::string> size = FindValue(list, "st_size");
   mobile_device::AFCKeyValueClose(list);
@@ -285,14 +285,14 @@ bool CAmdConnection::RemovePath(const char16_t* devicePath) {
 
 bool CAmdConnection::RemoveDevicePath(const std::string& devicePath) {
   std::int32_t result = mobile_device::AFCRemovePath(SessionAfc(), devicePath.c_str());
-  return result == 0 || result == mobile_device::kAfcObjectNotFound;
+  return result == 0 || result == kAfcObjectNotFound;
 }
 
 bool CAmdConnection::DirectoryExists(const char16_t* devicePath) {
   std::optional<std::string> device = DeviceForm(devicePath);
   if (!device) return false;
-  mobile_device::AfcConnection* afc = SessionAfc();
-  mobile_device::DirectoryListing* listing = nullptr;
+  AFCConnection* afc = SessionAfc();
+  AFCDirectory* listing = nullptr;
   if (mobile_device::AFCDirectoryOpen(afc, device->c_str(), &listing) != 0) return false;
   mobile_device::AFCDirectoryClose(afc, listing);
   return true;
@@ -303,10 +303,9 @@ bool CAmdConnection::IsWritable(const char16_t* deviceFolder) {
   std::u16string probe = std::u16string(deviceFolder) + platform::Utf8ToUtf16(kWritableProbe);
   std::optional<std::string> device = DeviceForm(probe.c_str());
   if (!device) return false;
-  mobile_device::AfcConnection* afc = SessionAfc();
-  mobile_device::FileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, device->c_str(), mobile_device::kModeWrite, 0, &file) != 0)
-    return false;
+  AFCConnection* afc = SessionAfc();
+  AFCFileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, device->c_str(), kAfcModeWrite, 0, &file) != 0) return false;
   if (file) mobile_device::AFCFileRefClose(afc, file);
   RemoveDevicePath(*device);
   return true;
@@ -316,7 +315,7 @@ bool CAmdConnection::OpenDirectory(const char16_t* deviceFolder) {
   CloseDirectory();
   std::optional<std::string> device = DeviceForm(deviceFolder, true);
   if (!device) return false;
-  mobile_device::DirectoryListing* listing = nullptr;
+  AFCDirectory* listing = nullptr;
   if (mobile_device::AFCDirectoryOpen(SessionAfc(), device->c_str(), &listing) != 0 || !listing) return false;
   std::lock_guard lock(directoryMutex_);
   directoryHandle_ = listing;

@@ -53,5 +53,5 @@ class CAmdConnection {
   std::string backupFolder_;  // with a trailing "/", or empty
   std::uint64_t totalBytes_ = 0;
   std::mutex directoryMutex_;  // guards directoryHandle_
-  mobile_device::DirectoryListing* directoryHandle_ = nullptr;
+  AFCDirectory* directoryHandle_ = nullptr;
 };

@@ -39,14 +39,14 @@ constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_prox
 std::mutex watcherMutex;
 CCheckIPhoneThread* currentWatcher = nullptr;
 bool subscribePending = true;
-mobile_device::Subscription* subscription = nullptr;
+AMDeviceNotification* subscription = nullptr;
 
 }  // namespace
 
 bool SubscribeDeviceNotifications() {
   std::lock_guard lock(watcherMutex);
   if (!LibraryBound() || !subscribePending) return !subscribePending;
-  mobile_device::Subscription* handle = nullptr;
+  AMDeviceNotification* handle = nullptr;
   if (mobile_device::AMDeviceNotificationSubscribe(&CCheckIPhoneThread::OnDeviceNotification, 0, 0, 0,
                                                    &handle) == 0) {
     subscribePending = false;
@@ -61,7 +61,7 @@ bool DeviceNotificationsSubscribed() {
 }
 
 void CancelDeviceNotifications() {
-  mobile_device::Subscription* handle;
+  AMDeviceNotification* handle;
   {
     std::lock_guard lock(watcherMutex);
     handle = subscription;
@@ -96,15 +96,15 @@ std::int32_t CCheckIPhoneThread::Execute() {
   return 0;
 }
 
-void CCheckIPhoneThread::OnDeviceNotification(mobile_device::NotificationInfo* info) {
+void CCheckIPhoneThread::OnDeviceNotification(AMDeviceNotificationInfo* info) {
   if (!info) return;
   std::lock_guard lock(watcherMutex);
   if (!currentWatcher) return;
-  if (info->message == mobile_device::kDeviceAttached) currentWatcher->DeviceAttached(info->device);
-  if (info->message == mobile_device::kDeviceDetached) currentWatcher->DeviceDetached(info->device);
+  if (info->message == kDeviceAttached) currentWatcher->DeviceAttached(info->device);
+  if (info->message == kDeviceDetached) currentWatcher->DeviceDetached(info->device);
 }
 
-void CCheckIPhoneThread::DeviceAttached(mobile_device::DeviceRef device) {
+void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
   {
     std::lock_guard lock(SessionMutex());
     if (Session().deviceActive) return;  // one device at a time
@@ -126,15 +126,14 @@ void CCheckIPhoneThread::DeviceAttached(mobile_device::DeviceRef device) {
     CloseDeviceSession();
     return;
   }
-  mobile_device::ServiceConnection* afcService = nullptr;
+  AMDServiceConnection* afcService = nullptr;
   if (mobile_device::AMDeviceStartService(
-          device, mobile_device::CreateCFString(kAfcService, mobile_device::kEncodingAscii), &afcService,
-          0) != 0 ||
+          device, mobile_device::CreateCFString(kAfcService, kCFStringEncodingASCII), &afcService, 0) != 0 ||
       !afcService) {
     CloseDeviceSession();
     return;
   }
-  mobile_device::AfcConnection* afc = nullptr;
+  AFCConnection* afc = nullptr;
   if (mobile_device::AFCConnectionOpen(afcService, 0, &afc) != 0 || !afc) {
     CloseDeviceSession();
     return;
@@ -144,9 +143,8 @@ void CCheckIPhoneThread::DeviceAttached(mobile_device::DeviceRef device) {
     Session().afcService = afcService;
     Session().afcConnection = afc;
   }
-  mobile_device::CFStringRef proxyName =
-      mobile_device::CreateCFString(kNotificationProxyService, mobile_device::kEncodingUtf8);
-  mobile_device::ServiceConnection* proxy = nullptr;
+  CFStringRef proxyName = mobile_device::CreateCFString(kNotificationProxyService, kCFStringEncodingUTF8);
+  AMDServiceConnection* proxy = nullptr;
   if (mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0) != 0 || !proxy) {
     CurrentClock().Sleep(kProxyRetryPause);
     proxy = nullptr;
@@ -160,7 +158,7 @@ void CCheckIPhoneThread::DeviceAttached(mobile_device::DeviceRef device) {
   BuildPhone();
 }
 
-void CCheckIPhoneThread::DeviceDetached(mobile_device::DeviceRef device) {
+void CCheckIPhoneThread::DeviceDetached(AMDeviceRef device) {
   {
     std::lock_guard lock(SessionMutex());
     // A device other than the one served (an ignored second one) leaves the phone alone.

@@ -26,11 +26,11 @@ class CCheckIPhoneThread : public CBaseThread {
   void Activate();
 
   // Apple's callback, on the thread the device library calls it on.
-  static void OnDeviceNotification(mobile_device::NotificationInfo* info);
+  static void OnDeviceNotification(AMDeviceNotificationInfo* info);
 
  private:
-  void DeviceAttached(mobile_device::DeviceRef device);
-  void DeviceDetached(mobile_device::DeviceRef device);
+  void DeviceAttached(AMDeviceRef device);
+  void DeviceDetached(AMDeviceRef device);
   void BuildPhone();
   void DropCurrentPhone();
 

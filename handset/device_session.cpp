@@ -10,7 +10,7 @@ DeviceSession& Session() { return session; }
 
 std::mutex& SessionMutex() { return sessionMutex; }
 
-mobile_device::AfcConnection* SessionAfc() {
+AFCConnection* SessionAfc() {
   std::lock_guard lock(SessionMutex());
   return Session().afcConnection;
 }

@@ -8,11 +8,11 @@
 // The handles of the one device being served, shared by the watcher, the phone's
 // connection and the sync lock.
 struct DeviceSession {
-  mobile_device::ServiceConnection* afcService = nullptr;  // taken over by afcConnection once open
-  mobile_device::AfcConnection* afcConnection = nullptr;
-  mobile_device::ServiceConnection* notificationProxy = nullptr;
-  mobile_device::FileRef lockFile = 0;
-  mobile_device::DeviceRef device = nullptr;
+  AMDServiceConnection* afcService = nullptr;  // taken over by afcConnection once open
+  AFCConnection* afcConnection = nullptr;
+  AMDServiceConnection* notificationProxy = nullptr;
+  AFCFileRef lockFile = 0;
+  AMDeviceRef device = nullptr;
   bool deviceActive = false;
   std::int64_t syncStart = 0;
 };
@@ -25,7 +25,7 @@ DeviceSession& Session();
 std::mutex& SessionMutex();
 
 // The AFC connection of the session, or null.
-mobile_device::AfcConnection* SessionAfc();
+AFCConnection* SessionAfc();
 
 // Shuts the notification proxy, closes the AFC connection, disconnects the device, then
 // empties the session. Called with the session lock not held.

@@ -5,75 +5,77 @@
 #include <mutex>
 #include <string>
 
+#include "plug/mobile_device_api.h"
+
 // The mobile device library, found through the registry and loaded by full path once, and
-// one plain function per function of it that handsetlink uses. Each function looks its
-// export up at every call and returns a fixed failure value when the library or the export
-// is missing, so handsetlink runs (and never sees a phone) without the library.
+// one callable per function of it that handsetlink uses, typed by the declarations of
+// plug/mobile_device_api.h. Each looks its export up at every call and returns a fixed failure
+// value when the library or the export is missing, so handsetlink runs (and never sees a phone)
+// without the library.
 namespace mobile_device {
-
-struct Device;
-struct ServiceConnection;
-struct Subscription;
-struct AfcConnection;
-struct KeyValueList;
-struct DirectoryListing;
-using DeviceRef = Device*;
-using FileRef = std::uint64_t;
-using CFStringRef = const void*;
-
-struct NotificationInfo {
-  DeviceRef device;
-  std::uint32_t message;
-};
-inline constexpr std::uint32_t kDeviceAttached = 1;
-inline constexpr std::uint32_t kDeviceDetached = 2;
-using NotificationCallback = void (*)(NotificationInfo* info);
 
 // Results when a function cannot be called; callers treat every non-zero value as failure.
 inline constexpr std::int32_t kUnbound = 4107;
 inline constexpr std::int32_t kAfcConnectionOpenUnbound = 3;
-// AFCRemovePath: the path does not exist.
-inline constexpr std::int32_t kAfcObjectNotFound = 8;
 
-inline constexpr std::uint32_t kModeRead = 1;
-inline constexpr std::uint32_t kModeReadWrite = 2;
-inline constexpr std::uint32_t kModeWrite = 3;
+// The export `name` of the bound device library, or null.
+void* FindExport(const char* name);
 
-inline constexpr std::uint32_t kEncodingAscii = 0x0600;
-inline constexpr std::uint32_t kEncodingUtf8 = 0x08000100;
+// A device function called through the export of its name, with the contract's signature
+// `Fn`; `unbound` when the library or the export is missing.
+template <class Fn>
+class Export;
+template <class... Args>
+class Export<std::int32_t (*)(Args...)> {
+ public:
+  constexpr Export(const char* name, std::int32_t unbound) : name_(name), unbound_(unbound) {}
+  std::int32_t operator()(Args... args) const {
+    auto function = reinterpret_cast<std::int32_t (*)(Args...)>(FindExport(name_));
+    return function ? function(args...) : unbound_;
+  }
 
-std::int32_t AMDeviceNotificationSubscribe(NotificationCallback callback, std::uint32_t a, std::uint32_t b,
-                                           std::uint32_t c, Subscription** subscription);
-std::int32_t AMDeviceNotificationUnsubscribe(Subscription* subscription);
-std::int32_t AMDeviceConnect(DeviceRef device);
-std::int32_t AMDeviceIsPaired(DeviceRef device);  // 0 (not paired) when unbound
-std::int32_t AMDeviceValidatePairing(DeviceRef device);
-std::int32_t AMDeviceStartSession(DeviceRef device);
-std::int32_t AMDeviceStartService(DeviceRef device, CFStringRef name, ServiceConnection** service,
-                                  std::uint32_t unused);
-std::int32_t AMDeviceDisconnect(DeviceRef device);
-std::int32_t AMDShutdownNotificationProxy(ServiceConnection* proxy);
-std::int32_t AMDPostNotification(ServiceConnection* proxy, CFStringRef name, std::uint32_t unused);
-std::int32_t AFCConnectionOpen(ServiceConnection* service, std::uint32_t unused, AfcConnection** connection);
-std::int32_t AFCConnectionClose(AfcConnection* connection);
-std::int32_t AFCDeviceInfoOpen(AfcConnection* connection, KeyValueList** list);
-std::int32_t AFCKeyValueRead(KeyValueList* list, const char** key, const char** value);
-std::int32_t AFCKeyValueClose(KeyValueList* list);
-std::int32_t AFCFileInfoOpen(AfcConnection* connection, const char* path, KeyValueList** list);
-std::int32_t AFCDirectoryOpen(AfcConnection* connection, const char* path, DirectoryListing** listing);
-std::int32_t AFCDirectoryRead(AfcConnection* connection, DirectoryListing* listing, const char** name);
-std::int32_t AFCDirectoryClose(AfcConnection* connection, DirectoryListing* listing);
-std::int32_t AFCDirectoryCreate(AfcConnection* connection, const char* path);
-std::int32_t AFCRemovePath(AfcConnection* connection, const char* path);
-std::int32_t AFCRenamePath(AfcConnection* connection, const char* from, const char* to);
-std::int32_t AFCFileRefOpen(AfcConnection* connection, const char* path, std::uint32_t mode,
-                            std::uint32_t unused, FileRef* file);
-std::int32_t AFCFileRefRead(AfcConnection* connection, FileRef file, void* buffer, std::uint32_t* length);
-std::int32_t AFCFileRefWrite(AfcConnection* connection, FileRef file, const void* buffer,
-                             std::uint32_t length);
-std::int32_t AFCFileRefClose(AfcConnection* connection, FileRef file);
-std::int32_t AFCFileRefLock(AfcConnection* connection, FileRef file);
-std::int32_t AFCFileRefUnlock(AfcConnection* connection, FileRef file);
+ private:
+  const char* name_;
+  std::int32_t unbound_;
+};
+
+inline constexpr Export<decltype(&::AMDeviceNotificationSubscribe)> AMDeviceNotificationSubscribe{
+    "AMDeviceNotificationSubscribe", kUnbound};
+inline constexpr Export<decltype(&::AMDeviceNotificationUnsubscribe)> AMDeviceNotificationUnsubscribe{
+    "AMDeviceNotificationUnsubscribe", kUnbound};
+inline constexpr Export<decltype(&::AMDeviceConnect)> AMDeviceConnect{"AMDeviceConnect", kUnbound};
+// 0 (not paired) when unbound.
+inline constexpr Export<decltype(&::AMDeviceIsPaired)> AMDeviceIsPaired{"AMDeviceIsPaired", 0};
+inline constexpr Export<decltype(&::AMDeviceValidatePairing)> AMDeviceValidatePairing{
+    "AMDeviceValidatePairing", kUnbound};
+inline constexpr Export<decltype(&::AMDeviceStartSession)> AMDeviceStartSession{"AMDeviceStartSession",
+                                                                                kUnbound};
+inline constexpr Export<decltype(&::AMDeviceStartService)> AMDeviceStartService{"AMDeviceStartService",
+                                                                                kUnbound};
+inline constexpr Export<decltype(&::AMDeviceDisconnect)> AMDeviceDisconnect{"AMDeviceDisconnect", kUnbound};
+inline constexpr Export<decltype(&::AMDShutdownNotificationProxy)> AMDShutdownNotificationProxy{
+    "AMDShutdownNotificationProxy", kUnbound};
+inline constexpr Export<decltype(&::AMDPostNotification)> AMDPostNotification{"AMDPostNotification",
+                                                                              kUnbound};
+inline constexpr Export<decltype(&::AFCConnectionOpen)> AFCConnectionOpen{"AFCConnectionOpen",
+                                                                          kAfcConnectionOpenUnbound};
+inline constexpr Export<decltype(&::AFCConnectionClose)> AFCConnectionClose{"AFCConnectionClose", kUnbound};
+inline constexpr Export<decltype(&::AFCDeviceInfoOpen)> AFCDeviceInfoOpen{"AFCDeviceInfoOpen", kUnbound};
+inline constexpr Export<decltype(&::AFCKeyValueRead)> AFCKeyValueRead{"AFCKeyValueRead", kUnbound};
+inline constexpr Export<decltype(&::AFCKeyValueClose)> AFCKeyValueClose{"AFCKeyValueClose", kUnbound};
+inline constexpr Export<decltype(&::AFCFileInfoOpen)> AFCFileInfoOpen{"AFCFileInfoOpen", kUnbound};
+inline constexpr Export<decltype(&::AFCDirectoryOpen)> AFCDirectoryOpen{"AFCDirectoryOpen", kUnbound};
+inline constexpr Export<decltype(&::AFCDirectoryRead)> AFCDirectoryRead{"AFCDirectoryRead", kUnbound};
+inline constexpr Export<decltype(&::AFCDirectoryClose)> AFCDirectoryClose{"AFCDirectoryClose", kUnbound};
+inline constexpr Export<decltype(&::AFCDirectoryCreate)> AFCDirectoryCreate{"AFCDirectoryCreate", kUnbound};
+inline constexpr Export<decltype(&::AFCRemovePath)> AFCRemovePath{"AFCRemovePath", kUnbound};
+inline constexpr Export<decltype(&::AFCRenamePath)> AFCRenamePath{"AFCRenamePath", kUnbound};
+inline constexpr Export<decltype(&::AFCFileRefOpen)> AFCFileRefOpen{"AFCFileRefOpen", kUnbound};
+inline constexpr Export<decltype(&::AFCFileRefRead)> AFCFileRefRead{"AFCFileRefRead", kUnbound};
+inline constexpr Export<decltype(&::AFCFileRefWrite)> AFCFileRefWrite{"AFCFileRefWrite", kUnbound};
+inline constexpr Export<decltype(&::AFCFileRefClose)> AFCFileRefClose{"AFCFileRefClose", kUnbound};
+inline constexpr Export<decltype(&::AFCFileRefLock)> AFCFileRefLock{"AFCFileRefLock", kUnbound};
+inline constexpr Export<decltype(&::AFCFileRefUnlock)> AFCFileRefUnlock{"AFCFileRefUnlock", kUnbound};
 
 // A string naming a service or notification, made by the support library's
 // "CFStringCreateWithCString"; null when that library or function is missing.

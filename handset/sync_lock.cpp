@@ -19,17 +19,17 @@ constexpr std::chrono::milliseconds kLockRetryPause{200};
 constexpr std::int64_t kMinimumHoldSeconds = 3;
 constexpr std::chrono::milliseconds kHoldPause{400};
 
-std::int32_t Post(mobile_device::ServiceConnection* proxy, const char* name) {
-  return mobile_device::AMDPostNotification(
-      proxy, mobile_device::CreateCFString(name, mobile_device::kEncodingUtf8), 0);
+std::int32_t Post(AMDServiceConnection* proxy, const char* name) {
+  return mobile_device::AMDPostNotification(proxy, mobile_device::CreateCFString(name, kCFStringEncodingUTF8),
+                                            0);
 }
 
 }  // namespace
 
 bool BeginSync() {
-  mobile_device::ServiceConnection* proxy;
-  mobile_device::AfcConnection* afc;
-  mobile_device::FileRef earlier;
+  AMDServiceConnection* proxy;
+  AFCConnection* afc;
+  AFCFileRef earlier;
   {
     std::lock_guard lock(SessionMutex());
     earlier = Session().lockFile;
@@ -52,7 +52,7 @@ bool BeginSync() {
   }
   // From here on, a failure answers the announced sync and gives the lock file back, so the
   // device is not left waiting for a sync that never comes.
-  auto giveUp = [&](mobile_device::FileRef file) {
+  auto giveUp = [&](AFCFileRef file) {
     if (file) mobile_device::AFCFileRefClose(afc, file);
     Post(proxy, kSyncDidFinish);
     std::lock_guard lock(SessionMutex());
@@ -60,8 +60,8 @@ bool BeginSync() {
     Session().syncStart = 0;
     return false;
   };
-  mobile_device::FileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, kLockFile, mobile_device::kModeReadWrite, 0, &file) != 0 || !file)
+  AFCFileRef file = 0;
+  if (mobile_device::AFCFileRefOpen(afc, kLockFile, kAfcModeReadWrite, 0, &file) != 0 || !file)
     return giveUp(0);
   {
     std::lock_guard lock(SessionMutex());
@@ -81,9 +81,9 @@ bool BeginSync() {
 }
 
 bool EndSync() {
-  mobile_device::ServiceConnection* proxy;
-  mobile_device::AfcConnection* afc;
-  mobile_device::FileRef file;
+  AMDServiceConnection* proxy;
+  AFCConnection* afc;
+  AFCFileRef file;
   std::int64_t start;
   {
     std::lock_guard lock(SessionMutex());

@@ -139,10 +139,12 @@ bool ReadLeaves(std::string_view text, std::vector<Leaf>* leaves) {
       // TinyXML ends a declaration or document type at the first ">", readers that follow
       // quotes at the first one outside them: both must agree.
       // Declarations and document types belong before the root element: readers differ on
-      // what they make of one anywhere else.
+      // what they make of one anywhere else. A declaration not closed by "?>" at that ">"
+      // runs on, for other readers, to the next "?>".
       if (!open.empty() || rootDone) return false;
       close = text.find('>', i + 2);
       if (close == std::string_view::npos || !QuotesBalanced(text.substr(i, close - i))) return false;
+      if (rest.starts_with("<?") && text[close - 1] != '?') return false;
       i = close + 1;
     } else if (rest.starts_with("</")) {
       close = text.find('>', i + 2);

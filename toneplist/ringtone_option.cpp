@@ -50,6 +50,19 @@ std::string TextOf(const TiXmlElement* element) {
   return text ? text : "";
 }
 
+// A declaration value decodes its references: one to a control character has no form in
+// the file that is saved.
+bool DeclarationsWritable(const TiXmlDocument& document) {
+  for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+    const TiXmlDeclaration* declaration = node->ToDeclaration();
+    if (declaration &&
+        !(platform::IsXmlText(declaration->Version()) && platform::IsXmlText(declaration->Encoding()) &&
+          platform::IsXmlText(declaration->Standalone())))
+      return false;
+  }
+  return true;
+}
+
 bool HasText(const TiXmlElement* element, const char* text) {
   const char* own = element->GetText();
   return own && std::strcmp(own, text) == 0;
@@ -177,7 +190,8 @@ bool RingtoneOption::LoadFile(const std::string& path) {
     WhiteSpaceKept keep;
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   }
-  if (document_->Error() || !PrintsFaithfully(asRead, *document_)) return false;
+  if (document_->Error() || !PrintsFaithfully(asRead, *document_) || !DeclarationsWritable(*document_))
+    return false;
 
   TiXmlElement* plist = document_->FirstChildElement("plist");
   TiXmlElement* top = plist ? plist->FirstChildElement("dict") : nullptr;
@@ -221,6 +235,7 @@ bool RingtoneOption::Save(const char16_t* path) {
     PlistPrinter printer;
     printer.Reserve(64 * 1024 + entries_.size() * 256);
     document_->Accept(&printer);
+    if (!platform::IsXmlText(printer.Str())) return false;  // a list that would not load again
     if (!hadByteOrderMark_) return platform::ReplaceFileContent(target, printer.Str());
     std::string content = kByteOrderMark;
     content += printer.Str();

@@ -20,6 +20,7 @@
 #include "outside/ffmedia/dvd_disc.h"
 #include "outside/trackvault/photo_check.h"
 #include "platform/temp_folder.h"
+#include "tests/support/comparison.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -118,9 +119,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the disc did not open: %s\n", log.c_str());
     return 1;
   }
-  std::printf("disc_check: in process %.2f ms, checked %.2f ms (%d title sets)\n", inProcess * 1e3,
-              checked * 1e3, titles);
-  std::printf("disc_check ratio: %.2f\n", checked / inProcess);
+  testsupport::PrintComparison("disc_check", "checked", checked, "in process", inProcess,
+                               std::to_string(titles) + " title sets");
 
   const std::string root = MakePhotoIPod(temp.path(), photos);
   if (root.empty()) {
@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the photo database did not open\n");
     return 1;
   }
-  std::printf("photo_check: in process %.2f ms, checked %.2f ms (%d photos)\n", inProcess * 1e3,
-              checked * 1e3, photos);
-  std::printf("photo_check ratio: %.2f\n", checked / inProcess);
+  testsupport::PrintComparison("photo_check", "checked", checked, "in process", inProcess,
+                               std::to_string(photos) + " photos");
   return 0;
 }

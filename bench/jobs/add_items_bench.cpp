@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "plug/i_ff_preview.h"

@@ -12,6 +12,7 @@
 
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/support/comparison.h"
 #include "toneplist/ringtone_option.h"
 
 namespace {
@@ -80,8 +81,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "toneplist_bench: a load or save failed\n");
     return 1;
   }
-  std::printf("toneplist_load_save: ours %.2f ms, tinyxml %.2f ms (%d ringtones)\n", bestOurs * 1e3,
-              bestReference * 1e3, ringtones);
-  std::printf("toneplist_load_save ratio: %.2f\n", bestOurs / bestReference);
+  testsupport::PrintComparison("toneplist_load_save", "ours", bestOurs, "tinyxml", bestReference,
+                               std::to_string(ringtones) + " ringtones");
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "courier/jobs/converter_settings.h"
-#include "courier/jobs/job_environment.h"
+#include "courier/jobs/helpers/job_environment.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "courier/shell/mui_context.h"
 #include "courier/shell/transfer_form.h"
 #include "platform/com.h"

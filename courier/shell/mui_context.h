@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "courier/jobs/mui_context.h"
+#include "courier/jobs/helpers/mui_context.h"
 
 // The environment of courierapp for a program folder (with its trailing "/") and a product
 // title; productVersion stays empty.

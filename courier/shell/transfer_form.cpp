@@ -15,10 +15,10 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/convert_form.h"
-#include "courier/jobs/device_load_form.h"
-#include "courier/jobs/ringtone_form.h"
+#include "courier/jobs/convert/convert_form.h"
+#include "courier/jobs/medialist/common_unit1.h"
+#include "courier/jobs/ringtone/ringtone_form.h"
+#include "courier/jobs/transfer/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/add_to_playlist_form.h"
 #include "courier/shell/chooser_trees.h"

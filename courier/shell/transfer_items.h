@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/progress_task.h"
+#include "courier/jobs/transfer/progress_task.h"
 #include "plug/track_vault.h"
 #include "ui/virtual_string_tree.h"
 

@@ -1,6 +1,6 @@
 #include "courier/shell/transfer_job.h"
 
-#include "courier/jobs/progress_form.h"
+#include "courier/jobs/transfer/progress_form.h"
 
 std::int32_t RunTransferJob(QWidget* owner, const TransferJob& job,
                             const std::function<void(TProgressForm1& window)>& prepare) {

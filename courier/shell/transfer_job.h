@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "courier/jobs/do_progress.h"
-#include "courier/jobs/progress_task.h"
+#include "courier/jobs/transfer/do_progress.h"
+#include "courier/jobs/transfer/progress_task.h"
 
 class QWidget;
 class TProgressForm1;

@@ -33,7 +33,7 @@ bool IsAscii(const std::string& text) {
 
 }  // namespace
 
-extern "C" const void* CFStringCreateWithCString(const void*, const char* text, std::uint32_t encoding) {
+extern "C" CFStringRef CFStringCreateWithCString(const void*, const char* text, std::uint32_t encoding) {
   if (!text) return nullptr;
   std::string value(text);
   if (encoding == kCFStringEncodingASCII) {
@@ -50,7 +50,7 @@ extern "C" const void* CFStringCreateWithCString(const void*, const char* text, 
   return slot.get();
 }
 
-extern "C" const char* CFStringGetCStringPtr(const void* string, std::uint32_t) {
+extern "C" const char* CFStringGetCStringPtr(CFStringRef string, std::uint32_t) {
   std::lock_guard lock(stringsMutex);
   if (!string || !Live().count(string)) return nullptr;
   return static_cast<const StandInString*>(string)->text.c_str();

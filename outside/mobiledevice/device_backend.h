@@ -12,7 +12,7 @@ namespace mobiledevice {
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 
 // The file service of one device. Paths are absolute device paths in UTF-8; results are the
-// codes of mobile_device_api.h. Safe to call from several threads.
+// codes of plug/mobile_device_api.h. Safe to call from several threads.
 class AfcChannel {
  public:
   virtual ~AfcChannel() = default;

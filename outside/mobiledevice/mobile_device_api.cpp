@@ -1,4 +1,4 @@
-#include "outside/mobiledevice/mobile_device_api.h"
+#include "plug/mobile_device_api.h"
 
 #include <sys/stat.h>
 
@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -196,9 +197,58 @@ std::int32_t Contained(const char* call, std::int32_t failure, Body body) noexce
   return failure;
 }
 
+bool ValidPath(const char* path) { return path && path[0]; }
+
+// The first steps of a call on a device: an unknown device gets `unknown`, and an injected fault
+// answers before the device is asked.
+template <class Body>
+std::int32_t OnDevice(const char* call, AMDeviceRef device, std::int32_t unknown, Body body) noexcept {
+  return Contained(call, kAmdError, [&]() -> std::int32_t {
+    if (!IsDevice(device)) return unknown;
+    if (auto fault = Fault(device->backend, call)) return *fault;
+    return body(*device);
+  });
+}
+
+// The first steps of a call on an AFC connection, in this order: the connection and the caller's
+// pointers must be there (`present`, and every output; else kAfcBadHandle), the outputs are
+// cleared, every path must be a non-empty text (else kAfcInvalidArgument), and an injected fault
+// answers before the phone is asked.
+template <class Body, class... Out>
+std::int32_t OnConnection(const char* call, AFCConnection* connection, bool present,
+                          std::initializer_list<const char*> paths, Body body, Out*... outputs) noexcept {
+  return Contained(call, kAfcIoError, [&]() -> std::int32_t {
+    auto afc = Connections().Get(connection);
+    if (!afc || !present || ((outputs == nullptr) || ...)) return kAfcBadHandle;
+    ((*outputs = Out{}), ...);
+    for (const char* path : paths)
+      if (!ValidPath(path)) return kAfcInvalidArgument;
+    if (auto fault = Fault(afc->backend, call)) return *fault;
+    return body(*afc);
+  });
+}
+
 const char* Text(CFStringRef string) { return CFStringGetCStringPtr(string, kCFStringEncodingUTF8); }
 
-bool ValidPath(const char* path) { return path && path[0]; }
+// A list or listing filled by `fill` from the phone, handed out as a new handle of `table`.
+template <class Listing, class Fill>
+std::int32_t OpenListing(LiveHandles<Listing>& table, const AFCConnection& afc, Listing** handle, Fill fill) {
+  auto listing = std::make_unique<Listing>();
+  listing->backend = afc.backend;
+  if (std::int32_t error = fill(*listing)) return error;
+  *handle = table.Add(std::move(listing));
+  return 0;
+}
+
+// Ends a handle of `table` (`unknown` when it is not one); an injected fault answers once the
+// handle is gone, as a phone that drops the request would.
+template <class T>
+std::int32_t EndHandle(LiveHandles<T>& table, const T* handle, const char* call, std::int32_t unknown) {
+  std::shared_ptr<T> object = table.Take(handle);
+  if (!object) return unknown;
+  if (auto fault = Fault(object->backend, call)) return *fault;
+  return 0;
+}
 
 // The settings of a run by hand: a simulated phone on a folder, and whether USB is watched.
 void ReadSettings() {
@@ -257,35 +307,23 @@ std::int32_t AMDeviceNotificationUnsubscribe(AMDeviceNotification* subscription)
 }
 
 std::int32_t AMDeviceConnect(AMDeviceRef device) {
-  return Contained("AMDeviceConnect", kAmdError, [&]() -> std::int32_t {
-    if (!IsDevice(device)) return kAmdError;
-    if (auto fault = Fault(device->backend, "AMDeviceConnect")) return *fault;
-    return device->backend->Connect();
-  });
+  return OnDevice("AMDeviceConnect", device, kAmdError, [](AMDevice& d) { return d.backend->Connect(); });
 }
 
 std::int32_t AMDeviceIsPaired(AMDeviceRef device) {
-  return Contained("AMDeviceIsPaired", kAmdError, [&]() -> std::int32_t {
-    if (!IsDevice(device)) return 0;
-    if (auto fault = Fault(device->backend, "AMDeviceIsPaired")) return *fault;
-    return device->backend->IsPaired() ? 1 : 0;
-  });
+  // An unknown device is reported as not paired.
+  return OnDevice("AMDeviceIsPaired", device, 0,
+                  [](AMDevice& d) -> std::int32_t { return d.backend->IsPaired() ? 1 : 0; });
 }
 
 std::int32_t AMDeviceValidatePairing(AMDeviceRef device) {
-  return Contained("AMDeviceValidatePairing", kAmdError, [&]() -> std::int32_t {
-    if (!IsDevice(device)) return kAmdError;
-    if (auto fault = Fault(device->backend, "AMDeviceValidatePairing")) return *fault;
-    return device->backend->ValidatePairing();
-  });
+  return OnDevice("AMDeviceValidatePairing", device, kAmdError,
+                  [](AMDevice& d) { return d.backend->ValidatePairing(); });
 }
 
 std::int32_t AMDeviceStartSession(AMDeviceRef device) {
-  return Contained("AMDeviceStartSession", kAmdError, [&]() -> std::int32_t {
-    if (!IsDevice(device)) return kAmdError;
-    if (auto fault = Fault(device->backend, "AMDeviceStartSession")) return *fault;
-    return device->backend->StartSession();
-  });
+  return OnDevice("AMDeviceStartSession", device, kAmdError,
+                  [](AMDevice& d) { return d.backend->StartSession(); });
 }
 
 std::int32_t AMDeviceStartService(AMDeviceRef device, CFStringRef serviceName, AMDServiceConnection** service,
@@ -307,24 +345,17 @@ std::int32_t AMDeviceStartService(AMDeviceRef device, CFStringRef serviceName, A
 }
 
 std::int32_t AMDeviceDisconnect(AMDeviceRef device) {
-  return Contained("AMDeviceDisconnect", kAmdError, [&]() -> std::int32_t {
-    if (!IsDevice(device)) return kAmdError;
-    if (auto fault = Fault(device->backend, "AMDeviceDisconnect")) return *fault;
+  return OnDevice("AMDeviceDisconnect", device, kAmdError, [](AMDevice& d) -> std::int32_t {
     // Services that no AFC connection took over end with the device connection.
-    Services().RemoveIf(
-        [&](const AMDServiceConnection& service) { return service.backend == device->backend; });
-    device->backend->Disconnect();
+    Services().RemoveIf([&](const AMDServiceConnection& service) { return service.backend == d.backend; });
+    d.backend->Disconnect();
     return 0;
   });
 }
 
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy) {
-  return Contained("AMDShutdownNotificationProxy", kAmdError, [&]() -> std::int32_t {
-    auto service = Services().Take(proxy);
-    if (!service) return kAmdError;
-    if (auto fault = Fault(service->backend, "AMDShutdownNotificationProxy")) return *fault;
-    return 0;
-  });
+  return Contained("AMDShutdownNotificationProxy", kAmdError,
+                   [&] { return EndHandle(Services(), proxy, "AMDShutdownNotificationProxy", kAmdError); });
 }
 
 std::int32_t AMDPostNotification(AMDServiceConnection* proxy, CFStringRef name, std::uint32_t) {
@@ -355,26 +386,18 @@ std::int32_t AFCConnectionOpen(AMDServiceConnection* service, std::uint32_t, AFC
 }
 
 std::int32_t AFCConnectionClose(AFCConnection* connection) {
-  return Contained("AFCConnectionClose", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Take(connection);
-    if (!afc) return kAfcBadHandle;
-    if (auto fault = Fault(afc->backend, "AFCConnectionClose")) return *fault;
-    return 0;
-  });
+  return Contained("AFCConnectionClose", kAfcIoError,
+                   [&] { return EndHandle(Connections(), connection, "AFCConnectionClose", kAfcBadHandle); });
 }
 
 std::int32_t AFCDeviceInfoOpen(AFCConnection* connection, AFCKeyValueList** list) {
-  return Contained("AFCDeviceInfoOpen", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc || !list) return kAfcBadHandle;
-    *list = nullptr;
-    if (auto fault = Fault(afc->backend, "AFCDeviceInfoOpen")) return *fault;
-    auto values = std::make_unique<AFCKeyValueList>();
-    values->backend = afc->backend;
-    if (std::int32_t error = afc->channel->DeviceInfo(values->entries)) return error;
-    *list = KeyValueLists().Add(std::move(values));
-    return 0;
-  });
+  return OnConnection(
+      "AFCDeviceInfoOpen", connection, true, {},
+      [&](AFCConnection& afc) {
+        return OpenListing(KeyValueLists(), afc, list,
+                           [&](AFCKeyValueList& values) { return afc.channel->DeviceInfo(values.entries); });
+      },
+      list);
 }
 
 std::int32_t AFCKeyValueRead(AFCKeyValueList* list, const char** key, const char** value) {
@@ -399,33 +422,25 @@ std::int32_t AFCKeyValueClose(AFCKeyValueList* list) {
 }
 
 std::int32_t AFCFileInfoOpen(AFCConnection* connection, const char* path, AFCKeyValueList** list) {
-  return Contained("AFCFileInfoOpen", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc || !list) return kAfcBadHandle;
-    *list = nullptr;
-    if (!ValidPath(path)) return kAfcInvalidArgument;
-    if (auto fault = Fault(afc->backend, "AFCFileInfoOpen")) return *fault;
-    auto values = std::make_unique<AFCKeyValueList>();
-    values->backend = afc->backend;
-    if (std::int32_t error = afc->channel->FileInfo(path, values->entries)) return error;
-    *list = KeyValueLists().Add(std::move(values));
-    return 0;
-  });
+  return OnConnection(
+      "AFCFileInfoOpen", connection, true, {path},
+      [&](AFCConnection& afc) {
+        return OpenListing(KeyValueLists(), afc, list, [&](AFCKeyValueList& values) {
+          return afc.channel->FileInfo(path, values.entries);
+        });
+      },
+      list);
 }
 
 std::int32_t AFCDirectoryOpen(AFCConnection* connection, const char* path, AFCDirectory** directory) {
-  return Contained("AFCDirectoryOpen", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc || !directory) return kAfcBadHandle;
-    *directory = nullptr;
-    if (!ValidPath(path)) return kAfcInvalidArgument;
-    if (auto fault = Fault(afc->backend, "AFCDirectoryOpen")) return *fault;
-    auto listing = std::make_unique<AFCDirectory>();
-    listing->backend = afc->backend;
-    if (std::int32_t error = afc->channel->ReadDirectory(path, listing->names)) return error;
-    *directory = Directories().Add(std::move(listing));
-    return 0;
-  });
+  return OnConnection(
+      "AFCDirectoryOpen", connection, true, {path},
+      [&](AFCConnection& afc) {
+        return OpenListing(Directories(), afc, directory, [&](AFCDirectory& listing) {
+          return afc.channel->ReadDirectory(path, listing.names);
+        });
+      },
+      directory);
 }
 
 std::int32_t AFCDirectoryRead(AFCConnection* connection, AFCDirectory* directory, const char** name) {
@@ -445,45 +460,25 @@ std::int32_t AFCDirectoryClose(AFCConnection*, AFCDirectory* directory) {
 }
 
 std::int32_t AFCDirectoryCreate(AFCConnection* connection, const char* path) {
-  return Contained("AFCDirectoryCreate", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc) return kAfcBadHandle;
-    if (!ValidPath(path)) return kAfcInvalidArgument;
-    if (auto fault = Fault(afc->backend, "AFCDirectoryCreate")) return *fault;
-    return afc->channel->MakeDirectory(path);
-  });
+  return OnConnection("AFCDirectoryCreate", connection, true, {path},
+                      [&](AFCConnection& afc) { return afc.channel->MakeDirectory(path); });
 }
 
 std::int32_t AFCRemovePath(AFCConnection* connection, const char* path) {
-  return Contained("AFCRemovePath", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc) return kAfcBadHandle;
-    if (!ValidPath(path)) return kAfcInvalidArgument;
-    if (auto fault = Fault(afc->backend, "AFCRemovePath")) return *fault;
-    return afc->channel->RemovePath(path);
-  });
+  return OnConnection("AFCRemovePath", connection, true, {path},
+                      [&](AFCConnection& afc) { return afc.channel->RemovePath(path); });
 }
 
 std::int32_t AFCRenamePath(AFCConnection* connection, const char* from, const char* to) {
-  return Contained("AFCRenamePath", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc) return kAfcBadHandle;
-    if (!ValidPath(from) || !ValidPath(to)) return kAfcInvalidArgument;
-    if (auto fault = Fault(afc->backend, "AFCRenamePath")) return *fault;
-    return afc->channel->RenamePath(from, to);
-  });
+  return OnConnection("AFCRenamePath", connection, true, {from, to},
+                      [&](AFCConnection& afc) { return afc.channel->RenamePath(from, to); });
 }
 
 std::int32_t AFCFileRefOpen(AFCConnection* connection, const char* path, std::uint32_t mode, std::uint32_t,
                             AFCFileRef* file) {
-  return Contained("AFCFileRefOpen", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc || !file) return kAfcBadHandle;
-    *file = 0;
-    if (!ValidPath(path)) return kAfcInvalidArgument;
-    if (auto fault = Fault(afc->backend, "AFCFileRefOpen")) return *fault;
-    return afc->channel->FileOpen(path, mode, file);
-  });
+  return OnConnection(
+      "AFCFileRefOpen", connection, true, {path},
+      [&](AFCConnection& afc) { return afc.channel->FileOpen(path, mode, file); }, file);
 }
 
 std::int32_t AFCFileRefRead(AFCConnection* connection, AFCFileRef file, void* buffer, std::uint32_t* length) {
@@ -500,12 +495,8 @@ std::int32_t AFCFileRefRead(AFCConnection* connection, AFCFileRef file, void* bu
 
 std::int32_t AFCFileRefWrite(AFCConnection* connection, AFCFileRef file, const void* buffer,
                              std::uint32_t length) {
-  return Contained("AFCFileRefWrite", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc || (!buffer && length)) return kAfcBadHandle;
-    if (auto fault = Fault(afc->backend, "AFCFileRefWrite")) return *fault;
-    return afc->channel->FileWrite(file, buffer, length);
-  });
+  return OnConnection("AFCFileRefWrite", connection, buffer || !length, {},
+                      [&](AFCConnection& afc) { return afc.channel->FileWrite(file, buffer, length); });
 }
 
 std::int32_t AFCFileRefClose(AFCConnection* connection, AFCFileRef file) {
@@ -520,21 +511,13 @@ std::int32_t AFCFileRefClose(AFCConnection* connection, AFCFileRef file) {
 }
 
 std::int32_t AFCFileRefLock(AFCConnection* connection, AFCFileRef file) {
-  return Contained("AFCFileRefLock", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc) return kAfcBadHandle;
-    if (auto fault = Fault(afc->backend, "AFCFileRefLock")) return *fault;
-    return afc->channel->FileLock(file, true);
-  });
+  return OnConnection("AFCFileRefLock", connection, true, {},
+                      [&](AFCConnection& afc) { return afc.channel->FileLock(file, true); });
 }
 
 std::int32_t AFCFileRefUnlock(AFCConnection* connection, AFCFileRef file) {
-  return Contained("AFCFileRefUnlock", kAfcIoError, [&]() -> std::int32_t {
-    auto afc = Connections().Get(connection);
-    if (!afc) return kAfcBadHandle;
-    if (auto fault = Fault(afc->backend, "AFCFileRefUnlock")) return *fault;
-    return afc->channel->FileLock(file, false);
-  });
+  return OnConnection("AFCFileRefUnlock", connection, true, {},
+                      [&](AFCConnection& afc) { return afc.channel->FileLock(file, false); });
 }
 
 // Control of simulated phones.
@@ -587,6 +570,10 @@ void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired) {
 
 void SimPhoneSetFaultAtCall(std::int32_t phone, std::int32_t skip, std::int32_t count, std::int32_t result) {
   if (auto simulated = Simulated(phone)) simulated->SetFaultAtCall(skip, count, result);
+}
+
+void SimPhoneSetThrow(std::int32_t phone, const char* call, const char* what) {
+  if (auto simulated = Simulated(phone); simulated && call && what) simulated->SetThrow(call, what);
 }
 
 void SimPhoneSetUnplugAtCall(std::int32_t phone, std::int32_t skip) {

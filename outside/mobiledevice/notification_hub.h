@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "outside/mobiledevice/mobile_device_api.h"
+#include "plug/mobile_device_api.h"
 
 namespace mobiledevice {
 

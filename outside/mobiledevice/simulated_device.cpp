@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "outside/mobiledevice/mobile_device_api.h"
+#include "plug/mobile_device_api.h"
 
 namespace mobiledevice {
 
@@ -324,6 +325,11 @@ std::optional<std::int32_t> SimulatedDevice::Fault(const std::string& call) {
   } else if (unplugIn_ > 0) {
     --unplugIn_;
   }
+  if (auto thrown = throws_.find(call); thrown != throws_.end()) {
+    std::runtime_error error(thrown->second);
+    throws_.erase(thrown);
+    throw error;
+  }
   if (anyCall_.count != 0) {
     if (anyCall_.skip > 0) {
       --anyCall_.skip;
@@ -379,6 +385,11 @@ void SimulatedDevice::SetFaultAtCall(std::int32_t skip, std::int32_t count, std:
   anyCall_ = FaultPlan{std::max(skip, 0), count, result};
 }
 
+void SimulatedDevice::SetThrow(const std::string& call, const std::string& what) {
+  std::lock_guard lock(mutex_);
+  throws_[call] = what;
+}
+
 void SimulatedDevice::SetUnplugAtCall(std::int32_t skip) {
   std::lock_guard lock(mutex_);
   unplugIn_ = skip < 0 ? -1 : skip;
@@ -393,6 +404,7 @@ bool SimulatedDevice::TakeUnplug() {
 void SimulatedDevice::ClearFaults() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  throws_.clear();
   anyCall_ = FaultPlan{0, 0, 0};
   unplugIn_ = -1;
   unplugDue_ = false;

@@ -33,6 +33,8 @@ class SimulatedDevice : public DeviceBackend, public std::enable_shared_from_thi
   bool SetPaired(bool paired);
   void SetFault(const std::string& call, std::int32_t skip, std::int32_t count, std::int32_t result);
   void SetFaultAtCall(std::int32_t skip, std::int32_t count, std::int32_t result);
+  // The next call named `call` throws an exception carrying `what` from inside the library.
+  void SetThrow(const std::string& call, const std::string& what);
   // The phone is unplugged at the call made after `skip` further calls; negative: never.
   void SetUnplugAtCall(std::int32_t skip);
   // True once, at the call that unplugs the phone.
@@ -77,8 +79,9 @@ class SimulatedDevice : public DeviceBackend, public std::enable_shared_from_thi
   std::uint64_t totalBytes_ = 16ull << 30;
   std::uint64_t freeBytes_ = 8ull << 30;
   std::map<std::string, FaultPlan> faults_;
-  FaultPlan anyCall_{0, 0, 0};  // a fault at the n-th call, whatever its name
-  std::int32_t unplugIn_ = -1;  // calls left before the unplug; -1: none planned
+  FaultPlan anyCall_{0, 0, 0};                 // a fault at the n-th call, whatever its name
+  std::map<std::string, std::string> throws_;  // call -> the text of the exception it throws once
+  std::int32_t unplugIn_ = -1;                 // calls left before the unplug; -1: none planned
   bool unplugDue_ = false;
   std::map<std::string, std::int32_t> callCounts_;
   std::int32_t totalCalls_ = 0;

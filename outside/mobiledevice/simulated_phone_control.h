@@ -31,6 +31,9 @@ void SimPhoneSetFault(std::int32_t phone, const char* call, std::int32_t skip, s
 // Whatever its name, the call made after `skip` further calls, and then `count` - 1 more (-1:
 // every later call), return `result`; for sweeps that fail each call of an operation in turn.
 void SimPhoneSetFaultAtCall(std::int32_t phone, std::int32_t skip, std::int32_t count, std::int32_t result);
+// The next call named `call` (as for SimPhoneSetFault) throws an exception carrying `what` from
+// inside the library, as a fault of the library's own would; the call returns its failure code.
+void SimPhoneSetThrow(std::int32_t phone, const char* call, const char* what);
 // The phone is unplugged at the call made after `skip` further calls: it is detached and
 // subscribers hear of it, while the call and every later one fail; negative: never.
 void SimPhoneSetUnplugAtCall(std::int32_t phone, std::int32_t skip);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <map>
 
-#include "outside/mobiledevice/mobile_device_api.h"
 #include "outside/mobiledevice/notification_hub.h"
+#include "plug/mobile_device_api.h"
 
 // The codes this library gives must be the ones a real phone gives.
 static_assert(kAfcBadHandle == AFC_E_NO_RESOURCES);

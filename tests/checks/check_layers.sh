@@ -22,10 +22,26 @@ rules=(
   "outside/mobiledevice:plug platform"
   "toneplist:plug platform"
   "handset:$below"
-  "courier/jobs:$below"
+  # courier/jobs/: one folder per concern, each on top of the ones before it.
+  "courier/jobs/profiles:$below"
+  "courier/jobs/helpers:$below courier/jobs/profiles"
+  "courier/jobs/medialist:$below courier/jobs/profiles courier/jobs/helpers"
+  "courier/jobs/disc:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist"
+  "courier/jobs/transfer:$below courier/jobs/profiles courier/jobs/helpers"
+  "courier/jobs/convert:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc"
+  "courier/jobs/ringtone:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc
+    courier/jobs/convert"
   "courier/shell:$below courier/jobs"
-  "tone:$below courier/jobs handset/i_iphone_medium.h"
+  # The ringtone maker shares the media list, profiles, helpers and disc loading, and the
+  # ringtone pieces below the transfer application's ringtone dialog, never its windows.
+  "tone:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc
+    courier/jobs/ringtone/preview_wrapper.h courier/jobs/ringtone/ringtone_playback.h
+    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h"
 )
+# Every unit of courier/jobs/ sits in the folder of its concern.
+for stray in courier/jobs/*.h courier/jobs/*.cpp; do
+  [ -e "$stray" ] && echo "$stray: courier/jobs/ keeps its units in the folders of their concerns" && exit 1
+done
 ours="platform plug ui skin launcher outside courier handset tone toneplist assets tests bench"
 
 failed=0

@@ -1,4 +1,4 @@
-#include "courier/jobs/convert_form.h"
+#include "courier/jobs/convert/convert_form.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,12 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/converter_settings.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/rip_dlg_form.h"
+#include "courier/jobs/convert/rip_dlg_form.h"
+#include "courier/jobs/medialist/common_unit1.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "fake_modules.h"
+#include "tests/support/probes.h"
 #include "ui/action.h"
 #include "ui/combo_box.h"
 #include "ui/virtual_tree_view.h"
@@ -24,26 +25,8 @@ constexpr std::int32_t kH264Mp4 = 1;
 constexpr std::int32_t kAacAudio = 20;
 constexpr std::int32_t kMp3Audio = 21;
 
-MediaProbeInfo AudioProbe(const char* codec, int bitRate = 128000) {
-  MediaProbeInfo probe{};
-  probe.duration = 10;
-  probe.audioCount = 1;
-  probe.audio[0].id = 1;
-  probe.audio[0].channels = 2;
-  probe.audio[0].sampleRate = 44100;
-  std::strncpy(probe.audio[0].codecName, codec, sizeof probe.audio[0].codecName - 1);
-  probe.audioBitRate = bitRate;
-  return probe;
-}
-
-MediaProbeInfo VideoOnlyProbe() {
-  MediaProbeInfo probe{};
-  probe.duration = 10;
-  probe.videoCount = 1;
-  probe.width = 320;
-  probe.height = 240;
-  return probe;
-}
+using testsupport::PictureProbe;
+using testsupport::SoundProbe;
 
 class ConvertDialog : public ::testing::Test {
  protected:
@@ -142,7 +125,8 @@ TEST_F(ConvertDialog, FileFilterNamesVideoOnlyWhenAllowed) {
 
 TEST_F(ConvertDialog, WithoutVideoSilentFilesAreRefusedAndItemsGetAnAudioProfile) {
   auto dialog = Open(false);
-  Add(*dialog, kMp3Audio, {Media("a.mp4", VideoOnlyProbe()), Media("b.wav", AudioProbe("pcm_s16le"))});
+  Add(*dialog, kMp3Audio,
+      {Media("a.mp4", PictureProbe(10, 320, 240)), Media("b.wav", SoundProbe("pcm_s16le", 10))});
   ASSERT_EQ(dialog->VstList->Tree().RootNodeCount(), 1u);
   EXPECT_EQ(Item(*dialog, 0)->fileName, u"b.wav");
   EXPECT_EQ(Item(*dialog, 0)->profile.ProfileId, kAacAudio);  // the first audio profile
@@ -169,7 +153,7 @@ TEST(ProfileFitsItem, MatchesTheItemsStreams) {
 
 TEST_F(ConvertDialog, FocusListsFittingProfilesAndAnotherExtensionRenamesTheOutput) {
   auto dialog = Open(true);
-  Add(*dialog, kAacAudio, {Media("song.mp3", AudioProbe("mp3"))});
+  Add(*dialog, kAacAudio, {Media("song.mp3", SoundProbe("mp3", 10))});
   MuiItemInfo* item = Item(*dialog, 0);
   // The item holds a video profile the list offers no more: it takes the first listed.
   item->profile = *GetConverterSettings()->FindProfile(kH264Mp4);
@@ -193,9 +177,9 @@ TEST_F(ConvertDialog, FocusListsFittingProfilesAndAnotherExtensionRenamesTheOutp
 
 TEST_F(ConvertDialog, StartConvertsPassesThroughAndSortsTheResults) {
   auto dialog = Open(true);
-  const std::string playable = Media("keep.mp3", AudioProbe("mp3"));
-  const std::string other = Media("tone.mp3", AudioProbe("mp3"));
-  const std::string broken = Media("fail.mp3", AudioProbe("mp3"));
+  const std::string playable = Media("keep.mp3", SoundProbe("mp3", 10));
+  const std::string other = Media("tone.mp3", SoundProbe("mp3", 10));
+  const std::string broken = Media("fail.mp3", SoundProbe("mp3", 10));
   Add(*dialog, kAacAudio, {playable, other, broken});
   Choose(*dialog, 0, kMp3Audio);
   EXPECT_EQ(Item(*dialog, 0)->profile.ProfileId, kMp3Audio);
@@ -227,7 +211,7 @@ TEST_F(ConvertDialog, StartConvertsPassesThroughAndSortsTheResults) {
 
 TEST_F(ConvertDialog, ExistingOutputAnsweredNoGetsANumberedName) {
   auto dialog = Open(true);
-  Add(*dialog, kAacAudio, {Media("tone.mp3", AudioProbe("mp3"))});
+  Add(*dialog, kAacAudio, {Media("tone.mp3", SoundProbe("mp3", 10))});
   std::filesystem::create_directories(sandbox.Path("out"));
   WriteFile(sandbox.Path("out/tone.m4a"), "old");
   WriteFile(sandbox.Path("out/tone_0.m4a"), "old");
@@ -244,7 +228,8 @@ TEST_F(ConvertDialog, ExistingOutputAnsweredNoGetsANumberedName) {
 // old file, and the clean-up list takes only what the program wrote.
 TEST_F(ConvertDialog, FailedConversionOverAnExistingFileLeavesItOffTheCleanUpList) {
   auto dialog = Open(true);
-  Add(*dialog, kAacAudio, {Media("tone.mp3", AudioProbe("mp3")), Media("new.mp3", AudioProbe("mp3"))});
+  Add(*dialog, kAacAudio,
+      {Media("tone.mp3", SoundProbe("mp3", 10)), Media("new.mp3", SoundProbe("mp3", 10))});
   std::filesystem::create_directories(sandbox.Path("out"));
   WriteFile(sandbox.Path("out/tone.m4a"), "the user's file");
   sandbox.answers = {ui::IDYES};
@@ -259,9 +244,9 @@ TEST_F(ConvertDialog, FailedConversionOverAnExistingFileLeavesItOffTheCleanUpLis
 TEST_F(ConvertDialog, StartWithoutConversionAsksAboutUnsupportedFiles) {
   auto dialog = Open(true);
   dialog->cbConvert->setChecked(false);
-  const std::string a = Media("a.mp3", AudioProbe("mp3"));
-  const std::string b = Media("b.m4a", AudioProbe("aac"));
-  const std::string c = Media("c.ogg", AudioProbe("vorbis"));
+  const std::string a = Media("a.mp3", SoundProbe("mp3", 10));
+  const std::string b = Media("b.m4a", SoundProbe("aac", 10));
+  const std::string c = Media("c.ogg", SoundProbe("vorbis", 10));
   Add(*dialog, kAacAudio, {a, b, c});
   sandbox.answers = {ui::IDNO};
   dialog->ActStartExecute();
@@ -279,7 +264,7 @@ TEST_F(ConvertDialog, StartWithoutConversionAsksAboutUnsupportedFiles) {
 
 TEST_F(ConvertDialog, NothingCheckedOrNoOutputFolderStartsNothing) {
   auto dialog = Open(true);
-  Add(*dialog, kAacAudio, {Media("tone.mp3", AudioProbe("mp3"))});
+  Add(*dialog, kAacAudio, {Media("tone.mp3", SoundProbe("mp3", 10))});
   RunConversion(*dialog, {1});
   dialog->ListModel().SetChecks(dialog->VstList->Tree().RootNode(), false);
   dialog->UpdateActions();
@@ -296,8 +281,8 @@ TEST_F(ConvertDialog, NothingCheckedOrNoOutputFolderStartsNothing) {
 TEST_F(ConvertDialog, ResultsSortIntoImportAndCleanUp) {
   auto dialog = Open(true);
   Add(*dialog, kAacAudio,
-      {Media("a.mp3", AudioProbe("mp3")), Media("b.mp3", AudioProbe("mp3")),
-       Media("c.mp3", AudioProbe("mp3"))});
+      {Media("a.mp3", SoundProbe("mp3", 10)), Media("b.mp3", SoundProbe("mp3", 10)),
+       Media("c.mp3", SoundProbe("mp3", 10))});
   RunConversion(*dialog, {});
   dialog->RunProgressDialog = [](TRipDlg_Form1&) { return ui::mrCancel; };
   dialog->ActStartExecute();
@@ -311,7 +296,7 @@ TEST_F(ConvertDialog, ResultsSortIntoImportAndCleanUp) {
 
 TEST_F(ConvertDialog, ClearEmptiesTheListAndDisablesTheStreamCombos) {
   auto dialog = Open(true);
-  Add(*dialog, kAacAudio, {Media("a.mp3", AudioProbe("mp3"))});
+  Add(*dialog, kAacAudio, {Media("a.mp3", SoundProbe("mp3", 10))});
   dialog->UpdateActions();
   EXPECT_TRUE(dialog->Action("ActClear")->Enabled());
   dialog->Action("ActClear")->Execute();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "convert_test_support.h"
-#include "courier/jobs/converter_settings.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "platform/library_loader.h"
 #include "ui/application.h"
 

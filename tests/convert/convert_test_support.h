@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/job_environment.h"
+#include "courier/jobs/helpers/job_environment.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/files.h"
+#include "tests/support/text.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-inline std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
-inline std::string U8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+using testsupport::U16;
+using testsupport::U8;
 
 // A private data folder published as the job environment, and scripted answers to message
 // boxes and file dialogs; everything is undone at the end.

@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/device_load_form.h"
-#include "courier/jobs/dvd_load_form.h"
-#include "courier/jobs/dvd_title_loader.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/disc/dvd_load_form.h"
+#include "courier/jobs/disc/dvd_title_loader.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
+#include "courier/jobs/transfer/device_load_form.h"
 #include "fake_modules.h"
+#include "tests/support/probes.h"
 #include "ui/timer.h"
 
 namespace {
@@ -39,18 +40,6 @@ DvdSubtitleAttributes Subtitle(std::int32_t stream, const char* language) {
   return s;
 }
 
-MediaProbeInfo DiscProbe() {
-  MediaProbeInfo probe{};
-  probe.duration = 1;
-  probe.videoCount = 1;
-  probe.width = 720;
-  probe.height = 576;
-  probe.audioCount = 1;
-  probe.audio[0].id = 0x80;
-  probe.audio[0].channels = 6;
-  return probe;
-}
-
 class DvdLoad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,8 +64,8 @@ class DvdLoad : public ::testing::Test {
     three.length = 0;
     dvd().titleSets[1] = {one, two, three};
     disc = sandbox.folder + "/MOVIE/VIDEO_TS";
-    FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = DiscProbe();
-    FakePreviewModule::Script().probes["dvd:" + disc + "/2"] = DiscProbe();
+    FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = testsupport::DvdTitleProbe(1, 6);
+    FakePreviewModule::Script().probes["dvd:" + disc + "/2"] = testsupport::DvdTitleProbe(1, 6);
     files = {U16(disc + "/VIDEO_TS.IFO"), U16(disc + "/VTS_01_0.IFO")};
   }
   DvdScript& dvd() { return FakeDvdInfo::Script(); }

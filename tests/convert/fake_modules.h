@@ -18,6 +18,7 @@
 #include "plug/plug_module.h"
 #include "plug/plug_registry.h"
 #include "tests/support/fake_preview.h"
+#include "tests/support/probes.h"
 
 // Stand-ins for the outside media modules, registered under their names while a test's
 // registration object lives. Each keeps what it was called with in a shared record.
@@ -248,15 +249,7 @@ inline void MakeFakeDisc(const std::string& disc) {
   audio.streamId = 0x80;
   title.audio = {audio};
   FakeDvdInfo::Script().titleSets[1] = {title};
-  MediaProbeInfo probe{};
-  probe.duration = 6;
-  probe.videoCount = 1;
-  probe.width = 720;
-  probe.height = 576;
-  probe.audioCount = 1;
-  probe.audio[0].id = 0x80;
-  probe.audio[0].channels = 2;
-  FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = probe;
+  FakePreviewModule::Script().probes["dvd:" + disc + "/1"] = testsupport::DvdTitleProbe(6, 2);
 }
 
 // Registers the three fakes and resets their records; unregisters them at the end.

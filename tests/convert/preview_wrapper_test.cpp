@@ -1,4 +1,4 @@
-#include "courier/jobs/preview_wrapper.h"
+#include "courier/jobs/ringtone/preview_wrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "fake_modules.h"
 #include "skin/crop_panel_ex.h"
 #include "skin/mark_panel.h"

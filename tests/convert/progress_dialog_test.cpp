@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/click_label.h"
-#include "courier/jobs/ringtone_convert_form.h"
-#include "courier/jobs/rip_dlg_form.h"
+#include "courier/jobs/convert/ringtone_convert_form.h"
+#include "courier/jobs/convert/rip_dlg_form.h"
+#include "courier/jobs/helpers/click_label.h"
 #include "fake_modules.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"
@@ -174,14 +174,17 @@ TEST_F(ProgressDialog, StopQuestionYesStopsReportsAndCloses) {
   EXPECT_EQ(sandbox.boxes.size(), 1u);
 }
 
-TEST_F(ProgressDialog, RunEndingWhileTheStopQuestionShowsReportsOnce) {
+// The poll timer fires inside the stop question's loop, and the run has ended by then: the
+// end is reported once and the window closes, whatever the answer; nothing is stopped.
+class StopQuestionAtTheEnd : public ProgressDialog, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopQuestionAtTheEnd, ReportsOnceAndCloses) {
   AddThreeTasks();
   script().results = {1, 1};
   dialog->FormShow();
-  // The poll timer fires inside the box's loop, and the run has ended by then.
   ui::SetMessageBoxHook([this](const ui::MessageBoxRequest&) {
     dialog->ProgTimer2Timer();
-    return ui::IDYES;
+    return GetParam();
   });
   dialog->ssSBStopClick();
   EXPECT_EQ(finishedCalls, 1);
@@ -190,18 +193,10 @@ TEST_F(ProgressDialog, RunEndingWhileTheStopQuestionShowsReportsOnce) {
   EXPECT_TRUE(dialog->Closed());
 }
 
-TEST_F(ProgressDialog, RunEndingWhileTheStopQuestionShowsClosesOnNoToo) {
-  AddThreeTasks();
-  script().results = {1, 1};
-  dialog->FormShow();
-  ui::SetMessageBoxHook([this](const ui::MessageBoxRequest&) {
-    dialog->ProgTimer2Timer();
-    return ui::IDNO;
-  });
-  dialog->ssSBStopClick();
-  EXPECT_EQ(finishedCalls, 1);
-  EXPECT_TRUE(dialog->Closed());
-}
+INSTANTIATE_TEST_SUITE_P(Answers, StopQuestionAtTheEnd, ::testing::Values(ui::IDYES, ui::IDNO),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == ui::IDYES ? "Yes" : "No");
+                         });
 
 TEST_F(ProgressDialog, FailedStartShowsTheMessageAndNeverReports) {
   AddThreeTasks();

@@ -7,12 +7,13 @@
 #include <memory>
 
 #include "convert_test_support.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/ringtone_convert_form.h"
-#include "courier/jobs/ringtone_form.h"
+#include "courier/jobs/convert/ringtone_convert_form.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/ringtone/ringtone_form.h"
 #include "fake_modules.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"
+#include "tests/support/probes.h"
 #include "ui/action.h"
 #include "ui/combo_box.h"
 #include "ui/mask_edit.h"
@@ -22,19 +23,7 @@ namespace {
 
 using courier::TRingtoneForm1;
 
-MediaProbeInfo Sound(const char* codec, double seconds = 30, int streams = 1) {
-  MediaProbeInfo probe{};
-  probe.duration = seconds;
-  probe.audioCount = streams;
-  for (int i = 0; i < streams; ++i) {
-    probe.audio[i].id = 0x100 + i;
-    probe.audio[i].channels = 2;
-    probe.audio[i].sampleRate = 44100;
-    std::strncpy(probe.audio[i].codecName, codec, sizeof probe.audio[i].codecName - 1);
-  }
-  probe.audioBitRate = 128000;
-  return probe;
-}
+using testsupport::SoundProbe;
 
 class RingtoneDialog : public ::testing::Test {
  protected:
@@ -100,7 +89,7 @@ TEST_F(RingtoneDialog, ListsTheSameFileTwiceAndRefusesSilentFiles) {
   MediaProbeInfo silent{};
   silent.duration = 5;
   silent.videoCount = 1;
-  const std::string song = Media("song.mp3", Sound("mp3"));
+  const std::string song = Media("song.mp3", SoundProbe("mp3", 30));
   Add({song, song, Media("silent.mp4", silent)});
   ASSERT_EQ(dialog->VstList->Tree().RootNodeCount(), 2u);
   EXPECT_EQ(Item(0)->outputName, u"song.m4r");
@@ -112,7 +101,7 @@ TEST_F(RingtoneDialog, ListsTheSameFileTwiceAndRefusesSilentFiles) {
 }
 
 TEST_F(RingtoneDialog, TypedTimesSetTheRangeInWholeSeconds) {
-  Add({Media("song.mp3", Sound("mp3"))});
+  Add({Media("song.mp3", SoundProbe("mp3", 30))});
   Focus(0);
   EXPECT_EQ(Text(dialog->edtTrimStart), "00:00:00");
   EXPECT_EQ(Text(dialog->edtTrimEnd), "00:00:30");
@@ -139,7 +128,7 @@ TEST_F(RingtoneDialog, TypedTimesSetTheRangeInWholeSeconds) {
 }
 
 TEST_F(RingtoneDialog, DraggingChangesTheEditsAtOnceAndTheItemOnRelease) {
-  Add({Media("song.mp3", Sound("mp3"))});
+  Add({Media("song.mp3", SoundProbe("mp3", 30))});
   Focus(0);
   dialog->CutLeftMouseDown(0);
   dialog->CutLeftMouseMove(100);  // the start moves 100 px right
@@ -162,7 +151,7 @@ TEST_F(RingtoneDialog, DraggingChangesTheEditsAtOnceAndTheItemOnRelease) {
 }
 
 TEST_F(RingtoneDialog, PlayPausesResumesAndStops) {
-  Add({Media("song.mp3", Sound("mp3"))});
+  Add({Media("song.mp3", SoundProbe("mp3", 30))});
   Focus(0);
   dialog->ActPlayExecute();
   ASSERT_EQ(preview().opened.size(), 1u);
@@ -190,7 +179,7 @@ TEST_F(RingtoneDialog, PlayPausesResumesAndStops) {
 }
 
 TEST_F(RingtoneDialog, TrimmedPlayLocksTheMarksAndStopsAtTheRangeEnd) {
-  Add({Media("song.mp3", Sound("mp3"))});
+  Add({Media("song.mp3", SoundProbe("mp3", 30))});
   Focus(0);
   Type(dialog->edtTrimStart, "00:00:10");
   Type(dialog->edtTrimEnd, "00:00:20");
@@ -220,7 +209,7 @@ TEST_F(RingtoneDialog, TrimmedPlayLocksTheMarksAndStopsAtTheRangeEnd) {
 }
 
 TEST_F(RingtoneDialog, FailedOpenLeavesPlaybackStopped) {
-  Add({Media("song.mp3", Sound("mp3"))});
+  Add({Media("song.mp3", SoundProbe("mp3", 30))});
   Focus(0);
   preview().openResult = false;
   dialog->ActPlayExecute();
@@ -229,7 +218,7 @@ TEST_F(RingtoneDialog, FailedOpenLeavesPlaybackStopped) {
 }
 
 TEST_F(RingtoneDialog, AnotherAudioTrackChangesOnlyThatItem) {
-  Add({Media("two.mp3", Sound("mp3", 30, 2)), Media("other.mp3", Sound("mp3", 30, 2))});
+  Add({Media("two.mp3", SoundProbe("mp3", 30, 2)), Media("other.mp3", SoundProbe("mp3", 30, 2))});
   Focus(0);
   ASSERT_EQ(dialog->cboAudio->Count(), 2);
   dialog->cboAudio->SetItemIndex(1);
@@ -241,10 +230,10 @@ TEST_F(RingtoneDialog, AnotherAudioTrackChangesOnlyThatItem) {
 
 TEST_F(RingtoneDialog, StartWithoutConversionTakesOnlyDeviceRingtones) {
   dialog->cbConvert->setChecked(false);
-  const std::string a = Media("a.m4r", Sound("aac"));
-  const std::string b = Media("b.M4R", Sound("aac"));
-  const std::string c = Media("c.m4r", Sound("aac"));
-  Add({a, b, c, Media("d.mp3", Sound("mp3")), Media("e.mp3", Sound("mp3"))});
+  const std::string a = Media("a.m4r", SoundProbe("aac", 30));
+  const std::string b = Media("b.M4R", SoundProbe("aac", 30));
+  const std::string c = Media("c.m4r", SoundProbe("aac", 30));
+  Add({a, b, c, Media("d.mp3", SoundProbe("mp3", 30)), Media("e.mp3", SoundProbe("mp3", 30))});
   sandbox.answers = {ui::IDNO};
   dialog->ActStartExecute();
   EXPECT_EQ(dialog->ModalResult(), ui::mrNone);
@@ -260,9 +249,9 @@ TEST_F(RingtoneDialog, StartWithoutConversionTakesOnlyDeviceRingtones) {
 }
 
 TEST_F(RingtoneDialog, StartWithConversionCopiesRingtonesAndConvertsTheRest) {
-  const std::string tone = Media("ready.m4r", Sound("aac"));
-  const std::string song = Media("song.mp3", Sound("mp3"));
-  const std::string bad = Media("bad.mp3", Sound("mp3"));
+  const std::string tone = Media("ready.m4r", SoundProbe("aac", 30));
+  const std::string song = Media("song.mp3", SoundProbe("mp3", 30));
+  const std::string bad = Media("bad.mp3", SoundProbe("mp3", 30));
   Add({tone, song, bad});
   FakeConverter::Script().results = {1, 0};
   int runs = 0;
@@ -292,7 +281,7 @@ TEST_F(RingtoneDialog, StartWithConversionCopiesRingtonesAndConvertsTheRest) {
 }
 
 TEST_F(RingtoneDialog, ClearResetsTheMarksAndTheEdits) {
-  Add({Media("song.mp3", Sound("mp3"))});
+  Add({Media("song.mp3", SoundProbe("mp3", 30))});
   Focus(0);
   Type(dialog->edtTrimStart, "00:00:10");
   dialog->ApplyTrimStartText();

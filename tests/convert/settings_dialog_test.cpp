@@ -4,10 +4,10 @@
 #include <QLineEdit>
 
 #include "convert_test_support.h"
-#include "courier/jobs/converter_settings.h"
-#include "courier/jobs/mui_item_info.h"
-#include "courier/jobs/setting_save_as_form.h"
-#include "courier/jobs/settings_mui_form.h"
+#include "courier/jobs/convert/setting_save_as_form.h"
+#include "courier/jobs/convert/settings_mui_form.h"
+#include "courier/jobs/medialist/mui_item_info.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "skin/ss_button.h"
 #include "ui/combo_box.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/job_environment.h"
+#include "courier/jobs/helpers/job_environment.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/transfer_form.h"
 #include "platform/library_loader.h"

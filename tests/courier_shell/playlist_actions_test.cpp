@@ -218,17 +218,12 @@ TEST_F(PlaylistActionsTest, AddToPlaylistOffersTheOtherPlaylistsOfEveryDevice) {
   std::string pick;
   form->RunChooser = [&](TChooserForm& chooser) {
     ui::TVirtualStringTree& tree = chooser.Tree();
-    offered.clear();
-    for (ui::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-      offered.push_back(std::string(tree.GetNodeLevel(n), '-') + NodeText(n));
+    offered = Outline(tree);
     EXPECT_EQ(chooser.windowTitle(), "Playlists");
     EXPECT_EQ(NodeText(chooser.SelectedNode()), "New Playlist 1") << "the first playlist is selected";
     chooser.SelectNode(tree.GetFirst());
     EXPECT_EQ(NodeText(chooser.SelectedNode()), "New Playlist 1") << "a device can never be chosen";
-    if (pick.empty()) return int(ui::mrCancel);
-    for (ui::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-      if (NodeText(n) == pick) chooser.SelectNode(n);
-    return int(ui::mrOk);
+    return Choose(chooser, pick);
   };
   Execute("ActAddtoPlaylist");
   EXPECT_EQ(offered, (std::vector<std::string>{"First Pod", "-New Playlist 1", "-New Playlist 3",
@@ -259,11 +254,7 @@ TEST_F(PlaylistActionsTest, AddToPlaylistReallyAddsTheTracks) {
   runJobs = true;
   Click(Child("First Pod", "Music"));
   Check({"One", "Two"});
-  form->RunChooser = [&](TChooserForm& chooser) {
-    for (ui::PVirtualNode n = chooser.Tree().GetFirst(); n; n = chooser.Tree().GetNext(n))
-      if (NodeText(n) == "New Playlist 3") chooser.SelectNode(n);
-    return int(ui::mrOk);
-  };
+  form->RunChooser = [&](TChooserForm& chooser) { return Choose(chooser, "New Playlist 3"); };
   Execute("ActAddtoPlaylist");
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(NodeContainer(Tree(), Child("First Pod", "New Playlist 3"), true)->GetTrackCount(), 2u);

@@ -8,9 +8,6 @@
 #include "platform/text.h"
 #include "ui/application.h"
 
-std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
-std::string U8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
-
 ShellFixture::ShellFixture() {
   dataFolder_ = ipods_.folder() + "data/";
   mkdir(dataFolder_.c_str(), 0700);

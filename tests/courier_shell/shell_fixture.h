@@ -6,6 +6,7 @@
 
 #include "courier/shell/mui_context.h"
 #include "outside/trackvault/vault_medium.h"
+#include "tests/support/text.h"
 #include "tests/trackvault/ipod_fixture.h"
 
 // The Qt application of the test program (offscreen), made on first use.
@@ -43,5 +44,5 @@ class ShellFixture {
   std::string dataFolder_;
 };
 
-std::u16string U16(const std::string& text);
-std::string U8(const std::u16string& text);
+using testsupport::U16;
+using testsupport::U8;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/ringtone_form.h"
+#include "courier/jobs/ringtone/ringtone_form.h"
 #include "courier/shell/chooser_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"
@@ -177,15 +177,10 @@ TEST_F(TransferActionsTest, ToIPodOffersOnlyTheOtherDevicesWithTheirPlaylists) {
   std::string pick;
   form->RunChooser = [&](TChooserForm& chooser) {
     ui::TVirtualStringTree& tree = chooser.Tree();
-    offered.clear();
-    for (ui::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-      offered.push_back(std::string(tree.GetNodeLevel(n), '-') + NodeText(n));
+    offered = Outline(tree);
     EXPECT_EQ(chooser.windowTitle(), "Destination iPod/iPhone/iPad");
     EXPECT_EQ(chooser.SelectedNode(), tree.GetFirst()) << "the first node is selected";
-    if (pick.empty()) return int(ui::mrCancel);
-    for (ui::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-      if (NodeText(n) == pick) chooser.SelectNode(n);
-    return int(ui::mrOk);
+    return Choose(chooser, pick);
   };
   Execute("ActToiPod");
   EXPECT_EQ(offered, (std::vector<std::string>{"Second Pod", "-Road"}));

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/device_load_form.h"
+#include "courier/jobs/transfer/device_load_form.h"
 #include "courier/shell/about_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/filter_form.h"
@@ -28,6 +28,7 @@
 #include "skin/ss_form.h"
 #include "skin/window_snapshot.h"
 #include "tests/courier_shell/shell_fixture.h"
+#include "tests/support/skin_clicks.h"
 #include "ui/action.h"
 #include "ui/action_list.h"
 #include "ui/file_dialog.h"
@@ -40,11 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A left click as the user makes it: only the button's own release clicks.
-void Press(TssCustomButton* button) {
-  button->MouseDown(ui::mbLeft, ui::ssLeft, 1, 1);
-  button->MouseUp(ui::mbLeft, {}, 1, 1);
-}
+using testsupport::Press;
 
 std::vector<std::string> RootTexts(const ui::TVirtualStringTree& tree) {
   std::vector<std::string> texts;

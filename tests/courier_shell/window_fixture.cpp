@@ -1,26 +1,15 @@
 #include "tests/courier_shell/window_fixture.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QTimer>
 
-#include "courier/jobs/progress_form.h"
+#include "courier/jobs/transfer/progress_form.h"
+#include "courier/shell/chooser_form.h"
 #include "courier/shell/device_node.h"
 #include "courier/shell/track_rows.h"
 #include "skin/ss_button.h"
 #include "ui/action.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
-
-PressOkAtTheEnd::PressOkAtTheEnd(TProgressForm1& window) : QObject(&window), window_(window) {
-  window.ssSBOk->installEventFilter(this);
-}
-
-bool PressOkAtTheEnd::eventFilter(QObject*, QEvent* event) {
-  if (event->type() == QEvent::Show)
-    QTimer::singleShot(0, &window_, [this] { window_.ssSBOkClick(window_.ssSBOk); });
-  return false;
-}
 
 void WindowFixture::TearDown() {
   form.reset();
@@ -85,4 +74,18 @@ std::vector<std::string> ItemTexts(const ProgressTaskList& items) {
 std::string NodeText(ui::PVirtualNode node) {
   DeviceNodeData* data = NodeData(node);
   return data ? U8(data->text) : std::string();
+}
+
+std::vector<std::string> Outline(ui::TVirtualStringTree& tree) {
+  std::vector<std::string> texts;
+  for (ui::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+    texts.push_back(std::string(tree.GetNodeLevel(n), '-') + NodeText(n));
+  return texts;
+}
+
+int Choose(TChooserForm& chooser, const std::string& pick) {
+  if (pick.empty()) return int(ui::mrCancel);
+  for (ui::PVirtualNode n = chooser.Tree().GetFirst(); n; n = chooser.Tree().GetNext(n))
+    if (NodeText(n) == pick) chooser.SelectNode(n);
+  return int(ui::mrOk);
 }

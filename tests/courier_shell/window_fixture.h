@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,20 +9,10 @@
 
 #include "courier/shell/transfer_form.h"
 #include "tests/courier_shell/shell_fixture.h"
+#include "tests/support/skin_clicks.h"
 #include "ui/virtual_tree_view.h"
 
-class TProgressForm1;
-
-// Closes a progress window with OK as soon as OK shows, which is when its job has ended; it
-// belongs to the window.
-class PressOkAtTheEnd : public QObject {
- public:
-  explicit PressOkAtTheEnd(TProgressForm1& window);
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  TProgressForm1& window_;
-};
+using testsupport::PressOkAtTheEnd;
 
 // The main window over iPods made for the test. Jobs are recorded and, when `runJobs` is set,
 // run for real under the progress window, which closes itself once the job has ended.
@@ -54,3 +43,7 @@ class WindowFixture : public ::testing::Test {
 
 std::vector<std::string> ItemTexts(const ProgressTaskList& items);
 std::string NodeText(ui::PVirtualNode node);
+// Every node's text in tree order, after one '-' per level: "Pod", "-Playlist".
+std::vector<std::string> Outline(ui::TVirtualStringTree& tree);
+// A chooser's answer: cancelled when `pick` is empty, else OK on the node of that text.
+int Choose(TChooserForm& chooser, const std::string& pick);

@@ -226,6 +226,23 @@ std::string NotificationLog(std::int32_t phone) {
   return buffer.data();
 }
 
+// A simulated phone of a case's own beside the fixture's, on a fresh folder, destroyed with the
+// case even when an assertion ends it early.
+class OtherPhone {
+ public:
+  explicit OtherPhone(const char* folderName)
+      : media_(folderName), id_(SimPhoneCreate(media_.path().c_str())) {}
+  ~OtherPhone() { SimPhoneDestroy(id_); }
+  OtherPhone(const OtherPhone&) = delete;
+  OtherPhone& operator=(const OtherPhone&) = delete;
+  std::int32_t id() const { return id_; }
+  const std::string& folder() const { return media_.path(); }
+
+ private:
+  platform::TempFolder media_;
+  std::int32_t id_;
+};
+
 // A running medium with a recording listener and one simulated phone, not yet attached.
 class PhoneTest : public ::testing::Test {
  protected:
@@ -324,27 +341,27 @@ TEST_F(BindingTest, AFunctionMissingFromABoundLibraryGivesItsUnboundResult) {
                "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared]\n"
                "iTunesMobileDeviceDLL=" +
                folder + "QTMLClient.so\n"));
-  mobile_device::AfcConnection* afc = nullptr;
+  AFCConnection* afc = nullptr;
   EXPECT_EQ(mobile_device::AMDeviceConnect(nullptr), 4107);
   EXPECT_EQ(mobile_device::AFCConnectionOpen(nullptr, 0, &afc), 3);
-  EXPECT_NE(mobile_device::CreateCFString("com.apple.afc", mobile_device::kEncodingAscii), nullptr);
+  EXPECT_NE(mobile_device::CreateCFString("com.apple.afc", kCFStringEncodingASCII), nullptr);
 }
 
 TEST_F(BindingTest, WatcherWithoutTheLibraryShowsItsMessageAndNeverSeesAPhone) {
   CancelDeviceNotifications();
   ASSERT_FALSE(BindWith(""));
   TakeMessages();
-  platform::TempFolder media("handset-unbound");
-  std::int32_t phone = SimPhoneCreate(media.path().c_str());
-  IIPhoneMedium* medium = GetIPhoneMediumInstance();
-  ASSERT_TRUE(WaitForMessage());
-  std::vector<std::string> shown = TakeMessages();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], std::string("Error: ") + kServiceFailedMessage);
-  EXPECT_EQ(SimPhoneAttach(phone), 0);
-  EXPECT_EQ(medium->GetPhoneCount(), 0u);
-  UninitializeIPhoneBase();
-  SimPhoneDestroy(phone);
+  {
+    OtherPhone phone("handset-unbound");
+    IIPhoneMedium* medium = GetIPhoneMediumInstance();
+    ASSERT_TRUE(WaitForMessage());
+    std::vector<std::string> shown = TakeMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::string("Error: ") + kServiceFailedMessage);
+    EXPECT_EQ(SimPhoneAttach(phone.id()), 0);
+    EXPECT_EQ(medium->GetPhoneCount(), 0u);
+    UninitializeIPhoneBase();
+  }  // the phone is gone before the watcher subscribes again
   MobileDeviceBinding::Instance().Unbind();
   platform::SetRegistryFile(kBundle + "/registry.ini");
   ASSERT_TRUE(MobileDeviceBinding::Instance().Bind());
@@ -353,8 +370,8 @@ TEST_F(BindingTest, WatcherWithoutTheLibraryShowsItsMessageAndNeverSeesAPhone) {
 
 TEST_F(BindingTest, UnboundCallsGiveTheirFixedFailures) {
   ASSERT_FALSE(BindWith(""));
-  mobile_device::AfcConnection* afc = nullptr;
-  mobile_device::FileRef file = 0;
+  AFCConnection* afc = nullptr;
+  AFCFileRef file = 0;
   EXPECT_EQ(mobile_device::AMDeviceConnect(nullptr), 4107);
   EXPECT_EQ(mobile_device::AMDeviceIsPaired(nullptr), 0);
   EXPECT_EQ(mobile_device::AFCConnectionOpen(nullptr, 0, &afc), 3);
@@ -562,8 +579,8 @@ TEST_F(PhoneTest, APhoneAttachedBeforePairingIsTakenUpWhenPaired) {
 TEST_F(PhoneTest, ZeroCapacityGivesNoPhoneAndHoldsTheSlotUntilDetached) {
   SimPhoneSetSpace(phone_, 0, 0);
   EXPECT_EQ(Attach(), nullptr);
-  platform::TempFolder otherMedia("handset-other");
-  std::int32_t other = SimPhoneCreate(otherMedia.path().c_str());
+  OtherPhone otherPhone("handset-other");
+  const std::int32_t other = otherPhone.id();
   EXPECT_EQ(SimPhoneAttach(other), 0);
   EXPECT_EQ(medium_->GetPhoneCount(), 0u);  // the first device is still being served
   EXPECT_EQ(SimPhoneDetach(phone_), 0);
@@ -573,14 +590,13 @@ TEST_F(PhoneTest, ZeroCapacityGivesNoPhoneAndHoldsTheSlotUntilDetached) {
   EXPECT_EQ(SimPhoneAttach(other), 0);
   EXPECT_EQ(medium_->GetPhoneCount(), 1u);
   EXPECT_EQ(SimPhoneDetach(other), 0);
-  SimPhoneDestroy(other);
 }
 
 TEST_F(PhoneTest, SecondDeviceIsIgnoredAndItsDetachLeavesTheCurrentPhone) {
   IIPhone* phone = Attach();
   ASSERT_NE(phone, nullptr);
-  platform::TempFolder otherMedia("handset-other");
-  std::int32_t other = SimPhoneCreate(otherMedia.path().c_str());
+  OtherPhone otherPhone("handset-other");
+  const std::int32_t other = otherPhone.id();
   EXPECT_EQ(SimPhoneAttach(other), 0);
   EXPECT_FALSE(SimPhoneIsConnected(other));
   EXPECT_EQ(SimPhoneDetach(other), 0);
@@ -592,7 +608,6 @@ TEST_F(PhoneTest, SecondDeviceIsIgnoredAndItsDetachLeavesTheCurrentPhone) {
   EXPECT_EQ(SimPhoneDetach(phone_), 0);
   EXPECT_EQ(medium_->GetPhoneCount(), 0u);
   EXPECT_EQ(SimPhoneDetach(other), 0);
-  SimPhoneDestroy(other);
 }
 
 TEST_F(PhoneTest, ArrivalPreparesThePhoneAndDepartureRemovesItWithItsBackup) {
@@ -1019,9 +1034,9 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   RecordingListener listener;
   medium->AddListener(&listener);
 
-  platform::TempFolder media("handset-library");
-  ASSERT_EQ(mkdir((media.path() + "iTunes_Control").c_str(), 0755), 0);
-  std::int32_t phone = SimPhoneCreate(media.path().c_str());
+  OtherPhone other("handset-library");
+  ASSERT_EQ(mkdir((other.folder() + "iTunes_Control").c_str(), 0755), 0);
+  const std::int32_t phone = other.id();
   // The library's watch thread subscribes on its own; the stand-in tells a new subscriber
   // of the phones already attached, so the phone arrives either way.
   ASSERT_EQ(SimPhoneAttach(phone), 0);
@@ -1053,7 +1068,6 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   medium->RemoveListener(&listener);
   uninitialize();
   EXPECT_FALSE(SimPhoneIsConnected(phone));
-  SimPhoneDestroy(phone);
   // The library stays loaded to the end of the program, as under the launchers: Qt keeps the
   // start-up routine it registered and would call it when a later case makes an application.
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/convert_form.h"
-#include "courier/jobs/ringtone_form.h"
+#include "courier/jobs/convert/convert_form.h"
+#include "courier/jobs/ringtone/ringtone_form.h"
 #include "fake_preview.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/disc_load_dialog.h"
-#include "courier/jobs/disc_load_worker.h"
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/disc/disc_load_dialog.h"
+#include "courier/jobs/disc/disc_load_worker.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
 #include "fake_preview.h"
 #include "jobs_test_support.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/bitmap_stream.h"
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/helpfunction.h"
-#include "courier/jobs/time_text.h"
+#include "courier/jobs/helpers/bitmap_stream.h"
+#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/time_text.h"
+#include "courier/jobs/medialist/common_unit1.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
 #include "skin/ss_button.h"

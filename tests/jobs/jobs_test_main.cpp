@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "courier/jobs/converter_settings.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "platform/library_loader.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/converter_settings.h"
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/medialist/common_unit1.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "fake_preview.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "courier/jobs/output_name_index.h"
+#include "courier/jobs/medialist/output_name_index.h"
 
 #include <gtest/gtest.h>
 

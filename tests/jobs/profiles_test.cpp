@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/converter_settings.h"
+#include "courier/jobs/profiles/converter_settings.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"
 

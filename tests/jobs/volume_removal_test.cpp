@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
 #include "fake_preview.h"
 #include "jobs_test_support.h"
 #include "platform/temp_folder.h"

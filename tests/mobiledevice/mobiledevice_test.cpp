@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,9 +16,10 @@
 #include <vector>
 
 #include "outside/mobiledevice/cf_string.h"
-#include "outside/mobiledevice/mobile_device_api.h"
 #include "outside/mobiledevice/simulated_phone_control.h"
+#include "platform/product_log.h"
 #include "platform/temp_folder.h"
+#include "plug/mobile_device_api.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -407,6 +409,41 @@ TEST_F(SimulatedPhoneTest, DetachedPhoneRefusesWorkButClosesItsReferences) {
   AFCFileRefClose(afc_, file);
   EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
   AMDShutdownNotificationProxy(proxy_);
+}
+
+// An exception that escapes a function's body inside the library comes back as that function's
+// failure code, with its text in the product's log, and the library goes on serving.
+TEST_F(SimulatedPhoneTest, AnExceptionInsideAFunctionBecomesItsFailureAndALogLine) {
+  Open();
+  platform::TempFolder logFolder("mobiledevice-log");
+  platform::SetProductLogFolder(logFolder.path());
+  const void* note = CFStringCreateWithCString(nullptr, "note", kCFStringEncodingUTF8);
+  struct Case {
+    const char* call;
+    std::function<std::int32_t()> run;
+    std::int32_t failure;
+    std::int32_t afterwards;
+  };
+  const Case cases[] = {
+      {"AMDeviceIsPaired", [&] { return AMDeviceIsPaired(device_); }, kAmdError, 1},
+      {"AMDPostNotification", [&] { return AMDPostNotification(proxy_, note, 0); }, kAmdError, 0},
+      {"AFCDirectoryCreate", [&] { return AFCDirectoryCreate(afc_, "/made"); }, kAfcIoError, 0},
+      {"AFCRenamePath", [&] { return AFCRenamePath(afc_, "/made", "/moved"); }, kAfcIoError, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string("thrown inside ") + c.call;
+    SimPhoneSetThrow(phone_, c.call, what.c_str());
+    EXPECT_EQ(c.run(), c.failure) << c.call;
+    EXPECT_NE(
+        ReadFile(platform::ProductLogFile()).find(std::string("mobile device: ") + c.call + ": " + what),
+        std::string::npos)
+        << c.call;
+    EXPECT_EQ(c.run(), c.afterwards) << c.call;  // thrown once: the next call is served
+  }
+  struct stat st {};
+  EXPECT_EQ(stat((root_ + "/moved").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  platform::SetProductLogFolder("");
 }
 
 }  // namespace

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/temp_folder.h"
-#include "tests/jobs/fake_preview.h"
-#include "tests/jobs/jobs_test_support.h"
+#include "tests/tone_medialist/tone_list_fixture.h"
 #include "tone/medialist/helpfunctionunit.h"
-#include "tone/medialist/virtual_string_tree_helper.h"
 #include "ui/application.h"
 
 namespace {
@@ -49,52 +44,37 @@ TEST(ToneHelpers, FileTitles) {
   for (const auto& c : cases) EXPECT_EQ(tone::FileTitle(c.path), c.title) << U8(c.path);
 }
 
-class ToneList : public ::testing::Test {
+class ToneList : public ToneListFixture {
  protected:
   void SetUp() override {
-    for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
-    model_ = std::make_unique<tone::TVirtualStringTreeHelper>();
-    model_->Attach(&tree_, 3);
-    profile_.FormatExt = u".m4r";
+    ToneListFixture::SetUp();
     // The window refuses duplicates through its acceptance callback.
     model_->onAcceptFile = [this](const std::u16string& path, const MediaProbeInfo&) {
       return !model_->HasSourcePath(path);
     };
   }
-  std::u16string Media(const std::string& name) {
-    const std::string path = temp_.path() + name;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteFile(path, "media");
-    FakePreview::Probes()[path] = AudioProbe(30);
-    return U16(path);
-  }
   // One disc of two titles with chapters, as the loader hands it over.
   void LoadDisc(const std::u16string& disc) {
-    model_->RemoveDiscItemsOf(model_->DiscName());
-    model_->ClearTitles(model_->Titles());
-    for (int t = 1; t <= 2; ++t) {
-      TitleData title;
-      title.titleNumber = t;
-      title.titleItem = model_->BuildItem(u"Title", u"dvd:/d/VIDEO_TS/" + U16(std::to_string(t)),
-                                          AudioProbe(100 * t), kSourceDvdTitle, profile_, false);
-      title.titleItem->discName = disc;
-      for (int c = 1; c <= 2; ++c) {
-        MuiItemInfo* chapter = model_->BuildItem(u"Chapter", chapterAddress_, AudioProbe(50),
-                                                 kSourceDvdChapter, profile_, false);
-        chapter->discName = disc;
-        title.chapters.push_back(chapter);
+    ShowDisc(disc, [&] {
+      std::vector<TitleData> titles;
+      for (int t = 1; t <= 2; ++t) {
+        TitleData title;
+        title.titleNumber = t;
+        title.titleItem = model_->BuildItem(u"Title", u"dvd:/d/VIDEO_TS/" + U16(std::to_string(t)),
+                                            AudioProbe(100 * t), kSourceDvdTitle, profile_, false);
+        title.titleItem->discName = disc;
+        for (int c = 1; c <= 2; ++c) {
+          MuiItemInfo* chapter = model_->BuildItem(u"Chapter", chapterAddress_, AudioProbe(50),
+                                                   kSourceDvdChapter, profile_, false);
+          chapter->discName = disc;
+          title.chapters.push_back(chapter);
+        }
+        titles.push_back(title);
       }
-      model_->Titles().push_back(title);
-    }
-    model_->SetDiscName(disc);
-    model_->AddTitles(model_->Titles(), model_->AddDiscHeader(disc));
+      return titles;
+    });
   }
 
-  platform::TempFolder temp_{"tone-list"};
-  FakePreviewRegistration fake_;
-  ui::TVirtualStringTree tree_;
-  std::unique_ptr<tone::TVirtualStringTreeHelper> model_;
-  ProfileSetting profile_;
   std::u16string chapterAddress_ = u"dvd:/d/VIDEO_TS/1:1";
 };
 

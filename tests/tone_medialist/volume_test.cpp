@@ -3,49 +3,29 @@
 #include <memory>
 #include <string>
 
-#include "courier/jobs/disc_load_dialog.h"
-#include "platform/temp_folder.h"
-#include "tests/jobs/fake_preview.h"
-#include "tests/jobs/jobs_test_support.h"
-#include "tone/medialist/virtual_string_tree_helper.h"
+#include "courier/jobs/disc/disc_load_dialog.h"
+#include "tests/tone_medialist/tone_list_fixture.h"
 #include "ui/application.h"
 
 namespace {
 
-class ToneVolume : public ::testing::Test {
+class ToneVolume : public ToneListFixture {
  protected:
-  void SetUp() override {
-    for (const char* column : {"Name", "Length", "Trimmed", "Output"}) tree_.AddColumn(column, 100);
-    model_ = std::make_unique<tone::TVirtualStringTreeHelper>();
-    model_->Attach(&tree_, 3);
-    profile_.FormatExt = u".m4r";
-  }
   // A disc as the loader leaves it: its title in the title list and under a header row.
   void LoadDisc(const std::u16string& disc) {
-    model_->RemoveDiscItemsOf(model_->DiscName());
-    model_->ClearTitles(model_->Titles());
-    TitleData title;
-    title.titleNumber = 1;
-    title.titleItem = model_->BuildItem(u"Title", u"dvd:" + disc + u"/1", AudioProbe(100), kSourceDvdTitle,
-                                        profile_, false);
-    title.titleItem->discName = disc;
-    model_->Titles().push_back(title);
-    model_->SetDiscName(disc);
-    model_->AddTitles(model_->Titles(), model_->AddDiscHeader(disc));
+    ShowDisc(disc, [&] {
+      TitleData title;
+      title.titleNumber = 1;
+      title.titleItem = model_->BuildItem(u"Title", u"dvd:" + disc + u"/1", AudioProbe(100), kSourceDvdTitle,
+                                          profile_, false);
+      title.titleItem->discName = disc;
+      return std::vector<TitleData>{title};
+    });
   }
-
-  platform::TempFolder temp_{"tone-volume"};
-  FakePreviewRegistration fake_;
-  ui::TVirtualStringTree tree_;
-  std::unique_ptr<tone::TVirtualStringTreeHelper> model_;
-  ProfileSetting profile_;
 };
 
 TEST_F(ToneVolume, TakingOutTheDiscOfAVolume) {
-  const std::string path = temp_.path() + "keep.mp3";
-  WriteFile(path, "media");
-  FakePreview::Probes()[path] = AudioProbe(30);
-  ASSERT_EQ(model_->AddFile(U16(path), profile_), 0);
+  ASSERT_EQ(model_->AddFile(Media("keep.mp3"), profile_), 0);
   LoadDisc(u"/media/cdrom/LABEL");
   ASSERT_EQ(model_->Titles().size(), 1u);
 

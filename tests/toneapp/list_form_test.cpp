@@ -22,27 +22,25 @@ using namespace tonetest;
 
 namespace {
 
-class ListFormTest : public ::testing::Test {
+class ListFormTest : public PhoneListenerTest {
  protected:
   void SetUp() override {
-    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
+    PhoneListenerTest::SetUp();
+    if (HasFatalFailure()) return;
     RecordBoxes(ui::IDNO);
-    listener_.SetMedium(Medium());
-    ASSERT_TRUE(phone_.Attach());
+    Connect();
   }
   void TearDown() override {
     ui::SetMessageBoxHook({});
     ui::SetFileDialogHook({});
-    listener_.SetMedium(nullptr);
-    phone_.Detach();
+    PhoneListenerTest::TearDown();
   }
   // Puts ringtones with these titles on the phone.
   void Put(const std::vector<std::string>& titles) {
     std::vector<OutputInfo> outputs;
     std::vector<std::int32_t> results;
     for (const std::string& title : titles) {
-      WriteFile(out_.path() + title + ".m4r", "sound of " + title);
-      outputs.push_back({U(out_.path() + title + ".m4r"), 1});
+      outputs.push_back({Made(title + ".m4r", "sound of " + title), 1});
       results.push_back(1);
     }
     ASSERT_TRUE(listener_.WriteRingtones(outputs, results));
@@ -56,12 +54,6 @@ class ListFormTest : public ::testing::Test {
       return result;
     });
   }
-
-  platform::TempFolder data_{"toneapp-listdata"};
-  platform::TempFolder out_{"toneapp-listout"};
-  ScopedEnvironment environment_{data_.path()};
-  SimulatedPhone phone_;
-  IPhoneListenerImp listener_;
 };
 
 TEST_F(ListFormTest, AnEmptyListAsksForARingtoneInEveryAction) {

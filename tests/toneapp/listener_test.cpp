@@ -34,38 +34,11 @@ std::string BinaryList() {
   return list;
 }
 
-class ListenerTest : public ::testing::Test {
+class ListenerTest : public PhoneListenerTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(data_.path().empty());
-    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
-    ASSERT_NE(phone_.id(), 0);
-  }
-  void TearDown() override {
-    listener_.SetMedium(nullptr);
-    phone_.Detach();
-  }
-
-  // Registers with the medium and attaches the phone.
-  void Connect() {
-    listener_.SetMedium(Medium());
-    ASSERT_TRUE(phone_.Attach());
-    ASSERT_TRUE(listener_.HasPhone());
-  }
-  // A made ringtone in the local output folder.
-  std::u16string Made(const std::string& name, const std::string& bytes) {
-    WriteFile(out_.path() + name, bytes);
-    return U(out_.path() + name);
-  }
   std::vector<ListedRingtone> PhoneList() {
     return ReadRingtoneList(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"));
   }
-
-  platform::TempFolder data_{"toneapp-data"};
-  platform::TempFolder out_{"toneapp-out"};
-  ScopedEnvironment environment_{data_.path()};
-  SimulatedPhone phone_;
-  IPhoneListenerImp listener_;
 };
 
 TEST_F(ListenerTest, ControlsFollowThePhoneAcrossThreads) {
@@ -125,7 +98,7 @@ TEST_F(ListenerTest, WithoutAPhoneEveryOperationFails) {
   EXPECT_FALSE(listener_.GetRingtoneEntry(0, &entry));
   EXPECT_FALSE(listener_.RemovePhoneRingtones({entry}));
   EXPECT_FALSE(listener_.RenamePhoneRingtone(u"x", u"0000000000000001"));
-  EXPECT_FALSE(listener_.ExportRingtone(u"AAAA.m4r", U(out_.path() + "x.m4r")));
+  EXPECT_FALSE(listener_.ExportRingtone(u"AAAA.m4r", U16(out_.path() + "x.m4r")));
   EXPECT_TRUE(listener_.PickRingtoneName(u"abc").empty());
   EXPECT_FALSE(listener_.BeginPhoneSync());
 }
@@ -145,14 +118,14 @@ TEST_F(ListenerTest, WritesMadeRingtonesUnderFreeCodesAndListsThem) {
   EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
 
   // The next write adds to the phone's list and skips the codes taken.
-  EXPECT_EQ(N(listener_.PickRingtoneName(u"ab")), "/iTunes_Control/Ringtones/AAHW.m4r");
+  EXPECT_EQ(U8(listener_.PickRingtoneName(u"ab")), "/iTunes_Control/Ringtones/AAHW.m4r");
   EXPECT_TRUE(listener_.WriteRingtones({{Made("ab.m4r", "third"), 1}}, {1}));
   EXPECT_EQ(ReadFile(phone_.Device("/iTunes_Control/Ringtones/AAHW.m4r")), "third");
   EXPECT_EQ(PhoneList().size(), 3u);
   EXPECT_EQ(listener_.GetRingtoneCount(), 3);
   RingtoneEntry entry{};
   ASSERT_TRUE(listener_.GetRingtoneEntry(2, &entry));
-  EXPECT_EQ(N(platform::ReadFixed(entry.key)), "AAHW.m4r");
+  EXPECT_EQ(U8(platform::ReadFixed(entry.key)), "AAHW.m4r");
   EXPECT_FALSE(listener_.GetRingtoneEntry(3, &entry));
   EXPECT_FALSE(Exists(data_.path() + "rt.plist"));
 }
@@ -270,7 +243,7 @@ TEST_F(ListenerTest, ARemovalWritesTheListBeforeItDeletesTheFiles) {
   for (int i = 0; i < 2; ++i)
     ASSERT_TRUE(listener_.GetRingtoneEntry(i, &entries[static_cast<std::size_t>(i)]));
   const std::string first =
-      phone_.Device("/iTunes_Control/Ringtones/" + N(platform::ReadFixed(entries[0].key)));
+      phone_.Device("/iTunes_Control/Ringtones/" + U8(platform::ReadFixed(entries[0].key)));
   // The list's copy fails: the ringtone stays listed, and so does its file.
   SimPhoneSetFault(phone_.id(), "AFCRenamePath", 1, -1, AFC_E_IO_ERROR);
   EXPECT_FALSE(listener_.RemovePhoneRingtones({entries[0]}));
@@ -347,12 +320,12 @@ TEST_F(ListenerTest, AReadOnlyDataFolderStillShowsAndChangesThePhonesList) {
   EXPECT_EQ(listener_.GetRingtoneCount(), 1);
   RingtoneEntry entry{};
   ASSERT_TRUE(listener_.GetRingtoneEntry(0, &entry));
-  EXPECT_EQ(N(platform::ReadFixed(entry.name)), "a");
+  EXPECT_EQ(U8(platform::ReadFixed(entry.name)), "a");
   EXPECT_TRUE(listener_.RenamePhoneRingtone(u"Alarm", platform::ReadFixed(entry.guid)));
   EXPECT_TRUE(listener_.WriteRingtones({{Made("b.m4r", "B"), 1}}, {1}));
   const std::vector<ListedRingtone> listed = PhoneList();
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0], (ListedRingtone{N(platform::ReadFixed(entry.key)), "Alarm"}));
+  EXPECT_EQ(listed[0], (ListedRingtone{U8(platform::ReadFixed(entry.key)), "Alarm"}));
   EXPECT_EQ(listed[1].name, "b");
   EXPECT_EQ(ReadFile(phone_.Device("/iTunes_Control/Ringtones/" + listed[1].key)), "B");
 }
@@ -387,14 +360,14 @@ TEST_F(ListenerTest, RenamesRemovesAndExportsListedRingtones) {
 
   // Export: a missing key fails without touching the target.
   const std::string target = out_.path() + "export.m4r";
-  EXPECT_TRUE(listener_.ExportRingtone(platform::ReadFixed(entries[1].key), U(target)));
+  EXPECT_TRUE(listener_.ExportRingtone(platform::ReadFixed(entries[1].key), U16(target)));
   EXPECT_EQ(ReadFile(target), "B");
   WriteFile(target, "kept");
-  EXPECT_FALSE(listener_.ExportRingtone(u"ZZZZ.m4r", U(target)));
+  EXPECT_FALSE(listener_.ExportRingtone(u"ZZZZ.m4r", U16(target)));
   EXPECT_EQ(ReadFile(target), "kept");
   // Keys come from the phone's own list: none reaches outside the ringtone folder.
   WriteFile(phone_.Device("/iTunes_Control/iTunes/secret"), "s");
-  EXPECT_FALSE(listener_.ExportRingtone(u"../iTunes/secret", U(target)));
+  EXPECT_FALSE(listener_.ExportRingtone(u"../iTunes/secret", U16(target)));
   EXPECT_EQ(ReadFile(target), "kept");
 
   // Removing three where the second fails: the first goes, the third stays. Renames: the
@@ -403,8 +376,8 @@ TEST_F(ListenerTest, RenamesRemovesAndExportsListedRingtones) {
   EXPECT_FALSE(listener_.RemovePhoneRingtones(entries));
   SimPhoneClearFaults(phone_.id());
   EXPECT_EQ(PhoneList().size(), 2u);
-  EXPECT_FALSE(Exists(phone_.Device("/iTunes_Control/Ringtones/" + N(platform::ReadFixed(entries[0].key)))));
-  EXPECT_TRUE(Exists(phone_.Device("/iTunes_Control/Ringtones/" + N(platform::ReadFixed(entries[2].key)))));
+  EXPECT_FALSE(Exists(phone_.Device("/iTunes_Control/Ringtones/" + U8(platform::ReadFixed(entries[0].key)))));
+  EXPECT_TRUE(Exists(phone_.Device("/iTunes_Control/Ringtones/" + U8(platform::ReadFixed(entries[2].key)))));
 
   EXPECT_TRUE(listener_.RemovePhoneRingtones({entries[2]}));
   EXPECT_FALSE(listener_.RemovePhoneRingtones({}));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -62,25 +63,45 @@ std::optional<std::map<std::string, std::string>> ReadWithLibplist(const std::st
   return entries;
 }
 
-class PhoneSweepTest : public ::testing::Test {
+struct SweepCount {
+  int cases = 0;
+  int held = 0;
+};
+
+// How the k-th call of a case goes wrong.
+enum class Mode { kFailsOnce, kFailsFromThenOn, kUnplugged };
+const char* Describe(Mode mode) {
+  switch (mode) {
+    case Mode::kFailsOnce:
+      return " fails once";
+    case Mode::kFailsFromThenOn:
+      return " fails from then on";
+    default:
+      return " unplugs the phone";
+  }
+}
+
+// Sets up the k-th call's fault on the phone.
+void Plan(std::int32_t phone, std::int32_t k, Mode mode) {
+  SimPhoneClearCallCounts(phone);
+  if (mode == Mode::kUnplugged)
+    SimPhoneSetUnplugAtCall(phone, k);
+  else
+    SimPhoneSetFaultAtCall(phone, k, mode == Mode::kFailsOnce ? 1 : -1, AFC_E_IO_ERROR);
+}
+
+class PhoneSweepTest : public PhoneListenerTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(data_.path().empty());
-    WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
-    listener_.SetMedium(Medium());
-    ASSERT_TRUE(phone_.Attach());
-    ASSERT_TRUE(listener_.HasPhone());
+    PhoneListenerTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connect();
   }
   void TearDown() override {
     SimPhoneClearFaults(phone_.id());
-    listener_.SetMedium(nullptr);
-    phone_.Detach();
+    PhoneListenerTest::TearDown();
   }
 
-  std::u16string Made(const std::string& name, const std::string& bytes) {
-    WriteFile(out_.path() + name, bytes);
-    return U(out_.path() + name);
-  }
   std::string Ringtones() const { return phone_.Device("/iTunes_Control/Ringtones"); }
   std::string ITunes() const { return phone_.Device("/iTunes_Control/iTunes"); }
 
@@ -141,89 +162,62 @@ class PhoneSweepTest : public ::testing::Test {
     return failure;
   }
 
-  platform::TempFolder data_{"toneapp-sweepdata"};
-  platform::TempFolder out_{"toneapp-sweepout"};
-  platform::TempFolder saved_{"toneapp-sweepsaved"};
-  ScopedEnvironment environment_{data_.path()};
-  SimulatedPhone phone_;
-  IPhoneListenerImp listener_;
-};
-
-struct SweepCount {
-  int cases = 0;
-  int held = 0;
-};
-
-// How the k-th call of a case goes wrong.
-enum class Mode { kFailsOnce, kFailsFromThenOn, kUnplugged };
-const char* Describe(Mode mode) {
-  switch (mode) {
-    case Mode::kFailsOnce:
-      return " fails once";
-    case Mode::kFailsFromThenOn:
-      return " fails from then on";
-    default:
-      return " unplugs the phone";
+  // The bytes of each listed ringtone.
+  std::map<std::string, std::string> BytesOf(const std::map<std::string, std::string>& entries) const {
+    std::map<std::string, std::string> bytes;
+    for (const auto& [key, name] : entries) bytes[key] = ReadFile(Ringtones() + "/" + key);
+    return bytes;
   }
-}
 
-// Sets up the k-th call's fault on the phone.
-void Plan(std::int32_t phone, std::int32_t k, Mode mode) {
-  SimPhoneClearCallCounts(phone);
-  if (mode == Mode::kUnplugged)
-    SimPhoneSetUnplugAtCall(phone, k);
-  else
-    SimPhoneSetFaultAtCall(phone, k, mode == Mode::kFailsOnce ? 1 : -1, AFC_E_IO_ERROR);
-}
-
-// Runs `change` with the k-th device call going wrong in each way, for every k up to the number
-// of calls a clean run makes; `check` judges each case after a replug.
-template <class Change, class Verify>
-SweepCount Sweep(std::int32_t phone, std::int32_t calls, Change change, Verify check, const char* what) {
-  SweepCount count;
-  for (Mode mode : {Mode::kFailsOnce, Mode::kFailsFromThenOn, Mode::kUnplugged}) {
-    for (std::int32_t k = 0; k <= calls; ++k) {
-      const bool result = change(k, mode);
-      const std::string failure = check(result);
-      ++count.cases;
-      if (failure.empty()) ++count.held;
-      EXPECT_EQ(failure, "") << what << ": call " << k << Describe(mode);
+  // Runs `change` once cleanly and keeps the phone as it was before; then, for every k up to
+  // the number of device calls the clean run made, has the k-th call go wrong in each way,
+  // from the kept phone replugged, and replugs the phone clean after. `check` judges every run
+  // by what `change` reported.
+  void Sweep(const char* what, const std::function<bool()>& change,
+             const std::function<std::string(bool)>& check) {
+    Keep();
+    SimPhoneClearCallCounts(phone_.id());
+    ASSERT_TRUE(change());
+    const std::int32_t calls = SimPhoneTotalCallCount(phone_.id());
+    ASSERT_GT(calls, 20);
+    EXPECT_EQ(check(true), "") << what << " without a fault";
+    SweepCount count;
+    for (Mode mode : {Mode::kFailsOnce, Mode::kFailsFromThenOn, Mode::kUnplugged}) {
+      for (std::int32_t k = 0; k <= calls; ++k) {
+        Restore();
+        Replug();
+        Plan(phone_.id(), k, mode);
+        const bool result = change();
+        SimPhoneClearFaults(phone_.id());
+        Replug();
+        const std::string failure = check(result);
+        ++count.cases;
+        if (failure.empty()) ++count.held;
+        EXPECT_EQ(failure, "") << what << ": call " << k << Describe(mode);
+      }
     }
+    SimPhoneClearFaults(phone_.id());
+    std::printf("ringtone %s sweep: %d cases, %d held\n", what, count.cases, count.held);
+    EXPECT_EQ(count.held, count.cases);
   }
-  SimPhoneClearFaults(phone);
-  return count;
-}
+
+  platform::TempFolder saved_{"toneapp-sweepsaved"};
+};
 
 TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) {
   ASSERT_TRUE(listener_.WriteRingtones(
       {{Made("old1.m4r", "first old"), 1}, {Made("old2.m4r", "second old"), 1}}, {1, 1}));
   const auto before = ReadWithLibplist(ITunes() + "/Ringtones.plist");
   ASSERT_TRUE(before && before->size() == 2);
-  std::map<std::string, std::string> oldBytes;
-  for (const auto& [key, name] : *before) oldBytes[key] = ReadFile(Ringtones() + "/" + key);
-  Keep();
+  const std::map<std::string, std::string> oldBytes = BytesOf(*before);
   const std::vector<OutputInfo> outputs = {{Made("new1.m4r", std::string(70000, 'a')), 1},
                                            {Made("new2.m4r", "second new"), 1}};
   const std::map<std::string, std::string> added = {{"new1", std::string(70000, 'a')},
                                                     {"new2", "second new"}};
-
-  // The number of device calls of a clean write.
-  SimPhoneClearCallCounts(phone_.id());
-  ASSERT_TRUE(listener_.WriteRingtones(outputs, {1, 1}));
-  const std::int32_t calls = SimPhoneTotalCallCount(phone_.id());
-  ASSERT_GT(calls, 20);
-  EXPECT_EQ(Check(*before, added, {}, oldBytes), "");
-
-  const SweepCount count = Sweep(
-      phone_.id(), calls,
-      [&](std::int32_t k, Mode mode) {
-        Restore();
-        Replug();
-        Plan(phone_.id(), k, mode);
-        const bool result = listener_.WriteRingtones(outputs, {1, 1});
-        SimPhoneClearFaults(phone_.id());
-        Replug();
-        return result;
+  Sweep(
+      "write",
+      [&] {
+        return listener_.WriteRingtones(outputs, {1, 1});
       },
       [&](bool result) {
         std::string failure = Check(*before, added, {}, oldBytes);
@@ -232,10 +226,7 @@ TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) {
         if (result && !(entries && entries->size() == before->size() + added.size()))
           failure += " reported done with ringtones missing;";
         return failure;
-      },
-      "write");
-  std::printf("ringtone write sweep: %d cases, %d held\n", count.cases, count.held);
-  EXPECT_EQ(count.held, count.cases);
+      });
 }
 
 TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) {
@@ -244,43 +235,22 @@ TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) {
       {1, 1, 1}));
   const auto before = ReadWithLibplist(ITunes() + "/Ringtones.plist");
   ASSERT_TRUE(before && before->size() == 3);
-  std::map<std::string, std::string> oldBytes;
-  for (const auto& [key, name] : *before) oldBytes[key] = ReadFile(Ringtones() + "/" + key);
+  const std::map<std::string, std::string> oldBytes = BytesOf(*before);
   std::vector<RingtoneEntry> entries(3);
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(listener_.GetRingtoneEntry(i, &entries[static_cast<std::size_t>(i)]));
   const std::vector<RingtoneEntry> chosen = {entries[0], entries[2]};
   std::set<std::string> removed;
-  for (const RingtoneEntry& entry : chosen) removed.insert(N(platform::ReadFixed(entry.key)));
-  Keep();
-
-  SimPhoneClearCallCounts(phone_.id());
-  ASSERT_TRUE(listener_.RemovePhoneRingtones(chosen));
-  const std::int32_t calls = SimPhoneTotalCallCount(phone_.id());
-  ASSERT_GT(calls, 20);
-  EXPECT_EQ(Check(*before, {}, removed, oldBytes), "");
-
-  const SweepCount count = Sweep(
-      phone_.id(), calls,
-      [&](std::int32_t k, Mode mode) {
-        Restore();
-        Replug();
-        Plan(phone_.id(), k, mode);
-        const bool result = listener_.RemovePhoneRingtones(chosen);
-        SimPhoneClearFaults(phone_.id());
-        Replug();
-        return result;
-      },
+  for (const RingtoneEntry& entry : chosen) removed.insert(U8(platform::ReadFixed(entry.key)));
+  Sweep(
+      "removal", [&] { return listener_.RemovePhoneRingtones(chosen); },
       [&](bool result) {
         std::string failure = Check(*before, {}, removed, oldBytes);
         const auto entries = ReadWithLibplist(ITunes() + "/Ringtones.plist");
         if (result && entries && entries->size() != before->size() - removed.size())
           failure += " reported done with ringtones still listed;";
         return failure;
-      },
-      "removal");
-  std::printf("ringtone removal sweep: %d cases, %d held\n", count.cases, count.held);
-  EXPECT_EQ(count.held, count.cases);
+      });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "platform/temp_folder.h"
 #include "plug/i_ff_preview.h"
 #include "plug/plug_auto_ptr.h"
@@ -107,7 +107,7 @@ void PrintTo(const Box& box, std::ostream* out) {
 
 // The window over a private data folder (the skins and the empty ringtone list of the
 // bundle) and a private output folder; message boxes are recorded and answered.
-class PlayConvertTest : public ::testing::Test {
+class PlayConvertTest : public RingtoneWindowTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(data_.path().empty());
@@ -136,8 +136,6 @@ class PlayConvertTest : public ::testing::Test {
     ui::SetFileDialogHook({});
   }
 
-  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
-  bool Visible(const char* name) { return !form_->Control(name)->isHidden(); }
   void SetTrim(const char* start, const char* end) {
     form_->TrimStartEdit()->SetText(start);
     form_->TrimEndEdit()->SetText(end);
@@ -183,13 +181,12 @@ class PlayConvertTest : public ::testing::Test {
   int answer_ = ui::IDOK;
   std::vector<std::string> dialogTitles_;
   std::string chosen_;
-  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 // --- playback ------------------------------------------------------------------------------
 
 TEST_F(PlayConvertTest, WholeFilePausesResumesWithoutReopeningAndStops) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   form_->ActPlayExecute();
   ASSERT_EQ(form_->PlayState(), 1);
   EXPECT_EQ(form_->PlayMode(), 0);
@@ -240,7 +237,7 @@ TEST_F(PlayConvertTest, WholeFilePausesResumesWithoutReopeningAndStops) {
 }
 
 TEST_F(PlayConvertTest, TrimmedPlayStopsAtTheRangeEndWithTheSliderOverTheWholeFile) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   SetTrim("00:00:15", "00:00:16");
   form_->ActLimitPlayExecute();
   ASSERT_EQ(form_->PlayState(), 3);
@@ -275,7 +272,7 @@ TEST_F(PlayConvertTest, TrimmedPlayStopsAtTheRangeEndWithTheSliderOverTheWholeFi
 }
 
 TEST_F(PlayConvertTest, TrimmedPlayDuringWholePlayRestartsAtTheRangeAndTheSliderSeeks) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   SetTrim("00:00:20", "00:00:25");
   form_->ActPlayExecute();
   ASSERT_EQ(form_->PlayState(), 1);
@@ -302,7 +299,7 @@ TEST_F(PlayConvertTest, TrimmedPlayDuringWholePlayRestartsAtTheRangeAndTheSlider
 }
 
 TEST_F(PlayConvertTest, SpectrumDrawsBarsWhilePlayingAndGoesWithTheStop) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   const QImage background = form_->SpectrumPicture();
   ASSERT_FALSE(background.isNull());
   const QRgb bar = qRgb(143, 244, 255);
@@ -339,7 +336,7 @@ TEST_F(PlayConvertTest, SpectrumDrawsBarsWhilePlayingAndGoesWithTheStop) {
 TEST_F(PlayConvertTest, ASourceThatNoLongerOpensLeavesNothingPlaying) {
   const std::string copy = out_.path() + "gone.wav";
   std::filesystem::copy_file(GetMedia().tone3Wav, copy);
-  ASSERT_TRUE(form_->AddInputFiles({U(copy)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(copy)}));
   std::filesystem::remove(copy);
   form_->ActPlayExecute();
   EXPECT_EQ(form_->PlayState(), 0);
@@ -406,7 +403,7 @@ TEST_F(PlayConvertTest, ConvertsTheCheckedTrimmedItemsToRingtonesInTheOutputFold
   EXPECT_EQ(dialogTitles_, (std::vector<std::string>{"Select Output Folder"}));
   EXPECT_EQ(form_->OutputFolder().toStdString(), out_.path());
   form_->AttachMedium(Medium());  // no phone: nothing goes to one
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav), U(GetMedia().tone3Wav), U(LongWav())}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav), U16(GetMedia().tone3Wav), U16(LongWav())}));
   form_->Tree().ClearSelection();
   form_->Tree().SetFocusedNode(form_->Tree().GetFirst());
   SetTrim("00:00:10", "00:00:12");
@@ -421,9 +418,9 @@ TEST_F(PlayConvertTest, ConvertsTheCheckedTrimmedItemsToRingtonesInTheOutputFold
        {"ssSBPlay", "ssSBLimitPlay", "ssSBConvert", "ssSBCutLeft", "edtTrimStart", "CheckList"})
     EXPECT_FALSE(Enabled(name)) << name;
   ASSERT_EQ(form_->Outputs().size(), 2u);
-  EXPECT_EQ(N(form_->Outputs()[0].path), out_.path() + "tone30.m4r");
+  EXPECT_EQ(U8(form_->Outputs()[0].path), out_.path() + "tone30.m4r");
   EXPECT_EQ(form_->Outputs()[0].seconds, 2);
-  EXPECT_EQ(N(form_->Outputs()[1].path), out_.path() + "tone3.m4r");
+  EXPECT_EQ(U8(form_->Outputs()[1].path), out_.path() + "tone3.m4r");
   EXPECT_EQ(form_->Outputs()[1].seconds, 3);
 
   ASSERT_TRUE(FinishConversion());
@@ -443,7 +440,7 @@ TEST_F(PlayConvertTest, ConvertsTheCheckedTrimmedItemsToRingtonesInTheOutputFold
 
 TEST_F(PlayConvertTest, ExistingRingtonesAnsweredNoGetTheFirstFreeNumberedNames) {
   form_->AttachMedium(Medium());
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav), U(GetMedia().tone3Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav), U16(GetMedia().tone3Wav)}));
   for (const char* name : {"tone30.m4r", "tone3.m4r", "tone3_0.m4r"}) WriteFile(out_.path() + name, "kept");
   answer_ = ui::IDNO;
   form_->ActConvertExecute();
@@ -453,8 +450,8 @@ TEST_F(PlayConvertTest, ExistingRingtonesAnsweredNoGetTheFirstFreeNumberedNames)
                 {"Convert", "tone30.m4r exists, replace it?", ui::MB_YESNO | ui::MB_ICONINFORMATION},
                 {"Convert", "tone3.m4r exists, replace it?", ui::MB_YESNO | ui::MB_ICONINFORMATION}}));
   ASSERT_EQ(form_->Outputs().size(), 2u);
-  EXPECT_EQ(N(form_->Outputs()[0].path), out_.path() + "tone30_0.m4r");
-  EXPECT_EQ(N(form_->Outputs()[1].path), out_.path() + "tone3_1.m4r");
+  EXPECT_EQ(U8(form_->Outputs()[0].path), out_.path() + "tone30_0.m4r");
+  EXPECT_EQ(U8(form_->Outputs()[1].path), out_.path() + "tone3_1.m4r");
   ASSERT_TRUE(FinishConversion());
   for (const char* name : {"tone30.m4r", "tone3.m4r", "tone3_0.m4r"})
     EXPECT_EQ(ReadFile(out_.path() + name), "kept") << name;
@@ -466,7 +463,7 @@ TEST_F(PlayConvertTest, ExistingRingtonesAnsweredNoGetTheFirstFreeNumberedNames)
   form_->Tree().GetFirst()->checkState = ui::csUncheckedNormal;
   form_->ActConvertExecute();
   ASSERT_EQ(form_->Outputs().size(), 1u);
-  EXPECT_EQ(N(form_->Outputs()[0].path), out_.path() + "tone3.m4r");
+  EXPECT_EQ(U8(form_->Outputs()[0].path), out_.path() + "tone3.m4r");
   ASSERT_TRUE(FinishConversion());
   ExpectRingtoneFile(out_.path() + "tone3.m4r", 3);
 }
@@ -477,7 +474,7 @@ TEST_F(PlayConvertTest, NothingToConvertOrNowhereToPutItStartsNothing) {
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(form_->Converter(), nullptr);
 
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone3Wav)}));
   form_->ActUnCheckAllExecute();
   form_->ActConvertExecute();
   EXPECT_EQ(boxes_, (std::vector<Box>{{"Convert", "Please select the file!", ui::MB_OK | ui::MB_ICONERROR}}));
@@ -512,7 +509,7 @@ TEST_F(PlayConvertTest, AFailedTaskEndsTheRunWithTheFailureMessage) {
   ConnectPhone();
   const std::string copy = out_.path() + "gone.wav";
   std::filesystem::copy_file(GetMedia().tone3Wav, copy);
-  ASSERT_TRUE(form_->AddInputFiles({U(copy)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(copy)}));
   std::filesystem::remove(copy);
   form_->ActConvertExecute();
   ASSERT_TRUE(Converting());
@@ -531,7 +528,7 @@ TEST_F(PlayConvertTest, AFailedTaskEndsTheRunWithTheFailureMessage) {
 
 TEST_F(PlayConvertTest, FinishedRingtonesGoToThePhoneWithTheirListEntries) {
   ConnectPhone();
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav), U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone3Wav), U16(GetMedia().tone30Wav)}));
   form_->Tree().ClearSelection();
   form_->Tree().SetFocusedNode(form_->Tree().GetLast());
   SetTrim("00:00:00", "00:00:01");
@@ -547,8 +544,8 @@ TEST_F(PlayConvertTest, FinishedRingtonesGoToThePhoneWithTheirListEntries) {
   std::int64_t sum3 = 0, sum30 = 0;
   for (char c : std::string("tone3")) sum3 += c;
   for (char c : std::string("tone30")) sum30 += c;
-  const std::string key3 = N(IPhoneListenerImp::RingtoneCode(sum3)) + ".m4r";
-  const std::string key30 = N(IPhoneListenerImp::RingtoneCode(sum30)) + ".m4r";
+  const std::string key3 = U8(IPhoneListenerImp::RingtoneCode(sum3)) + ".m4r";
+  const std::string key30 = U8(IPhoneListenerImp::RingtoneCode(sum30)) + ".m4r";
   EXPECT_EQ(PhoneList(), (std::vector<ListedRingtone>{{key3, "tone3"}, {key30, "tone30"}}));
   std::vector<std::string> expected{key3, key30};
   std::sort(expected.begin(), expected.end());
@@ -576,7 +573,7 @@ TEST_F(PlayConvertTest, APhoneListThatCannotBeReadIsLeftAndTheExportSaidToFail) 
   ConnectPhone();
   const std::string list = phone_.Device("/iTunes_Control/iTunes/Ringtones.plist");
   WriteFile(list, "bplist00 a list in a form this program does not write");
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone3Wav)}));
   form_->Tree().ClearSelection();
   form_->Tree().SetFocusedNode(form_->Tree().GetLast());
   SetTrim("00:00:00", "00:00:01");
@@ -590,7 +587,7 @@ TEST_F(PlayConvertTest, APhoneListThatCannotBeReadIsLeftAndTheExportSaidToFail) 
 
 TEST_F(PlayConvertTest, CancelledWithYesWritesTheFinishedRingtonesOnly) {
   ConnectPhone();
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav), U(LongWav())}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone3Wav), U16(LongWav())}));
   answer_ = ui::IDYES;
   form_->ActConvertExecute();
   ASSERT_TRUE(Converting());
@@ -621,7 +618,7 @@ TEST_F(PlayConvertTest, CancelledWithYesWritesTheFinishedRingtonesOnly) {
 
 TEST_F(PlayConvertTest, CancelledWithNoDropsTheBarAtOnceAndTheCancelButtonAtTheNextTick) {
   ConnectPhone();
-  ASSERT_TRUE(form_->AddInputFiles({U(LongWav())}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(LongWav())}));
   answer_ = ui::IDNO;
   form_->ActConvertExecute();
   ASSERT_TRUE(WaitFor([&] {
@@ -654,7 +651,7 @@ TEST_F(PlayConvertTest, CancelledWithNoDropsTheBarAtOnceAndTheCancelButtonAtTheN
 
 TEST_F(PlayConvertTest, AConversionAskedForWhileThePhoneIsWrittenStartsNothing) {
   ConnectPhone();
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone3Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone3Wav)}));
   form_->ActConvertExecute();
   ASSERT_TRUE(Converting());
   I_FfConverter* converter = form_->Converter();
@@ -723,7 +720,7 @@ TEST_F(PlayConvertTest, ADvdFolderListsItsTitlesWhichConvertToRingtones) {
   EXPECT_EQ(form_->PlayState(), 0);
   ASSERT_TRUE(Converting());
   ASSERT_EQ(form_->Outputs().size(), 1u);
-  const std::string made = N(form_->Outputs()[0].path);
+  const std::string made = U8(form_->Outputs()[0].path);
   EXPECT_EQ(made, out_.path() + "Title_01.m4r");
   ASSERT_TRUE(FinishConversion());
   EXPECT_EQ(boxes_, (std::vector<Box>{{kTitle, "Generate Done.", ui::MB_OK}}));

@@ -26,9 +26,6 @@ const std::string kBundle = SUITE_BUNDLE_DIR;
 
 std::string BundleDataFolder() { return kBundle + "/sys/soft/Corvana iPhone Tone Forge/"; }
 
-std::u16string U(const std::string& text) { return platform::Utf8ToUtf16(text); }
-std::string N(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
-
 const Media& GetMedia() {
   static platform::TempFolder folder("toneapp-media");
   static const Media media = [] {
@@ -69,8 +66,8 @@ std::vector<std::string> TakeBoxes() {
 }
 
 ScopedEnvironment::ScopedEnvironment(const std::string& dataFolder) : previous_(ui::Application::Tag()) {
-  context_.appFolder = U(kBundle + "/");
-  context_.dataFolder = U(dataFolder);
+  context_.appFolder = U16(kBundle + "/");
+  context_.dataFolder = U16(dataFolder);
   context_.companyName = u"Corvana Studio";
   context_.productTitle = u"Corvana iPhone Tone Forge";
   ui::SetApplicationTag(&context_);
@@ -81,11 +78,11 @@ ScopedEnvironment::~ScopedEnvironment() { ui::SetApplicationTag(previous_); }
 std::vector<ListedRingtone> ReadRingtoneList(const std::string& path) {
   std::vector<ListedRingtone> listed;
   PlugPtr<I_RingtoneOption> list;
-  if (!list.Create(kRingtoneOptionName) || !list->Load(U(path).c_str())) return listed;
+  if (!list.Create(kRingtoneOptionName) || !list->Load(U16(path).c_str())) return listed;
   for (std::int32_t i = 0; i < list->GetCount(); ++i) {
     RingtoneEntry entry{};
     if (list->GetEntry(&entry, i))
-      listed.push_back({N(platform::ReadFixed(entry.key)), N(platform::ReadFixed(entry.name))});
+      listed.push_back({U8(platform::ReadFixed(entry.key)), U8(platform::ReadFixed(entry.name))});
   }
   return listed;
 }
@@ -105,5 +102,27 @@ SimulatedPhone::~SimulatedPhone() {
 
 bool SimulatedPhone::Attach() { return SimPhoneAttach(id_) == 0; }
 void SimulatedPhone::Detach() { SimPhoneDetach(id_); }
+
+void PhoneListenerTest::SetUp() {
+  ASSERT_FALSE(data_.path().empty());
+  WriteFile(data_.path() + "rt.default", ReadFile(BundleDataFolder() + "rt.default"));
+  ASSERT_NE(phone_.id(), 0);
+}
+
+void PhoneListenerTest::TearDown() {
+  listener_.SetMedium(nullptr);
+  phone_.Detach();
+}
+
+void PhoneListenerTest::Connect() {
+  listener_.SetMedium(Medium());
+  ASSERT_TRUE(phone_.Attach());
+  ASSERT_TRUE(listener_.HasPhone());
+}
+
+std::u16string PhoneListenerTest::Made(const std::string& name, const std::string& bytes) {
+  WriteFile(out_.path() + name, bytes);
+  return U16(out_.path() + name);
+}
 
 }  // namespace tonetest

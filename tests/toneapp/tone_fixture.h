@@ -1,15 +1,22 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "handset/i_iphone_medium.h"
+#include "platform/temp_folder.h"
 #include "plug/i_ringtone_option.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/text.h"
+#include "tone/app/iphone_listener_imp.h"
 #include "tone/app/mui_context.h"
+#include "tone/app/ringtone_form.h"
 
 namespace tonetest {
 
@@ -21,9 +28,9 @@ using testsupport::Exists;
 using testsupport::Listing;
 using testsupport::ReadFile;
 using testsupport::Run;
+using testsupport::U16;
+using testsupport::U8;
 using testsupport::WriteFile;
-std::u16string U(const std::string& text);
-std::string N(const std::u16string& text);
 
 // Media made once per program with the ffmpeg command.
 struct Media {
@@ -76,6 +83,36 @@ class SimulatedPhone {
 
 // handset_core's medium, for the listener.
 IIPhoneMedium* Medium();
+// A data folder holding the bundle's rt.default, an output folder for made ringtones, the
+// simulated phone and a listener of it. At the end the listener lets go of the medium and the
+// phone is detached.
+class PhoneListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Registers the listener with the medium and attaches the phone.
+  void Connect();
+  // A made ringtone of these bytes in the output folder.
+  std::u16string Made(const std::string& name, const std::string& bytes);
+
+  platform::TempFolder data_{"toneapp-data"};
+  platform::TempFolder out_{"toneapp-out"};
+  ScopedEnvironment environment_{data_.path()};
+  SimulatedPhone phone_;
+  IPhoneListenerImp listener_;
+};
+
+// The ringtone window of a case and what the case asks of its controls by name. The derived
+// fixture makes the window and lets it go in its TearDown, before its own members go.
+class RingtoneWindowTest : public ::testing::Test {
+ protected:
+  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
+  bool Visible(const char* name) { return !form_->Control(name)->isHidden(); }
+
+  std::unique_ptr<TRingtoneForm1> form_;
+};
+
 // Called at every wait of the phone layer (its test clock), on the waiting thread; empty: none.
 void SetSleepProbe(std::function<void()> probe);
 

@@ -112,26 +112,26 @@ TEST(RingtoneCode, IsTheLastFourBase25DigitsAsLetters) {
   const Case cases[] = {{0, "AAAA"},       {24, "AAAY"},     {25, "AABA"},     {294, "AALT"},
                         {295, "AALU"},     {390624, "YYYY"}, {390625, "AAAA"}, {390626, "AAAB"},
                         {97 + 98, "AAHU"}, {15625, "BAAA"}};
-  for (const Case& c : cases) EXPECT_EQ(N(IPhoneListenerImp::RingtoneCode(c.value)), c.code) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(U8(IPhoneListenerImp::RingtoneCode(c.value)), c.code) << c.value;
 }
 
 TEST(InputFilter, ListsAllFilesThenTheAudioAndVideoPatterns) {
   EXPECT_EQ(
-      N(BuildInputFilter()),
+      U8(BuildInputFilter()),
       "All Files(*.*)|*.*|Support Audio Files|*.mp3;*.mp2;*.aac;*.m4a;*.wav;*.wma;*.ogg;*.au;*.flac;*.ape;"
       "*.aif;*.amr;*.ra;*.ram;*.ac3|Support Video Files|*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mkv;*.mov;"
       "*.rm;*.rmvb;*.m4v;*.vob;*.asf;*.3gp;*.3g2;*.mpv;*.mod;*.tod");
-  EXPECT_EQ(N(JoinPatterns({})), "");
-  EXPECT_EQ(N(JoinPatterns({u"*.a"})), "*.a");
+  EXPECT_EQ(U8(JoinPatterns({})), "");
+  EXPECT_EQ(U8(JoinPatterns({u"*.a"})), "*.a");
 }
 
 TEST(RingtoneListRules, ForbiddenCharactersAndTheirMessage) {
-  EXPECT_EQ(N(ForbiddenNameMessage()),
+  EXPECT_EQ(U8(ForbiddenNameMessage()),
             "The file name can not contain the following characters:\n\\ / : * ? \" < > |");
   for (const char* name : {"a?b", "x/y", "x\\y", "c:", "*", "\"q\"", "<", ">", "|"})
-    EXPECT_TRUE(HasForbiddenNameChar(U(name))) << name;
+    EXPECT_TRUE(HasForbiddenNameChar(U16(name))) << name;
   for (const char* name : {"Ring", "my tone.1", "", "Grüße"})
-    EXPECT_FALSE(HasForbiddenNameChar(U(name))) << name;
+    EXPECT_FALSE(HasForbiddenNameChar(U16(name))) << name;
 }
 
 TEST(RingtoneListRules, ExportTargetKeepsOrNumbersAnExistingName) {
@@ -146,9 +146,9 @@ TEST(RingtoneListRules, ExportTargetKeepsOrNumbersAnExistingName) {
       return replace;
     };
   };
-  EXPECT_EQ(N(ExportTarget(u"/out/", u"Ring", exists, answer(false))), "/out/Ring_1.m4r");
-  EXPECT_EQ(N(ExportTarget(u"/out/", u"Ring", exists, answer(true))), "/out/Ring.m4r");
-  EXPECT_EQ(N(ExportTarget(u"/out/", u"New", exists, answer(false))), "/out/New.m4r");
+  EXPECT_EQ(U8(ExportTarget(u"/out/", u"Ring", exists, answer(false))), "/out/Ring_1.m4r");
+  EXPECT_EQ(U8(ExportTarget(u"/out/", u"Ring", exists, answer(true))), "/out/Ring.m4r");
+  EXPECT_EQ(U8(ExportTarget(u"/out/", u"New", exists, answer(false))), "/out/New.m4r");
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"Ring.m4r", u"Ring.m4r"}));
 }
 
@@ -165,7 +165,7 @@ TEST(RingtoneListRules, ExportNamesFromThePhoneStayInTheChosenFolder) {
                         {"a\\b", "/out/a_b.m4r"},
                         {"tab\there", "/out/tab_here.m4r"}};
   for (const Case& c : cases)
-    EXPECT_EQ(N(ExportTarget(u"/out/", U(c.caption), none, keep)), c.target) << c.caption;
+    EXPECT_EQ(U8(ExportTarget(u"/out/", U16(c.caption), none, keep)), c.target) << c.caption;
 }
 
 // A long caption in a script of several bytes a character still makes a file name the folder
@@ -173,13 +173,13 @@ TEST(RingtoneListRules, ExportNamesFromThePhoneStayInTheChosenFolder) {
 TEST(RingtoneListRules, LongCaptionsFitOneFileName) {
   auto none = [](const std::u16string&) { return false; };
   const std::u16string wide(kMaxCaptionUnits, u'\u97F3');
-  const std::string target = N(ExportTarget(u"/out/", wide, none, none));
+  const std::string target = U8(ExportTarget(u"/out/", wide, none, none));
   const std::string name = target.substr(5);
   EXPECT_LE(name.size() + std::string("_99.partial-4194304-4294967295").size(), 255u) << name.size();
   EXPECT_EQ(name.size() % 3, 1u);  // whole characters, then ".m4r"
   EXPECT_EQ(name.substr(name.size() - 4), ".m4r");
   const std::u16string plain(kMaxCaptionUnits + 20, u'a');
-  EXPECT_EQ(N(ExportTarget(u"/out/", plain, none, none)),
+  EXPECT_EQ(U8(ExportTarget(u"/out/", plain, none, none)),
             "/out/" + std::string(kMaxCaptionUnits, 'a') + ".m4r");
 }
 
@@ -187,8 +187,8 @@ TEST(RingtoneListRules, LongCaptionsFitOneFileName) {
 
 TEST(Environment, DataFolderFollowsTheTitle) {
   const MuiContext context = BuildMuiContext(u"/opt/app/", u"X");
-  EXPECT_EQ(N(context.dataFolder), "/opt/app/sys/soft/X/");
-  EXPECT_EQ(N(context.companyName), "Corvana Studio");
+  EXPECT_EQ(U8(context.dataFolder), "/opt/app/sys/soft/X/");
+  EXPECT_EQ(U8(context.companyName), "Corvana Studio");
   EXPECT_TRUE(context.productVersion.empty());
 }
 
@@ -201,8 +201,8 @@ TEST(Environment, OptionsFallBackToTheBuiltInAddresses) {
     const char* home;
     const char* support;
   };
-  const std::string builtInHome = N(kBuiltInHomePage);
-  const std::string builtInSupport = N(kBuiltInSupportPage);
+  const std::string builtInHome = U8(kBuiltInHomePage);
+  const std::string builtInSupport = U8(kBuiltInSupportPage);
   const Case cases[] = {
       {"no files", nullptr, nullptr, "", builtInHome.c_str(), builtInSupport.c_str()},
       {"both options", "<product><version>2.5</version></product>",
@@ -216,14 +216,14 @@ TEST(Environment, OptionsFallBackToTheBuiltInAddresses) {
   };
   for (const Case& c : cases) {
     platform::TempFolder folder("toneapp-env");
-    MuiContext context = BuildMuiContext(U(folder.path()), u"T");
+    MuiContext context = BuildMuiContext(U16(folder.path()), u"T");
     tonetest::Run({"mkdir", "-p", folder.path() + "sys/soft/T"});
     if (c.config) WriteFile(folder.path() + "sys/soft/T/config.xml", c.config);
     if (c.extension) WriteFile(folder.path() + "config-ext.xml", c.extension);
     ReadEnvironmentOptions(context);
-    EXPECT_EQ(N(context.productVersion), c.version) << c.name;
-    EXPECT_EQ(N(context.homePage), c.home) << c.name;
-    EXPECT_EQ(N(context.supportPage), c.support) << c.name;
+    EXPECT_EQ(U8(context.productVersion), c.version) << c.name;
+    EXPECT_EQ(U8(context.homePage), c.home) << c.name;
+    EXPECT_EQ(U8(context.supportPage), c.support) << c.name;
   }
 }
 
@@ -288,8 +288,8 @@ TEST_F(ModuleTest, RunOpensTheRingtoneWindowAndEndsWhenItCloses) {
       seenClass = form->objectName().toStdString();
       const MuiContext* context = ToneEnvironment();
       if (context) {
-        seenData = N(context->dataFolder);
-        seenVersion = N(context->productVersion);
+        seenData = U8(context->dataFolder);
+        seenVersion = U8(context->productVersion);
       }
       seenTitle = ui::Application::Title().toStdString();
       form->close();

@@ -16,7 +16,7 @@ using namespace tonetest;
 namespace {
 
 // The window follows a private mount table; the test rewrites it and has it read again.
-class WindowVolumeTest : public ::testing::Test {
+class WindowVolumeTest : public RingtoneWindowTest {
  protected:
   void SetUp() override {
     RecordBoxes(ui::IDOK);
@@ -36,31 +36,29 @@ class WindowVolumeTest : public ::testing::Test {
     form_->Volumes().Rescan();
     QCoreApplication::sendPostedEvents();
   }
-  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
 
   ScopedEnvironment environment_{BundleDataFolder()};
   platform::TempFolder temp_{"toneapp-volume"};
   std::string table_ = temp_.path() + "mounts";
   std::string cdrom_ = temp_.path() + "cdrom";
   std::string usb_ = temp_.path() + "usb";
-  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 TEST_F(WindowVolumeTest, TakingOutADiscDropsItsRowsAndKeepsTheFiles) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
-  form_->ListModel().AddDiscHeader(U(cdrom_ + "/VIDEO_TS"));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
+  form_->ListModel().AddDiscHeader(U16(cdrom_ + "/VIDEO_TS"));
   ASSERT_EQ(form_->Tree().RootNodeCount(), 2u);
 
   Unmount({"/", cdrom_});  // a volume without a listed disc
   EXPECT_EQ(form_->Tree().RootNodeCount(), 2u);
   Unmount({"/"});
   ASSERT_EQ(form_->Tree().RootNodeCount(), 1u);
-  EXPECT_EQ(form_->CurrentItem()->sourcePath, U(GetMedia().tone30Wav));
+  EXPECT_EQ(form_->CurrentItem()->sourcePath, U16(GetMedia().tone30Wav));
   EXPECT_TRUE(Enabled("ssSBCutLeft")) << "the file stays editable";
 }
 
 TEST_F(WindowVolumeTest, TakingOutTheOnlyDiscEmptiesTheWindow) {
-  form_->ListModel().AddDiscHeader(U(usb_ + "/LABEL"));
+  form_->ListModel().AddDiscHeader(U16(usb_ + "/LABEL"));
   form_->EnableAfterDvdLoad();
   ASSERT_TRUE(Enabled("btnClearAll"));
   Unmount({"/", cdrom_});
@@ -70,7 +68,7 @@ TEST_F(WindowVolumeTest, TakingOutTheOnlyDiscEmptiesTheWindow) {
 }
 
 TEST_F(WindowVolumeTest, AChangeQueuedWhenTheWindowGoesReachesNothing) {
-  form_->ListModel().AddDiscHeader(U(cdrom_ + "/VIDEO_TS"));
+  form_->ListModel().AddDiscHeader(U16(cdrom_ + "/VIDEO_TS"));
   WriteTable({"/"});
   form_->Volumes().Rescan();
   form_.reset();

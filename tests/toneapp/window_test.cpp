@@ -1,4 +1,4 @@
-// The trim marks, the main window offscreen and the about box.
+// The main window offscreen and the about box.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <mutex>
 
-#include "courier/jobs/mui_item_info.h"
+#include "courier/jobs/medialist/mui_item_info.h"
 #include "platform/shell_open.h"
 #include "platform/temp_folder.h"
 #include "skin/skin_process.h"
@@ -19,7 +19,6 @@
 #include "skin/ss_form.h"
 #include "tone/app/about_form.h"
 #include "tone/app/ringtone_form.h"
-#include "tone/app/trim_marks.h"
 #include "tone_fixture.h"
 #include "ui/action.h"
 #include "ui/application.h"
@@ -34,134 +33,9 @@ constexpr int kL = 76;
 constexpr int kW = 506;
 constexpr int kCutWidth = 23;
 
-MuiItemInfo ItemOf(double duration) {
-  MuiItemInfo item;
-  item.taskView.input.probe.duration = duration;
-  item.taskView.input.rangeStart = 0;
-  item.taskView.input.rangeLength = duration;
-  return item;
-}
-
-// Marks over a 30-second item covering the whole slider.
-class MarksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    marks_.currentItem = [this] { return &item_; };
-    marks_.LoadFromItem();
-    marks_.PlaceMarkButtons();
-    marks_.ShowMarkTimes();
-  }
-  double S() const { return item_.taskView.input.rangeStart; }
-  double T() const { return item_.taskView.input.rangeLength; }
-  MuiItemInfo item_ = ItemOf(30);
-  TrimMarks marks_{kL, kW, kCutWidth};
-};
-
-TEST_F(MarksTest, TypedStartAndEndSetMarksItemAndButtons) {
-  EXPECT_EQ(N(marks_.StartText()), "00:00:00");
-  EXPECT_EQ(N(marks_.EndText()), "00:00:30");
-  marks_.ApplyTrimStartText(u"00:00:10", u"00:00:20");
-  EXPECT_NEAR(marks_.MarkStart(), 168.67, 0.01);
-  EXPECT_NEAR(marks_.MarkWidth(), 168.67, 0.01);
-  EXPECT_DOUBLE_EQ(S(), 10);
-  EXPECT_DOUBLE_EQ(T(), 10);
-  EXPECT_EQ(marks_.CutLeftLeft(), static_cast<int>(kL + 168.666 - kCutWidth));
-  EXPECT_EQ(marks_.CutRightLeft(), static_cast<int>(kL + 2 * 168.666));
-  EXPECT_EQ(marks_.RangeStart(), 168);
-  EXPECT_EQ(marks_.RangeLength(), 168);
-}
-
-TEST_F(MarksTest, TypedTextsAreCheckedAgainstEachOtherAndTheDuration) {
-  struct Case {
-    const char* name;
-    bool endEdit;
-    const char* start;
-    const char* end;
-    const char* shownStart;
-    const char* shownEnd;
-    double s;
-    double t;
-  };
-  const Case cases[] = {
-      {"end past the duration", true, "00:00:05", "00:05:00", "00:00:05", "00:00:30", 0, 25},
-      {"end before the start (start edit)", false, "00:00:20", "00:00:10", "00:00:00", "00:00:30", 0, 30},
-      {"end before the start (end edit)", true, "00:00:20", "00:00:10", "00:00:00", "00:00:30", 0, 30},
-      {"missing fields count as 0", false, "0:0", "0:0:9", "00:00:00", "00:00:09", 0, 9},
-      {"an empty start is 0", false, "", "00:00:12", "00:00:00", "00:00:12", 0, 12},
-  };
-  for (const Case& c : cases) {
-    item_ = ItemOf(30);
-    marks_.LoadFromItem();
-    if (c.endEdit)
-      marks_.ApplyTrimEndText(U(c.start), U(c.end));
-    else
-      marks_.ApplyTrimStartText(U(c.start), U(c.end));
-    EXPECT_EQ(N(marks_.StartText()), c.shownStart) << c.name;
-    EXPECT_EQ(N(marks_.EndText()), c.shownEnd) << c.name;
-    EXPECT_DOUBLE_EQ(T(), c.t) << c.name;
-  }
-}
-
-TEST_F(MarksTest, DraggingStopsAtTheOtherButtonAndAtTheSliderEnds) {
-  // The left button dragged far right stops one pixel short of the right button.
-  marks_.MouseDown(5);
-  marks_.MoveCutLeft(5 + 2000);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart(), kW - 1);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart() + marks_.MarkWidth(), kW);  // the end stays
-  marks_.MouseUp();
-  EXPECT_FALSE(marks_.Dragging());
-  // Back to the far left, past the slider's start.
-  marks_.MouseDown(5);
-  marks_.MoveCutLeft(5 - 5000);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart(), 0);
-  marks_.MouseUp();
-  // The right button past the slider's end stops there; the end shows the whole seconds.
-  marks_.MouseDown(3);
-  marks_.MoveCutRight(3 + 4000);
-  EXPECT_DOUBLE_EQ(marks_.MarkStart() + marks_.MarkWidth(), kW);
-  EXPECT_EQ(N(marks_.EndText()), "00:00:30");
-  // And far left: it stays one pixel right of the left button's right edge.
-  marks_.MoveCutRight(3 - 4000);
-  EXPECT_EQ(marks_.CutRightLeft(), marks_.CutLeftLeft() + kCutWidth + 1);
-  marks_.MouseUp();
-  // Moves without a press do nothing.
-  const double width = marks_.MarkWidth();
-  marks_.MoveCutRight(300);
-  EXPECT_DOUBLE_EQ(marks_.MarkWidth(), width);
-}
-
-TEST_F(MarksTest, DragsKeepFractionsAndTheEndEditKeepsTheDraggedStart) {
-  marks_.MouseDown(0);
-  marks_.MoveCutLeft(100);  // 100 px of 506 over 30 s
-  marks_.MouseUp();
-  EXPECT_NEAR(S(), 100 * 30.0 / kW, 1e-9);
-  EXPECT_EQ(N(marks_.StartText()), "00:00:05");  // 5.93 s cut to whole seconds
-  marks_.ApplyTrimEndText(marks_.StartText(), u"00:00:20");
-  EXPECT_DOUBLE_EQ(marks_.MarkStart(), 100);  // fractional start kept
-  EXPECT_NEAR(marks_.MarkWidth(), 15 * kW / 30.0, 1e-9);
-}
-
-TEST(Marks, WithoutAnItemNothingChangesAndResetCoversTheSlider) {
-  TrimMarks marks(kL, kW, kCutWidth);
-  marks.currentItem = [] { return static_cast<MuiItemInfo*>(nullptr); };
-  marks.ApplyTrimStartText(u"00:00:01", u"00:00:02");
-  marks.PlaceMarkButtons();
-  EXPECT_EQ(marks.CutLeftLeft(), kL - kCutWidth);
-  EXPECT_TRUE(marks.StartText().empty());
-  marks.Reset();
-  EXPECT_DOUBLE_EQ(marks.MarkStart(), 0);
-  EXPECT_DOUBLE_EQ(marks.MarkWidth(), kW);
-  // A zero duration never divides.
-  MuiItemInfo empty = ItemOf(0);
-  marks.currentItem = [&] { return &empty; };
-  marks.LoadFromItem();
-  marks.ShowMarkTimes();
-  EXPECT_DOUBLE_EQ(marks.MarkWidth(), kW);
-}
-
 // --- the main window -----------------------------------------------------------------------
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public RingtoneWindowTest {
  protected:
   void SetUp() override {
     RecordBoxes(ui::IDOK);
@@ -172,11 +46,8 @@ class WindowTest : public ::testing::Test {
     ui::SetMessageBoxHook({});
     TakeBoxes();
   }
-  bool Enabled(const char* name) { return form_->Control(name)->isEnabled(); }
-  bool Visible(const char* name) { return !form_->Control(name)->isHidden(); }
 
   ScopedEnvironment environment_{BundleDataFolder()};
-  std::unique_ptr<TRingtoneForm1> form_;
 };
 
 TEST_F(WindowTest, StartsEmptyWithEditingDisabledAndAnOutputFolder) {
@@ -192,7 +63,7 @@ TEST_F(WindowTest, StartsEmptyWithEditingDisabledAndAnOutputFolder) {
   EXPECT_TRUE(folder.endsWith("/Corvana Studio/Ringtones/")) << folder.toStdString();
   EXPECT_TRUE(Exists(folder.toStdString()));
   EXPECT_EQ(form_->VstListGetPopupMenu(), nullptr);
-  EXPECT_EQ(N(form_->RingtoneProfile().FormatExt), ".m4r");
+  EXPECT_EQ(U8(form_->RingtoneProfile().FormatExt), ".m4r");
   EXPECT_EQ(form_->RingtoneProfile().AudioBitRate, 64000);
   EXPECT_EQ(form_->Tree().HeaderColumnCount(), 4);
   // Draws offscreen without a phone layer or a list.
@@ -226,12 +97,12 @@ TEST_F(WindowTest, AddsSoundOnceAndTrimsTheCurrentItem) {
   const Media& media = GetMedia();
   ASSERT_TRUE(Exists(media.tone30Wav));
   // A picture without sound is skipped silently.
-  EXPECT_FALSE(form_->AddInputFiles({U(media.videoOnlyMp4)}));
+  EXPECT_FALSE(form_->AddInputFiles({U16(media.videoOnlyMp4)}));
   EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(form_->Tree().RootNodeCount(), 0u);
 
-  ASSERT_TRUE(form_->AddInputFiles({U(media.tone30Wav)}));
-  EXPECT_FALSE(form_->AddInputFiles({U(media.tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(media.tone30Wav)}));
+  EXPECT_FALSE(form_->AddInputFiles({U16(media.tone30Wav)}));
   EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Add Files: " + media.tone30Wav + " exists!"}));
   EXPECT_EQ(form_->Tree().RootNodeCount(), 1u);
   for (const char* name :
@@ -255,7 +126,7 @@ TEST_F(WindowTest, AddsSoundOnceAndTrimsTheCurrentItem) {
   EXPECT_EQ(form_->TrimEndEdit()->Text().toStdString(), "00:00:30");
 
   // A second item takes the focus; coming back shows the first one's range again.
-  ASSERT_TRUE(form_->AddInputFiles({U(media.tone3Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(media.tone3Wav)}));
   EXPECT_EQ(form_->TrimEndEdit()->Text().toStdString(), "00:00:03");
   form_->Tree().ClearSelection();
   form_->Tree().SetFocusedNode(form_->Tree().GetFirst());
@@ -288,7 +159,7 @@ TEST_F(WindowTest, AddsSoundOnceAndTrimsTheCurrentItem) {
 
 TEST_F(WindowTest, OnlyTheRemovalOfAMediumFromAVolumeCounts) {
   const Media& media = GetMedia();
-  ASSERT_TRUE(form_->AddInputFiles({U(media.tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(media.tone30Wav)}));
   const DeviceChangeMessage ignored[] = {
       {0x8000, DBT_DEVTYP_VOLUME, 0xFFFFFFFF, DBTF_MEDIA},
       {DBT_DEVICEREMOVECOMPLETE, 5, 0xFFFFFFFF, DBTF_MEDIA},
@@ -303,7 +174,7 @@ TEST_F(WindowTest, OnlyTheRemovalOfAMediumFromAVolumeCounts) {
 }
 
 TEST_F(WindowTest, DraggingACutButtonMovesItAndTheItemsRange) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   TssSkinButton* left = form_->CutLeft();
   EXPECT_EQ(left->x(), kL - kCutWidth);
   left->MouseDown(ui::mbLeft, {}, 5, 5);
@@ -320,7 +191,7 @@ TEST_F(WindowTest, DraggingACutButtonMovesItAndTheItemsRange) {
 }
 
 TEST_F(WindowTest, TrimEditsApplyOnEnterAndOnLeaving) {
-  ASSERT_TRUE(form_->AddInputFiles({U(GetMedia().tone30Wav)}));
+  ASSERT_TRUE(form_->AddInputFiles({U16(GetMedia().tone30Wav)}));
   ui::TMaskEdit* start = form_->TrimStartEdit();
   start->SetText("00:00:04");
   QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);  // leaving the edit applies it

@@ -21,6 +21,8 @@
 #include "plug/i_ringtone_option.h"
 #include "plug/plug_registry.h"
 #include "tests/support/files.h"
+#include "tests/support/plist_view.h"
+#include "tests/support/text.h"
 #include "toneplist/plist_printer.h"
 #include "toneplist/ringtone_option.h"
 
@@ -53,11 +55,12 @@ std::string List(const std::string& pairs) {
   return kHead + "        <dict>\n" + pairs + "        </dict>\n" + kTail;
 }
 
+using testsupport::PlistView;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
 std::u16string W(const std::string& text) { return platform::Utf8ToUtf16(text); }
-std::string U8(const char16_t* text) { return platform::Utf16ToUtf8(text); }
+using testsupport::U8;
 
 // A fixed clock and a generator that returns the seed's low bits: ids are predictable.
 struct FakeGuids {
@@ -83,20 +86,6 @@ std::string TinyXmlPrint(const std::string& text) {
   TiXmlPrinter printer;
   document.Accept(&printer);
   return printer.Str();
-}
-
-// libplist's reading of a list, printed back by libplist; empty when libplist refuses it.
-std::string PlistView(const std::string& text) {
-  plist_t root = nullptr;
-  plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
-  if (!root) return {};
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root, &xml, &length);
-  std::string view(xml, length);
-  plist_to_xml_free(xml);
-  plist_free(root);
-  return view;
 }
 
 // The name libplist reads for a key of the ringtones dict; "(none)" when it has none.
@@ -293,6 +282,8 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
     return List(Pair("ABCD.m4r", {{"GUID", "1"}, {"Name", name}}));
   };
   const std::string cafe = named("Caf\xC3\xA9");
+  std::string controlInDeclaration = List(one);
+  controlInDeclaration.replace(controlInDeclaration.find("UTF-8"), 5, "U&#x10;TF-8");
   struct Case {
     const char* name;
     std::string text;
@@ -321,6 +312,9 @@ TEST_F(Toneplist, ListsThatCannotBeSavedFaithfullyAreNotLoaded) {
       {"a declaration inside an element",
        kHead + "        <dict>\n<?xml version=\"1.0\" ?>\n        </dict>\n" + kTail},
       {"a second root element", List("") + "<plist />\n"},
+      {"a reference to a control character in the declaration", controlInDeclaration},
+      {"a declaration not closed by ?>",
+       "<?xml version=\"1.0\">\n" + List(one).substr(List(one).find("<plist"))},
       {"a document type with an open quote",
        "<!DOCTYPE plist \"x>\n<plist version=\"1.0\">\n    <dict>\n        <key>Ringtones</key>\n"
        "        <dict />\n    </dict>\n</plist>\n"},

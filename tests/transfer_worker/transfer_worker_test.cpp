@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QEvent>
 #include <QLabel>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "courier/jobs/do_progress.h"
-#include "courier/jobs/i_progress.h"
-#include "courier/jobs/job_environment.h"
-#include "courier/jobs/progress_form.h"
-#include "courier/jobs/progress_task.h"
+#include "courier/jobs/helpers/job_environment.h"
+#include "courier/jobs/transfer/do_progress.h"
+#include "courier/jobs/transfer/i_progress.h"
+#include "courier/jobs/transfer/progress_form.h"
+#include "courier/jobs/transfer/progress_task.h"
 #include "outside/trackvault/vault_medium.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
@@ -26,6 +26,7 @@
 #include "skin/ss_button.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/skin_clicks.h"
 #include "tests/trackvault/ipod_fixture.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
@@ -176,6 +177,22 @@ class WorkerTest : public ::testing::Test {
     return entry ? of->GetContainer(entry->GetId(), false) : nullptr;
   }
 
+  // Adds an empty iPod "Second iPod" and starts the medium again over both; `device` and `music`
+  // stay the first iPod's. The second iPod's device; none unless the medium finds both.
+  IPodDevice* StartWithSecondIPod(std::string* folder) {
+    *folder = MakeIPodWithSongs("pod2", "Second iPod", 0);
+    ipods.SetFolders({root, *folder});
+    medium.reset();
+    StartMedium();
+    if (!device || medium->GetDeviceCount() != 2u) return nullptr;
+    IPodDevice* target = medium->GetDevice(1);
+    if (Text(target, &IPodDevice::GetName) != "Second iPod") {
+      std::swap(device, target);
+      music = device->GetContainer(kIPodKindMusic, true);
+    }
+    return target;
+  }
+
   // Takes the device away, as unplugging does: its objects stay and answer failures.
   void Unplug() {
     ipods.SetFolders({});
@@ -275,23 +292,60 @@ TEST_F(WorkerTest, AStopLeavesTheRestCancelledAndStillWritesTheBatch) {
   ExpectNoOrphans(root, "the deleted files went with the commit");
 }
 
-TEST_F(WorkerTest, AFatalResultRollsTheBatchBackAndMovesTheSuccessesToFailed) {
+// A fault while an item is announced: the batch is rolled back and nothing is written. An
+// unplugged device answers the item fatally, which moves the successes before it to failed;
+// an exception counts as fatal for the item it breaks.
+struct FaultCase {
+  const char* name;
+  bool unplug;  // else the announcement throws
+  int at;       // the item being announced
+  int failed;
+  std::optional<int> cancelled;                    // unset: not pinned
+  std::optional<std::vector<std::string>> events;  // unset: only the rollback and the end
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class WorkerFaultTest : public WorkerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WorkerFaultTest, RollsTheBatchBack) {
+  const FaultCase& c = GetParam();
   DoProgress worker;
   RecordingProgress progress(worker);
-  // Unplugged while the fourth item is announced: its removal asks for a rollback.
   progress.onItem = [&](int item) {
-    if (item == 4) Unplug();
+    if (item != c.at) return;
+    if (c.unplug)
+      Unplug();
+    else
+      throw std::runtime_error("fault");
   };
-  ProgressTaskList items = TrackItems(music);
-  EXPECT_EQ(worker.DeleteTracks(device, music, items), 0);
+  EXPECT_EQ(worker.DeleteTracks(device, music, TrackItems(music)), 0);
   EXPECT_EQ(progress.succeeded, 0);
-  EXPECT_EQ(progress.failed, 4) << "three moved from succeeded, and the fatal item";
-  EXPECT_EQ(progress.Cancelled(), 6);
-  EXPECT_EQ(progress.events, std::vector<std::string>({"begin", "item Song01", "item Song02", "item Song03",
-                                                       "item Song04", "rollback", "end"}));
+  EXPECT_EQ(progress.failed, c.failed);
+  if (c.cancelled) {
+    EXPECT_EQ(progress.Cancelled(), *c.cancelled);
+  }
+  ASSERT_FALSE(progress.events.empty());
+  EXPECT_EQ(progress.events.back(), "end");
+  EXPECT_NE(std::find(progress.events.begin(), progress.events.end(), "rollback"), progress.events.end());
+  if (c.events) {
+    EXPECT_EQ(progress.events, *c.events);
+  }
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10)) << "nothing was written";
   ExpectNoOrphans(root, "nothing was deleted");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WorkerFaultTest,
+    ::testing::Values(
+        // Three moved from succeeded, and the fatal item.
+        FaultCase{"Unplug", true, 4, 4, 6,
+                  std::vector<std::string>{"begin", "item Song01", "item Song02", "item Song03",
+                                           "item Song04", "rollback", "end"}},
+        // One moved from succeeded, and the item the exception broke.
+        FaultCase{"Exception", false, 2, 2, 8,
+                  std::vector<std::string>{"begin", "item Song01", "item Song02", "rollback", "end"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WorkerTest, AFailedCommitRollsBackAndRemovesTheCopiedFiles) {
   const std::string good = ipods.MakeAudio("new.mp3", "New One");
@@ -306,20 +360,6 @@ TEST_F(WorkerTest, AFailedCommitRollsBackAndRemovesTheCopiedFiles) {
             std::vector<std::string>({"begin", "item " + good, "item " + good, "sync", "rollback", "end"}));
   EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
   ExpectNoOrphans(root, "the copied files went with the rollback");
-}
-
-TEST_F(WorkerTest, AnExceptionWhileWorkingCountsAsFatal) {
-  DoProgress worker;
-  RecordingProgress progress(worker);
-  progress.onItem = [&](int item) {
-    if (item == 2) throw std::runtime_error("fault");
-  };
-  EXPECT_EQ(worker.DeleteTracks(device, music, TrackItems(music)), 0);
-  EXPECT_EQ(progress.succeeded, 0);
-  EXPECT_EQ(progress.failed, 1);
-  EXPECT_EQ(progress.events.back(), "end");
-  EXPECT_NE(std::find(progress.events.begin(), progress.events.end(), "rollback"), progress.events.end());
-  EXPECT_EQ(IPodFixture::DatabaseTitles(root), Songs(1, 10));
 }
 
 TEST_F(WorkerTest, AFailingSyncNoticeRollsBackAndTheJobStillEnds) {
@@ -407,16 +447,9 @@ TEST_F(WorkerTest, ExportForTheMusicLibraryGoesIntoArtistAndAlbumFolders) {
 
 // Two iPods: tracks go from the first to the second, through a private folder that goes away.
 TEST_F(WorkerTest, CopyToAnotherDeviceByListAndByDevice) {
-  const std::string second = MakeIPodWithSongs("pod2", "Second iPod", 0);
-  ipods.SetFolders({root, second});
-  medium.reset();
-  StartMedium();
-  ASSERT_EQ(medium->GetDeviceCount(), 2u);
-  IPodDevice* target = medium->GetDevice(1);
-  if (Text(target, &IPodDevice::GetName) != "Second iPod") {
-    std::swap(device, target);
-    music = device->GetContainer(kIPodKindMusic, true);
-  }
+  std::string second;
+  IPodDevice* target = StartWithSecondIPod(&second);
+  ASSERT_TRUE(target && music) << "both iPods are found";
   IPodListEntry* entry = nullptr;
   ASSERT_EQ(target->CreatePlaylist(u"Copied", &entry, 0), kIPodOk);
   IPodContainer* copied = target->GetContainer(entry->GetId(), false);
@@ -467,13 +500,9 @@ TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
                         "-pix_fmt",  "yuv420p", "-c:a",       "aac",
                         "-shortest", movie}));
   ipods.AddPhotosWithLibgpod(root, {ipods.MakePicture("shot.png")});
-  const std::string second = MakeIPodWithSongs("pod2", "Second iPod", 0);
-  ipods.SetFolders({root, second});
-  medium.reset();
-  StartMedium();
-  ASSERT_EQ(medium->GetDeviceCount(), 2u);
-  IPodDevice* target = medium->GetDevice(1);
-  if (Text(target, &IPodDevice::GetName) != "Second iPod") std::swap(device, target);
+  std::string second;
+  IPodDevice* target = StartWithSecondIPod(&second);
+  ASSERT_TRUE(target && music) << "both iPods are found";
   IPodContainer* videos = device->GetContainer(kIPodKindVideo, true);
   IPodContainer* photos = device->GetContainer(kIPodKindPhoto, true);
   ASSERT_TRUE(videos && photos);
@@ -494,24 +523,8 @@ TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
 
 // ---- the window, headless ----
 
-// A left click as the button gets it from the mouse.
-void Press(TssSkinButton* button) {
-  button->MouseDown(ui::mbLeft, ui::ssLeft, 3, 3);
-  button->MouseUp(ui::mbLeft, 0, 3, 3);
-}
-
-// Presses OK as soon as it shows, which happens when the job has ended.
-class PressOkAtTheEnd : public QObject {
- public:
-  explicit PressOkAtTheEnd(TProgressForm1& form) : form_(form) { form.ssSBOk->installEventFilter(this); }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show) QTimer::singleShot(0, &form_, [this] { Press(form_.ssSBOk); });
-    return false;
-  }
-
- private:
-  TProgressForm1& form_;
-};
+using testsupport::Press;
+using testsupport::PressOkAtTheEnd;
 
 class WindowTest : public WorkerTest {
  protected:

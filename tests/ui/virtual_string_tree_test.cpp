@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,13 +30,25 @@ std::vector<std::intptr_t> Tags(const std::vector<PVirtualNode>& nodes) {
   return out;
 }
 
+// Adds rows in the order given, each {parent's tag, tag}; parent 0 is the root. The rows by tag.
+std::map<std::intptr_t, PVirtualNode> Grow(TVirtualStringTree& t,
+                                           const std::vector<std::pair<std::intptr_t, std::intptr_t>>& rows) {
+  std::map<std::intptr_t, PVirtualNode> nodes;
+  for (auto [parent, tag] : rows) nodes[tag] = t.AddChild(parent ? nodes.at(parent) : nullptr, Tag(tag));
+  return nodes;
+}
+
+// `count` rows at the root, tagged 0, 1, ...
+std::vector<PVirtualNode> Rows(TVirtualStringTree& t, int count) {
+  std::vector<PVirtualNode> n;
+  for (int i = 0; i < count; ++i) n.push_back(t.AddChild(nullptr, Tag(i)));
+  return n;
+}
+
 TEST(VirtualStringTree, StructureLevelsAndWalk) {
   TVirtualStringTree t;
-  PVirtualNode a = t.AddChild(nullptr, Tag(1));
-  PVirtualNode h = t.AddChild(nullptr, Tag(2));
-  PVirtualNode t1 = t.AddChild(h, Tag(3));
-  PVirtualNode c1 = t.AddChild(t1, Tag(4));
-  t.AddChild(h, Tag(5));
+  auto n = Grow(t, {{0, 1}, {0, 2}, {2, 3}, {3, 4}, {2, 5}});
+  PVirtualNode a = n[1], h = n[2], t1 = n[3], c1 = n[4];
   EXPECT_EQ(Order(t), (std::vector<std::intptr_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(t.GetNodeLevel(a), 0);
   EXPECT_EQ(t.GetNodeLevel(c1), 2);
@@ -53,10 +67,8 @@ TEST(VirtualStringTree, DeleteFreesChildrenFirstAndForgetsFocusAndSelection) {
   TVirtualStringTree t;
   std::vector<std::intptr_t> freed;
   t.OnFreeNode = [&](TVirtualStringTree*, PVirtualNode n) { freed.push_back(TagOf(n)); };
-  PVirtualNode h = t.AddChild(nullptr, Tag(1));
-  PVirtualNode t1 = t.AddChild(h, Tag(2));
-  t.AddChild(t1, Tag(3));
-  PVirtualNode keep = t.AddChild(nullptr, Tag(4));
+  auto n = Grow(t, {{0, 1}, {1, 2}, {2, 3}, {0, 4}});
+  PVirtualNode h = n[1], t1 = n[2], keep = n[4];
   t.SetFocusedNode(t1);
   t.SetSelected(t1, true);
   t.SetSelected(keep, true);
@@ -73,8 +85,7 @@ TEST(VirtualStringTree, DeleteFreesChildrenFirstAndForgetsFocusAndSelection) {
 
 TEST(VirtualStringTree, SelectionKeepsSelectionOrderBesideTreeOrder) {
   TVirtualStringTree t;
-  std::vector<PVirtualNode> n;
-  for (int i = 0; i < 5; ++i) n.push_back(t.AddChild(nullptr, Tag(i)));
+  const std::vector<PVirtualNode> n = Rows(t, 5);
   t.SetSelected(n[3], true);
   t.SetSelected(n[0], true);
   t.SetSelected(n[4], true);
@@ -111,8 +122,7 @@ TEST(VirtualStringTree, ClickRulesAndRefusedFocus) {
   };
   for (const auto& c : cases) {
     TVirtualStringTree t;
-    std::vector<PVirtualNode> n;
-    for (int i = 0; i < 5; ++i) n.push_back(t.AddChild(nullptr, Tag(i)));
+    const std::vector<PVirtualNode> n = Rows(t, 5);
     // Row 0 plays a disc header: it never takes the focus.
     t.OnFocusChanging = [&](TVirtualStringTree*, PVirtualNode, PVirtualNode nn, int, int, bool& allowed) {
       allowed = nn != n[0];
@@ -180,11 +190,8 @@ TEST(VirtualStringTree, TriStateChecksPropagateAndDirectWritesDoNot) {
 
 TEST(VirtualStringTree, MoveBeforeAfterAcrossParentsAndRefusesCycles) {
   TVirtualStringTree t;
-  PVirtualNode a = t.AddChild(nullptr, Tag(1));
-  PVirtualNode b = t.AddChild(nullptr, Tag(2));
-  PVirtualNode c = t.AddChild(nullptr, Tag(3));
-  PVirtualNode b1 = t.AddChild(b, Tag(21));
-  PVirtualNode c1 = t.AddChild(c, Tag(31));
+  auto n = Grow(t, {{0, 1}, {0, 2}, {0, 3}, {2, 21}, {3, 31}});
+  PVirtualNode a = n[1], b = n[2], c = n[3], b1 = n[21], c1 = n[31];
   t.SetSelected(a, true);
   EXPECT_TRUE(t.MoveTo(a, c, ui::amInsertAfter));
   EXPECT_EQ(Order(t), (std::vector<std::intptr_t>{2, 21, 3, 31, 1}));

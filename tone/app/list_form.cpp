@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "courier/jobs/common_unit1.h"
+#include "courier/jobs/medialist/common_unit1.h"
 #include "platform/text.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "courier/jobs/mui_context.h"
+#include "courier/jobs/helpers/mui_context.h"
 #include "ui/application.h"
 
 // The published environment; null outside Run.

@@ -7,15 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
 #include <cstring>
 
-#include "courier/jobs/common_unit1.h"
-#include "courier/jobs/dvd_title_loader.h"
-#include "courier/jobs/helpfunction.h"
+#include "courier/jobs/disc/dvd_title_loader.h"
+#include "courier/jobs/helpers/click_label.h"
+#include "courier/jobs/helpers/form_parts.h"
+#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/medialist/common_unit1.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
 #include "skin/skin_process.h"
@@ -49,9 +50,6 @@ constexpr int kCutLeftWidth = 23;
 constexpr int kTrimMaskChars = 8;
 constexpr char kTrimMask[] = "!90:00:00;1;_";
 constexpr int kNameColumn = 3;
-// The preview's video area: small and hidden, since a ringtone needs no picture.
-constexpr int kVideoAreaWidth = 32;
-constexpr int kVideoAreaHeight = 24;
 // The background of the spectrum display.
 const QColor kSpectrumBackground(12, 20, 36);
 // The help page in the data folder (an HTML page stands for the compiled help file).
@@ -66,20 +64,6 @@ const MuiContext& Environment() {
 using ui::Q;
 
 QString WithDelimiter(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
-
-// A label that reports clicks, for the link-like labels of the window.
-class ClickLabel : public QLabel {
- public:
-  ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
-  std::function<void()> OnClick;
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
-      OnClick();
-    QLabel::mouseReleaseEvent(event);
-  }
-};
 
 }  // namespace
 
@@ -109,7 +93,6 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
   };
 
   medium = nullptr;
-  seekEnabled = true;
   playState = kStopped;
 
   ssSBCancel->hide();
@@ -145,17 +128,8 @@ QString TRingtoneForm1::SkinPath(const QString& name) const {
 
 TssSkinButton* TRingtoneForm1::MakeButton(const char* name, int left, int top, int width, int height,
                                           const QString& hint, ui::TAction* action) {
-  auto* button = new TssSkinButton(this);
-  button->setObjectName(name);
-  button->SetName(name);
-  button->SetDivNum(kSkinStripStates);
-  button->SetMaskColor(ui::clFuchsia);
-  button->SetMask(true);
-  button->setGeometry(left, top, width, height);
-  button->LoadSkin(SkinPath(QString("Forms/TRingtoneForm1.%1.bmp").arg(name)));
-  if (!hint.isEmpty()) button->setToolTip(hint);
-  if (action) button->OnClick = [action](QWidget*) { action->Execute(); };
-  return button;
+  return ::MakeSkinButton(this, SkinPath(QString("Forms/TRingtoneForm1.%1.bmp").arg(name)), name, left, top,
+                          width, height, hint, action, ActionLink::kClickOnly);
 }
 
 QLabel* TRingtoneForm1::MakeLabel(const char* name, const QString& text, int left, int top, bool link) {
@@ -268,10 +242,7 @@ void TRingtoneForm1::CreateControls() {
         marks.MoveCutLeft(x);
       else
         marks.MoveCutRight(x);
-      ApplyTrimTexts();
-      PlaceMarkButtons();
-      ShowMarkRange();
-      VstList->Tree().Repaint();
+      ShowMarks();
     };
   }
 
@@ -334,15 +305,15 @@ void TRingtoneForm1::CreateControls() {
   cbExport->move(96, 562);
   cbExport->setChecked(true);
   auto* exportLabel = static_cast<ClickLabel*>(MakeLabel("lblExport", "Import to iPhone", 124, 561, false));
-  exportLabel->OnClick = [this] { lblExportClick(); };
+  exportLabel->OnClick = [this](ClickLabel*) { lblExportClick(); };
   lblExport = exportLabel;
 
   auto* help = static_cast<ClickLabel*>(MakeLabel("lblHelp", "Help", 168, 609, true));
   auto* about = static_cast<ClickLabel*>(MakeLabel("lblAbout", "About", 227, 609, true));
   auto* home = static_cast<ClickLabel*>(MakeLabel("lblHome", "Homepage", 295, 609, true));
-  help->OnClick = [this] { FindAction("ActHelp")->Execute(); };
-  about->OnClick = [this] { FindAction("ActAbout")->Execute(); };
-  home->OnClick = [this] { FindAction("ActHome")->Execute(); };
+  help->OnClick = [this](ClickLabel*) { FindAction("ActHelp")->Execute(); };
+  about->OnClick = [this](ClickLabel*) { FindAction("ActAbout")->Execute(); };
+  home->OnClick = [this](ClickLabel*) { FindAction("ActHome")->Execute(); };
   lblHelp = help;
   lblAbout = about;
   lblHome = home;
@@ -602,6 +573,13 @@ void TRingtoneForm1::ApplyTrimTexts() {
   edtTrimEnd->SetText(Q(marks.EndText()));
 }
 
+void TRingtoneForm1::ShowMarks() {
+  ApplyTrimTexts();
+  PlaceMarkButtons();
+  ShowMarkRange();
+  VstList->Tree().Repaint();
+}
+
 void TRingtoneForm1::StoreMarksToItem() { marks.StoreMarksToItem(); }
 
 void TRingtoneForm1::ShowMarkTimes() {
@@ -621,18 +599,12 @@ void TRingtoneForm1::PlaceMarkButtons() {
 
 void TRingtoneForm1::ApplyTrimStartText() {
   marks.ApplyTrimStartText(edtTrimStart->Text().toStdU16String(), edtTrimEnd->Text().toStdU16String());
-  ApplyTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
-  VstList->Tree().Repaint();
+  ShowMarks();
 }
 
 void TRingtoneForm1::ApplyTrimEndText() {
   marks.ApplyTrimEndText(edtTrimStart->Text().toStdU16String(), edtTrimEnd->Text().toStdU16String());
-  ApplyTrimTexts();
-  PlaceMarkButtons();
-  ShowMarkRange();
-  VstList->Tree().Repaint();
+  ShowMarks();
 }
 
 // --- control groups -------------------------------------------------------------------------
@@ -694,40 +666,24 @@ void TRingtoneForm1::SpectrumDeleter::operator()(IAudioSpectrum* object) const {
   FreeAudioSpectrum(&place);
 }
 
-void TRingtoneForm1::ShowPlayPause() {
-  ssSBPlay->hide();
-  ssSBPlay->SetEnabled(false);
-  ssSBPlayPause->show();
-  ssSBPlayPause->SetEnabled(true);
+void TRingtoneForm1::ShowPauseOf(TssSkinButton* play, TssSkinButton* pause) {
+  play->hide();
+  play->SetEnabled(false);
+  pause->show();
+  pause->SetEnabled(true);
   ssSBConvert->SetEnabled(true);
   edtTrimStart->setEnabled(false);
   edtTrimEnd->setEnabled(false);
   ssSBMyStop->SetEnabled(true);
 }
 
-void TRingtoneForm1::ShowLimitPlayPause() {
-  ssSBLimitPlay->hide();
-  ssSBLimitPlay->SetEnabled(false);
-  ssSBLimitPlayPause->show();
-  ssSBLimitPlayPause->SetEnabled(true);
-  ssSBConvert->SetEnabled(true);
-  edtTrimStart->setEnabled(false);
-  edtTrimEnd->setEnabled(false);
-  ssSBMyStop->SetEnabled(true);
-}
+void TRingtoneForm1::ShowPlayPause() { ShowPauseOf(ssSBPlay, ssSBPlayPause); }
 
-bool TRingtoneForm1::OpenPreview(bool trimmed) {
-  PreviewRequest request;
-  request.item = currentItem;
-  request.aspectWidth = kVideoAreaWidth;
-  request.aspectHeight = kVideoAreaHeight;
-  request.area = {dummyPanel1->x(), dummyPanel1->y(), dummyPanel1->x() + kVideoAreaWidth,
-                  dummyPanel1->y() + kVideoAreaHeight};
-  request.videoParent = dummyPanel1;
-  request.trimmed = trimmed;
-  if (!preview.Open(request) || !preview.GetModule()) return false;
-  dummyPanel1->hide();
-  return true;
+void TRingtoneForm1::ShowLimitPlayPause() { ShowPauseOf(ssSBLimitPlay, ssSBLimitPlayPause); }
+
+bool TRingtoneForm1::StartPreview(bool trimmed) {
+  playStart = currentItem->taskView.input.rangeStart;
+  return playback.Start(currentItem, trimmed, dummyPanel1, SPPlay);
 }
 
 void TRingtoneForm1::ActPlayExecute() {
@@ -739,17 +695,12 @@ void TRingtoneForm1::ActPlayExecute() {
   }
   ShowPlayPause();
   if (playState == kStopped) {
-    playDuration = currentItem->SourceLength();
-    playStart = currentItem->taskView.input.rangeStart;
-    playEnd = currentItem->SourceLength();
-    if (!OpenPreview(false)) return;
+    if (!StartPreview(false)) return;
     playMode = 0;
     playState = kPlayingWhole;
-    SPPlay->Setprocess(0);
-    preview.GetModule()->Play();
   } else if (playState == kWholePaused) {
     playState = kPlayingWhole;
-    if (I_FfPreview* module = preview.GetModule()) module->Play();
+    playback.Resume();
   }
   if (playState == kPlayingWhole && !SpectrumTimer->Enabled()) SpectrumTimer->SetEnabled(true);
 }
@@ -765,57 +716,42 @@ void TRingtoneForm1::ActLimitPlayExecute() {
   }
   ShowLimitPlayPause();
   if (playState == kStopped) {
-    playDuration = currentItem->SourceLength();
-    playStart = currentItem->taskView.input.rangeStart;
-    playEnd = playStart + currentItem->TrimmedLength();
-    if (!OpenPreview(true)) return;
+    if (!StartPreview(true)) return;
     playMode = 1;
     playState = kPlayingTrimmed;
-    SPPlay->Setprocess(0);
-    preview.GetModule()->Play();
   } else if (playState == kTrimmedPaused) {
     playState = kPlayingTrimmed;
-    if (I_FfPreview* module = preview.GetModule()) module->Play();
+    playback.Resume();
   }
   if (playState == kPlayingTrimmed) SpectrumTimer->SetEnabled(true);
 }
 
-void TRingtoneForm1::ActPlayPauseExecute() {
-  I_FfPreview* module = preview.GetModule();
-  if (!module) {
+void TRingtoneForm1::PauseInto(std::int32_t pausedState, TssSkinButton* play, TssSkinButton* pause) {
+  if (!playback.Module()) {
     // The open failed and nothing plays: back to the stopped look.
     ShowStoppedControls();
     return;
   }
-  playState = kWholePaused;
-  module->Pause();
-  ssSBPlayPause->hide();
-  ssSBPlayPause->SetEnabled(false);
-  ssSBPlay->show();
-  ssSBPlay->SetEnabled(true);
+  playState = pausedState;
+  playback.Pause();
+  pause->hide();
+  pause->SetEnabled(false);
+  play->show();
+  play->SetEnabled(true);
   SpectrumTimer->SetEnabled(false);
 }
 
+void TRingtoneForm1::ActPlayPauseExecute() { PauseInto(kWholePaused, ssSBPlay, ssSBPlayPause); }
+
 void TRingtoneForm1::ActLimitPlayPauseExecute() {
-  I_FfPreview* module = preview.GetModule();
-  if (!module) {
-    ShowStoppedControls();
-    return;
-  }
-  playState = kTrimmedPaused;
-  module->Pause();
-  ssSBLimitPlayPause->hide();
-  ssSBLimitPlayPause->SetEnabled(false);
-  ssSBLimitPlay->show();
-  ssSBLimitPlay->SetEnabled(true);
-  SpectrumTimer->SetEnabled(false);
+  PauseInto(kTrimmedPaused, ssSBLimitPlay, ssSBLimitPlayPause);
 }
 
 void TRingtoneForm1::ActStopExecute() {
   if (playState == kStopped) return;
   playState = kStopped;
   // Close joins the module's threads: no sample reaches the spectrum after it.
-  preview.Close();
+  playback.Close();
   SpectrumTimer->SetEnabled(false);
   spectrumTried = false;
   spectrum.reset();
@@ -840,31 +776,19 @@ void TRingtoneForm1::ShowStoppedControls() {
 
 void TRingtoneForm1::ProgTimer1Timer() {
   if (playState != kPlayingWhole && playState != kPlayingTrimmed) return;
-  I_FfPreview* module = preview.GetModule();
-  if (!module) return;
-  double position = 0.0;
-  const std::int32_t r = module->GetPosition(&position);
-  seekEnabled = false;
-  if (r != 0 || position >= playEnd) {
-    ActStopExecute();
-  } else if (playDuration > 0) {
-    // The slider spans the whole file, also during trimmed play.
-    SPPlay->Setprocess(static_cast<int>(position * 100 / playDuration));
-  }
-  seekEnabled = true;
+  playback.ShowPosition(SPPlay, [this] { ActStopExecute(); });
 }
 
 void TRingtoneForm1::SPPlayProcessChange(int position) {
   if (spectrum) spectrum->ClearSamples();
-  I_FfPreview* module = preview.GetModule();
-  if (module && seekEnabled) module->Seek(static_cast<std::int32_t>(position * playDuration * 0.01));
+  playback.Seek(position);
 }
 
 bool TRingtoneForm1::StartSpectrum() {
   if (playState != kPlayingWhole && playState != kPlayingTrimmed) return false;
   std::int32_t channels = 0, sampleRate = 0, bits = 0;
   SpectrumFormat format{};
-  if (!preview.GetAudioFormat(channels, sampleRate, bits) ||
+  if (!playback.Preview().GetAudioFormat(channels, sampleRate, bits) ||
       !MakeSpectrumFormat(channels, sampleRate, bits, format))
     return false;
   spectrumTried = true;
@@ -881,7 +805,7 @@ bool TRingtoneForm1::StartSpectrum() {
   // The receiver runs on the preview's audio thread until the preview closes, which happens
   // before the spectrum is freed.
   IAudioSpectrum* target = spectrum.get();
-  preview.SetSampleReceiver(
+  playback.Preview().SetSampleReceiver(
       [target](const std::uint8_t* data, std::int32_t bytes) { target->PushSamples(data, bytes); });
   return true;
 }

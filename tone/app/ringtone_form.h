@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "courier/jobs/preview_wrapper.h"
-#include "courier/jobs/profile_setting.h"
+#include "courier/jobs/profiles/profile_setting.h"
+#include "courier/jobs/ringtone/preview_wrapper.h"
+#include "courier/jobs/ringtone/ringtone_playback.h"
+#include "courier/jobs/ringtone/trim_marks.h"
 #include "plug/i_ff_converter.h"
 #include "plug/plug_auto_ptr.h"
 #include "tone/app/iphone_listener_imp.h"
 #include "tone/app/output_info.h"
-#include "tone/app/trim_marks.h"
 #include "tone/medialist/virtual_string_tree_helper.h"
 #include "tone/spectrum/i_audio_spectrum.h"
 #include "ui/form.h"
@@ -139,8 +140,8 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   const ProfileSetting& RingtoneProfile() const { return ringtoneProfile; }
   std::int32_t PlayState() const { return playState; }
   std::int32_t PlayMode() const { return playMode; }
-  double PlayEnd() const { return playEnd; }
-  PreviewWrapper& Preview() { return preview; }
+  double PlayEnd() const { return playback.End(); }
+  PreviewWrapper& Preview() { return playback.Preview(); }
   bool HasSpectrum() const { return spectrum != nullptr; }
   bool SpectrumTried() const { return spectrumTried; }
   // The spectrum panel's picture: its background, or the bars last drawn over it.
@@ -174,15 +175,23 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void FormDestroy();
   void SetAllChecks(bool checked);
   void ApplyTrimTexts();
+  // The marks as they stand now: texts, buttons, the slider's range and the list's lengths.
+  void ShowMarks();
   void SetEditingControls(bool enabled);
   // Stopped look of the play controls: trim, play and convert usable, pause buttons hidden.
   void ShowStoppedControls();
-  bool OpenPreview(bool trimmed);
+  // Starts the current item (trimmed: its range); false when its preview cannot be opened.
+  bool StartPreview(bool trimmed);
+  // The shared halves of the two play-and-pause pairs: the pair's pause button shows in the
+  // place of its play button, or back.
+  void ShowPauseOf(TssSkinButton* play, TssSkinButton* pause);
+  void PauseInto(std::int32_t pausedState, TssSkinButton* play, TssSkinButton* pause);
   void ShowSpectrumBackground();
   // The results of the ended run, one per entry of `outputs`.
   std::vector<std::int32_t> ReadResults();
   // Hands the made ringtones to the listener for the current phone; false when that fails.
   bool ExportOutputs();
+  // The window's buttons answer their actions' clicks only: the handlers set their states.
   TssSkinButton* MakeButton(const char* name, int left, int top, int width, int height, const QString& hint,
                             ui::TAction* action);
   QLabel* MakeLabel(const char* name, const QString& text, int left, int top, bool link);
@@ -233,7 +242,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   // Own state.
   IIPhoneMedium* medium = nullptr;
   IPhoneListenerImp listener;
-  PreviewWrapper preview;
+  RingtonePlayback playback;  // the preview and its position and seek
   PlugPtr<I_FfConverter> converter;
   struct SpectrumDeleter {
     void operator()(IAudioSpectrum* object) const;
@@ -252,10 +261,7 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
     kTrimmedPaused = 4
   };
   std::int32_t playState = kStopped;
-  double playDuration = 0;
   double playStart = 0;
-  double playEnd = 0;
-  bool seekEnabled = true;
   std::int32_t currentOutputSeconds = 1;
   std::vector<OutputInfo> outputs;
   MuiItemInfo* currentItem = nullptr;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "courier/jobs/virtual_string_tree_helper.h"
+#include "courier/jobs/medialist/virtual_string_tree_helper.h"
 
 namespace tone {
 

@@ -1,0 +1,11 @@
+#include "courier/jobs/helpers/click_label.h"
+
+#include <QMouseEvent>
+
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+    OnClick(this);
+  QLabel::mouseReleaseEvent(event);
+}
