@@ -63,6 +63,16 @@ void Put(char (&field)[N], const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), N - 1));
 }
 
+// The iPod profiles: the "ipod" format with AAC ("libfaac") sound in stereo at 44100 Hz, "-async 1".
+void SetIpodFormat(TaskFormatHeader* format, int audioBitRate) {
+  Put(format->formatName, "ipod");
+  Put(format->audioCodecName, "libfaac");
+  format->sampleRate = 44100;
+  format->channels = 2;
+  format->audioBitRate = audioBitRate;
+  Put(format->extraParam, " -async 1 ");
+}
+
 struct Job {
   std::string name;
   std::string source;
@@ -144,13 +154,8 @@ int main(int argc, char** argv) {
     ring.source = mp3;
     ring.start = cutStart;
     ring.length = cutLength;
-    Put(ring.output.format.formatName, "ipod");
+    SetIpodFormat(&ring.output.format, 64000);
     ring.output.format.audioFormat = 1;
-    Put(ring.output.format.audioCodecName, "libfaac");
-    ring.output.format.sampleRate = 44100;
-    ring.output.format.channels = 2;
-    ring.output.format.audioBitRate = 64000;
-    Put(ring.output.format.extraParam, " -async 1 ");
     ring.reference = {"ffmpeg",
                       "-nostdin",
                       "-v",
@@ -181,17 +186,12 @@ int main(int argc, char** argv) {
     ipod.repeats = quick ? 1 : 5;
     ipod.source = video;
     ipod.length = videoSeconds;
-    Put(ipod.output.format.formatName, "ipod");
+    SetIpodFormat(&ipod.output.format, 128000);
     Put(ipod.output.format.videoCodecName, "libx264");
     ipod.output.format.width = 640;
     ipod.output.format.height = 480;
     ipod.output.format.frameRate = 25;
     ipod.output.format.videoBitRate = 1500;
-    Put(ipod.output.format.audioCodecName, "libfaac");
-    ipod.output.format.sampleRate = 44100;
-    ipod.output.format.channels = 2;
-    ipod.output.format.audioBitRate = 128000;
-    Put(ipod.output.format.extraParam, " -async 1 ");
     ipod.reference = {"ffmpeg", "-nostdin", "-v",    "error",   "-y", "-i", video,  "-c:v", "libx264",
                       "-b:v",   "1500k",    "-s",    "640x480", "-r", "25", "-c:a", "aac",  "-b:a",
                       "128k",   "-ar",      "44100", "-ac",     "2",  "-f", "ipod"};

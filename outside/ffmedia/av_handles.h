@@ -41,6 +41,15 @@ struct OutputContextFree {
   }
 };
 
+// The options of one FFmpeg call, which takes what it knows and leaves the rest in `dict`.
+struct DictionaryOwner {
+  DictionaryOwner() = default;
+  ~DictionaryOwner() { av_dict_free(&dict); }
+  DictionaryOwner(const DictionaryOwner&) = delete;
+  DictionaryOwner& operator=(const DictionaryOwner&) = delete;
+  AVDictionary* dict = nullptr;
+};
+
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;

@@ -37,6 +37,28 @@ void AppendRange(std::vector<SectorRange>* ranges, std::uint32_t first, std::uin
 // letters are taken whatever the type byte says: a named language tells two streams apart.
 constexpr const char* kUnspecifiedLanguage = "  ";
 
+// A disc's audio coding (the attribute's format number) as the records name it, with the id the
+// MPEG-PS demuxer gives its first stream: private stream 1 substreams, MPEG audio by start code.
+struct DiscAudioCoding {
+  unsigned format;
+  int codecId;
+  int firstStreamId;
+};
+constexpr DiscAudioCoding kAudioCodings[] = {
+    {0, 1, 0x80},   // AC3
+    {2, 2, 0x1C0},  // MPEG-1
+    {3, 3, 0x1C0},  // MPEG-2 extended
+    {4, 4, 0xA0},   // LPCM
+    {6, 5, 0x88},   // DTS
+};
+constexpr DiscAudioCoding kOtherAudioCoding = {0, 0, 0x80};  // any other format; its number is not read
+
+const DiscAudioCoding& AudioCoding(unsigned format) {
+  for (const DiscAudioCoding& coding : kAudioCodings)
+    if (coding.format == format) return coding;
+  return kOtherAudioCoding;
+}
+
 std::string LanguageCode(std::uint16_t code) {
   auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
   char text[3] = {static_cast<char>(lower(code >> 8)), static_cast<char>(lower(code & 0xFF)), 0};
@@ -147,33 +169,9 @@ bool DvdDisc::FillTitle(ifo_handle_t* vts, int number, DvdTitle* title) {
     const audio_attr_t& attr = mat.vts_audio_attr[i];
     DvdAudioStream stream{};
     stream.index = i;
-    // The ids the MPEG-PS demuxer gives: private stream 1 substreams, MPEG audio by start code.
-    switch (attr.audio_format) {
-      case 0:
-        stream.codecId = 1;
-        stream.streamId = 0x80 + physical;
-        break;
-      case 2:
-        stream.codecId = 2;
-        stream.streamId = 0x1C0 + physical;
-        break;
-      case 3:
-        stream.codecId = 3;
-        stream.streamId = 0x1C0 + physical;
-        break;
-      case 4:
-        stream.codecId = 4;
-        stream.streamId = 0xA0 + physical;
-        break;
-      case 6:
-        stream.codecId = 5;
-        stream.streamId = 0x88 + physical;
-        break;
-      default:
-        stream.codecId = 0;
-        stream.streamId = 0x80 + physical;
-        break;
-    }
+    const DiscAudioCoding& coding = AudioCoding(attr.audio_format);
+    stream.codecId = coding.codecId;
+    stream.streamId = coding.firstStreamId + physical;
     stream.channels = attr.channels + 1;
     stream.sampleRate = attr.sample_frequency == 1 ? 96000 : 48000;
     stream.language = LanguageCode(attr.lang_code);

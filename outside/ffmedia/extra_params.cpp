@@ -10,15 +10,10 @@ namespace ffmedia {
 namespace {
 
 enum class Target {
-  kIgnoredAsync,  // audio already starts at the range start and stays in step
-  kSampleRate,
-  kChannels,
-  kAudioBitRate,
-  kVideoBitRate,
+  kNumber,   // a whole number within its bounds
+  kBitRate,  // see ParseBitRate
   kSize,
   kFrameRate,
-  kThreads,
-  kVideoQuality,
   kVideoOption,
   kAudioOption,
 };
@@ -26,43 +21,55 @@ enum class Target {
 struct Allowed {
   const char* flag;
   Target target;
-  const char* option;  // encoder option name for kVideoOption and kAudioOption
+  std::optional<int> ExtraParams::*field;  // kNumber and kBitRate; null: checked, then ignored
+  int low, high;                           // kNumber
+  const char* option;                      // encoder option name for kVideoOption and kAudioOption
 };
 
+constexpr Allowed Number(const char* flag, std::optional<int> ExtraParams::*field, int low, int high) {
+  return {flag, Target::kNumber, field, low, high, nullptr};
+}
+constexpr Allowed BitRate(const char* flag, std::optional<int> ExtraParams::*field) {
+  return {flag, Target::kBitRate, field, 0, 0, nullptr};
+}
+constexpr Allowed Other(const char* flag, Target target, const char* option = nullptr) {
+  return {flag, target, nullptr, 0, 0, option};
+}
+
 constexpr Allowed kAllowed[] = {
-    {"-async", Target::kIgnoredAsync, nullptr},
-    {"-ar", Target::kSampleRate, nullptr},
-    {"-ac", Target::kChannels, nullptr},
-    {"-ab", Target::kAudioBitRate, nullptr},
-    {"-b:a", Target::kAudioBitRate, nullptr},
-    {"-b", Target::kVideoBitRate, nullptr},
-    {"-b:v", Target::kVideoBitRate, nullptr},
-    {"-vb", Target::kVideoBitRate, nullptr},
-    {"-s", Target::kSize, nullptr},
-    {"-r", Target::kFrameRate, nullptr},
-    {"-threads", Target::kThreads, nullptr},
-    {"-qscale", Target::kVideoQuality, nullptr},
-    {"-q:v", Target::kVideoQuality, nullptr},
-    {"-g", Target::kVideoOption, "g"},
-    {"-bf", Target::kVideoOption, "bf"},
-    {"-qmin", Target::kVideoOption, "qmin"},
-    {"-qmax", Target::kVideoOption, "qmax"},
-    {"-refs", Target::kVideoOption, "refs"},
-    {"-trellis", Target::kVideoOption, "trellis"},
-    {"-mbd", Target::kVideoOption, "mbd"},
-    {"-level", Target::kVideoOption, "level"},
-    {"-maxrate", Target::kVideoOption, "maxrate"},
-    {"-minrate", Target::kVideoOption, "minrate"},
-    {"-bufsize", Target::kVideoOption, "bufsize"},
-    {"-coder", Target::kVideoOption, "coder"},
-    {"-crf", Target::kVideoOption, "crf"},
-    {"-preset", Target::kVideoOption, "preset"},
-    {"-tune", Target::kVideoOption, "tune"},
-    {"-profile:v", Target::kVideoOption, "profile"},
-    {"-vprofile", Target::kVideoOption, "profile"},
-    {"-profile:a", Target::kAudioOption, "profile"},
-    {"-aprofile", Target::kAudioOption, "profile"},
-    {"-cutoff", Target::kAudioOption, "cutoff"},
+    Number("-async", nullptr, 0, 1000000),  // audio already starts at the range start and stays in step
+    Number("-ar", &ExtraParams::sampleRate, 8000, 192000),
+    Number("-ac", &ExtraParams::channels, 1, 8),
+    BitRate("-ab", &ExtraParams::audioBitRate),
+    BitRate("-b:a", &ExtraParams::audioBitRate),
+    BitRate("-b", &ExtraParams::videoBitRate),
+    BitRate("-b:v", &ExtraParams::videoBitRate),
+    BitRate("-vb", &ExtraParams::videoBitRate),
+    Other("-s", Target::kSize),
+    Other("-r", Target::kFrameRate),
+    Number("-threads", &ExtraParams::threads, 0, 64),
+    Number("-qscale", &ExtraParams::videoQuality, 1, 31),
+    Number("-q:v", &ExtraParams::videoQuality, 1, 31),
+    Other("-g", Target::kVideoOption, "g"),
+    Other("-bf", Target::kVideoOption, "bf"),
+    Other("-qmin", Target::kVideoOption, "qmin"),
+    Other("-qmax", Target::kVideoOption, "qmax"),
+    Other("-refs", Target::kVideoOption, "refs"),
+    Other("-trellis", Target::kVideoOption, "trellis"),
+    Other("-mbd", Target::kVideoOption, "mbd"),
+    Other("-level", Target::kVideoOption, "level"),
+    Other("-maxrate", Target::kVideoOption, "maxrate"),
+    Other("-minrate", Target::kVideoOption, "minrate"),
+    Other("-bufsize", Target::kVideoOption, "bufsize"),
+    Other("-coder", Target::kVideoOption, "coder"),
+    Other("-crf", Target::kVideoOption, "crf"),
+    Other("-preset", Target::kVideoOption, "preset"),
+    Other("-tune", Target::kVideoOption, "tune"),
+    Other("-profile:v", Target::kVideoOption, "profile"),
+    Other("-vprofile", Target::kVideoOption, "profile"),
+    Other("-profile:a", Target::kAudioOption, "profile"),
+    Other("-aprofile", Target::kAudioOption, "profile"),
+    Other("-cutoff", Target::kAudioOption, "cutoff"),
 };
 
 const Allowed* Find(const std::string& flag) {
@@ -138,25 +145,16 @@ ExtraParams ParseExtraParams(const std::string& text) {
     const std::string& value = tokens[++i];
     bool ok = true;
     switch (allowed->target) {
-      case Target::kIgnoredAsync:
-        ok = ParseInt(value, 0, 1000000).has_value();
+      case Target::kNumber:
+      case Target::kBitRate: {
+        // A bad value also clears what an earlier use of the flag set.
+        std::optional<int> number = allowed->target == Target::kNumber
+                                        ? ParseInt(value, allowed->low, allowed->high)
+                                        : ParseBitRate(value);
+        if (allowed->field) params.*(allowed->field) = number;
+        ok = number.has_value();
         break;
-      case Target::kSampleRate:
-        params.sampleRate = ParseInt(value, 8000, 192000);
-        ok = params.sampleRate.has_value();
-        break;
-      case Target::kChannels:
-        params.channels = ParseInt(value, 1, 8);
-        ok = params.channels.has_value();
-        break;
-      case Target::kAudioBitRate:
-        params.audioBitRate = ParseBitRate(value);
-        ok = params.audioBitRate.has_value();
-        break;
-      case Target::kVideoBitRate:
-        params.videoBitRate = ParseBitRate(value);
-        ok = params.videoBitRate.has_value();
-        break;
+      }
       case Target::kSize: {
         std::size_t x = value.find('x');
         auto w = x == std::string::npos ? std::nullopt : ParseInt(value.substr(0, x), 16, 8192);
@@ -171,14 +169,6 @@ ExtraParams ParseExtraParams(const std::string& text) {
       case Target::kFrameRate:
         params.frameRate = ParseRate(value);
         ok = params.frameRate.has_value();
-        break;
-      case Target::kThreads:
-        params.threads = ParseInt(value, 0, 64);
-        ok = params.threads.has_value();
-        break;
-      case Target::kVideoQuality:
-        params.videoQuality = ParseInt(value, 1, 31);
-        ok = params.videoQuality.has_value();
         break;
       case Target::kVideoOption:
         params.videoOptions.emplace_back(allowed->option, value);

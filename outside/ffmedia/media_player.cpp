@@ -21,10 +21,7 @@ constexpr int kDeviceSamples = 1024;
 
 }  // namespace
 
-MediaPlayer::~MediaPlayer() {
-  Close();
-  av_channel_layout_uninit(&resamplerLayout_);
-}
+MediaPlayer::~MediaPlayer() { Close(); }
 
 void MediaPlayer::Log(const std::string& line) {
   if (events_) events_->OnLog((line + "\n").c_str());
@@ -113,6 +110,10 @@ bool MediaPlayer::Init(const PreviewOpenRecord& record, std::string* log) {
     rate_ = have.freq;
     channels_ = have.channels;
     capacity_ = static_cast<std::size_t>(rate_ * kSoundAhead) * static_cast<std::size_t>(channels_) * 2;
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels_);
+    resampler_.SetOutput(layout, AV_SAMPLE_FMT_S16, rate_);
+    av_channel_layout_uninit(&layout);
   }
   Restart(rangeStart_);
   if (audio_ && events_) events_->OnAudioFormat(rate_, channels_, 16);
@@ -183,56 +184,23 @@ void MediaPlayer::TakeAudio(AVFrame* frame) {
     keep = std::min<int>(keep, static_cast<int>(std::llround((rangeEnd_ - std::max(t0, trimStart_)) * rate)));
   if (keep <= 0) return;
 
-  AVChannelLayout layout{};
-  if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels > 0)
-    av_channel_layout_copy(&layout, &frame->ch_layout);
-  else
-    av_channel_layout_default(&layout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 2);
-  if (!resampler_ || resamplerRate_ != rate || resamplerFormat_ != frame->format ||
-      av_channel_layout_compare(&resamplerLayout_, &layout) != 0) {
-    AVChannelLayout outLayout{};
-    av_channel_layout_default(&outLayout, channels_);
-    SwrContext* swr = nullptr;
-    int result = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate_, &layout,
-                                     static_cast<AVSampleFormat>(frame->format), rate, 0, nullptr);
-    av_channel_layout_uninit(&outLayout);
-    if (result < 0 || swr_init(swr) < 0) {
-      swr_free(&swr);
-      av_channel_layout_uninit(&layout);
-      Log("Error: cannot set up the resampler");
-      std::lock_guard<std::mutex> lock(mutex_);
-      failed_ = true;
-      return;
-    }
-    resampler_.reset(swr);
-    av_channel_layout_uninit(&resamplerLayout_);
-    av_channel_layout_copy(&resamplerLayout_, &layout);
-    resamplerRate_ = rate;
-    resamplerFormat_ = frame->format;
+  if (!resampler_.Follow(frame, rate)) {
+    Log("Error: cannot set up the resampler");
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+    return;
   }
-  int channels = layout.nb_channels;
-  av_channel_layout_uninit(&layout);
-  auto format = static_cast<AVSampleFormat>(frame->format);
-  int bytes = av_get_bytes_per_sample(format);
-  const std::uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
-  if (av_sample_fmt_is_planar(format)) {
-    if (channels > AV_NUM_DATA_POINTERS) return;
-    for (int c = 0; c < channels; ++c) planes[c] = frame->extended_data[c] + skip * bytes;
-  } else {
-    planes[0] = frame->extended_data[0] + skip * bytes * channels;
-  }
-  int capacity = swr_get_out_samples(resampler_.get(), keep);
-  if (capacity <= 0) return;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(capacity) * channels_ * 2);
-  std::uint8_t* outPlanes[1] = {out.data()};
-  int got = swr_convert(resampler_.get(), outPlanes, capacity, planes, keep);
+  AudioResampler::InputPlanes planes;
+  if (!resampler_.Slice(frame, skip, &planes)) return;
+  int got = resampler_.Convert(planes.data(), keep);
   if (got <= 0) return;
+  const std::uint8_t* out = resampler_.output()[0];
   std::lock_guard<std::mutex> lock(mutex_);
   if (!baseSet_) {
     base_ = std::max(t0, trimStart_);
     baseSet_ = true;
   }
-  sound_.insert(sound_.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(got) * channels_ * 2);
+  sound_.insert(sound_.end(), out, out + static_cast<std::ptrdiff_t>(got) * channels_ * 2);
 }
 
 void MediaPlayer::TakeVideo(AVFrame* frame) {

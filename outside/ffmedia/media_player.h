@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/ffmedia/audio_resampler.h"
 #include "outside/ffmedia/av_handles.h"
 #include "outside/ffmedia/media_source.h"
 #include "plug/i_ff_preview.h"
@@ -73,10 +74,7 @@ class MediaPlayer {
   AVStream* video_ = nullptr;
   CodecContextPtr audioDecoder_;
   CodecContextPtr videoDecoder_;
-  SwrPtr resampler_;
-  int resamplerRate_ = 0;
-  int resamplerFormat_ = -1;
-  AVChannelLayout resamplerLayout_{};
+  AudioResampler resampler_;  // into the device's format
   std::vector<FrameTarget> targets_;
   double rangeStart_ = 0;
   double rangeEnd_ = 0;

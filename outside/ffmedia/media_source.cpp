@@ -10,12 +10,6 @@ namespace {
 constexpr int kDiscBufferSize = 64 * 1024;
 constexpr const char* kProtocolAllowList = "file";
 
-AVDictionary* SourceOptions() {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", kProtocolAllowList, 0);
-  return options;
-}
-
 }  // namespace
 
 MediaSource::~MediaSource() {
@@ -87,9 +81,9 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& address, const
     // The explicit protocol keeps a name with ":" from being read as another protocol.
     url = "file:" + address;
   }
-  AVDictionary* options = SourceOptions();
-  int result = avformat_open_input(&format, url.c_str(), input, &options);
-  av_dict_free(&options);
+  DictionaryOwner options;
+  av_dict_set(&options.dict, "protocol_whitelist", kProtocolAllowList, 0);
+  int result = avformat_open_input(&format, url.c_str(), input, &options.dict);
   if (result < 0) {
     *error = "cannot open " + address + ": " + AvError(result);
     return nullptr;

@@ -40,11 +40,10 @@ bool SubtitleOverlay::Open(const AVStream* stream, double startTime,
     return false;
   }
   decoder->pkt_timebase = stream->time_base;
-  AVDictionary* options = nullptr;
+  DictionaryOwner options;
   if (stream->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE && palette.size() == 16)
-    av_dict_set(&options, "palette", DiscPaletteOption(palette).c_str(), 0);
-  int result = avcodec_open2(decoder.get(), codec, &options);
-  av_dict_free(&options);
+    av_dict_set(&options.dict, "palette", DiscPaletteOption(palette).c_str(), 0);
+  int result = avcodec_open2(decoder.get(), codec, &options.dict);
   if (result < 0) {
     *error = "cannot open the subtitle decoder: " + AvError(result);
     return false;

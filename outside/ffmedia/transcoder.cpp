@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "outside/ffmedia/audio_resampler.h"
 #include "outside/ffmedia/av_handles.h"
 #include "outside/ffmedia/extra_params.h"
 #include "outside/ffmedia/fixed_text.h"
@@ -192,11 +193,6 @@ int NearestSampleRate(const AVCodec* codec, int rate) {
   return best;
 }
 
-struct AVDictionaryOwner {
-  AVDictionary* dict = nullptr;
-  ~AVDictionaryOwner() { av_dict_free(&dict); }
-};
-
 class Transcoder {
  public:
   Transcoder(const TaskRequest& request, TaskControl& control) : request_(request), control_(control) {}
@@ -231,6 +227,9 @@ class Transcoder {
   }
   bool OpenInput(std::size_t index, Input* input);
   bool SetUpOutput(const Input& first);
+  // Opens `encoder` with `options`, logging those it refuses, and adds its output stream.
+  bool OpenEncoder(AVCodecContext* encoder, const AVCodec* codec, DictionaryOwner* options, const char* kind,
+                   AVStream** stream);
   bool SetUpVideoEncoder(const Input& first);
   bool SetUpAudioEncoder(const Input& first);
   bool ProcessInput(Input* input);
@@ -238,6 +237,8 @@ class Transcoder {
   bool HandleVideo(Input* input, AVFrame* frame);
   bool HandleAudio(Input* input, AVFrame* frame);
   bool ConvertAudio(Input* input, const std::uint8_t** data, int samples);
+  // Buffers in `frame` for `samples` of the audio encoder's format; false when out of memory.
+  bool AllocateAudio(AVFrame* frame, int samples);
   bool EncodeAudioFromFifo(bool final);
   bool PushAudio(FramePtr chunk);
   // Sound that starts after the range start is preceded by silence, so that it stays in step
@@ -262,14 +263,9 @@ class Transcoder {
   SwsPtr scaler_;
   SwsPtr previewScaler_;
   FramePtr scaled_;
-  SwrPtr resampler_;
-  AVChannelLayout resamplerLayout_{};
-  int resamplerRate_ = 0;
-  int resamplerFormat_ = -1;
+  AudioResampler resampler_;  // into the audio encoder's format
   AudioFifoPtr fifo_;
   FramePtr audioFrame_;
-  std::vector<std::uint8_t*> convertPlanes_;
-  int convertCapacity_ = 0;
   std::int64_t audioPts_ = 0;
   // The sound is encoded on a thread of its own, so that the picture encoder is fed while the
   // sound encoder works; converted samples pass to it through a bounded queue.
@@ -288,11 +284,7 @@ class Transcoder {
   AVPixelFormat sourcePixelFormat_ = AV_PIX_FMT_NONE;
 };
 
-Transcoder::~Transcoder() {
-  FinishAudio(false);
-  av_channel_layout_uninit(&resamplerLayout_);
-  if (!convertPlanes_.empty()) av_freep(&convertPlanes_[0]);
-}
+Transcoder::~Transcoder() { FinishAudio(false); }
 
 bool Transcoder::OpenInput(std::size_t index, Input* input) {
   const CIInput& record = request_.inputs[index];
@@ -338,6 +330,20 @@ bool Transcoder::OpenInput(std::size_t index, Input* input) {
   return true;
 }
 
+bool Transcoder::OpenEncoder(AVCodecContext* encoder, const AVCodec* codec, DictionaryOwner* options,
+                             const char* kind, AVStream** stream) {
+  int result = avcodec_open2(encoder, codec, &options->dict);
+  if (result < 0)
+    return Fail(std::string("cannot open the ") + kind + " encoder " + codec->name + ": " + AvError(result));
+  for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(options->dict, "", e, AV_DICT_IGNORE_SUFFIX));)
+    Log(std::string("Refused converter parameter: ") + e->key + " " + e->value);
+  *stream = avformat_new_stream(output_.get(), nullptr);
+  if (!*stream || avcodec_parameters_from_context((*stream)->codecpar, encoder) < 0)
+    return Fail(std::string("cannot add the ") + kind + " stream");
+  (*stream)->time_base = encoder->time_base;
+  return true;
+}
+
 bool Transcoder::SetUpVideoEncoder(const Input& first) {
   const AVCodec* codec = FindEncoder(settings_.videoCodec, AVMEDIA_TYPE_VIDEO, output_->oformat->video_codec);
   if (!codec) return Fail("no video encoder \"" + settings_.videoCodec + "\"");
@@ -374,7 +380,7 @@ bool Transcoder::SetUpVideoEncoder(const Input& first) {
   encoder->thread_count = settings_.extra.threads.value_or(0);
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-  AVDictionaryOwner options;
+  DictionaryOwner options;
   for (const auto& [name, value] : settings_.extra.videoOptions)
     av_dict_set(&options.dict, name.c_str(), value.c_str(), 0);
   if (codec->id == AV_CODEC_ID_H264) {
@@ -382,16 +388,7 @@ bool Transcoder::SetUpVideoEncoder(const Input& first) {
     av_dict_set(&options.dict, "profile", kDeviceH264Profile, AV_DICT_DONT_OVERWRITE);
     av_dict_set(&options.dict, "level", kDeviceH264Level, AV_DICT_DONT_OVERWRITE);
   }
-  int result = avcodec_open2(encoder.get(), codec, &options.dict);
-  if (result < 0)
-    return Fail(std::string("cannot open the video encoder ") + codec->name + ": " + AvError(result));
-  for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(options.dict, "", e, AV_DICT_IGNORE_SUFFIX));)
-    Log(std::string("Refused converter parameter: ") + e->key + " " + e->value);
-
-  videoOut_ = avformat_new_stream(output_.get(), nullptr);
-  if (!videoOut_ || avcodec_parameters_from_context(videoOut_->codecpar, encoder.get()) < 0)
-    return Fail("cannot add the video stream");
-  videoOut_->time_base = encoder->time_base;
+  if (!OpenEncoder(encoder.get(), codec, &options, "video", &videoOut_)) return false;
   videoOut_->avg_frame_rate = rate;
   videoOut_->sample_aspect_ratio = encoder->sample_aspect_ratio;
   videoEncoder_ = std::move(encoder);
@@ -424,19 +421,11 @@ bool Transcoder::SetUpAudioEncoder(const Input& first) {
   encoder->thread_count = settings_.extra.threads.value_or(0);
   if (output_->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-  AVDictionaryOwner options;
+  DictionaryOwner options;
   for (const auto& [name, value] : settings_.extra.audioOptions)
     av_dict_set(&options.dict, name.c_str(), value.c_str(), 0);
-  int result = avcodec_open2(encoder.get(), codec, &options.dict);
-  if (result < 0)
-    return Fail(std::string("cannot open the audio encoder ") + codec->name + ": " + AvError(result));
-  for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(options.dict, "", e, AV_DICT_IGNORE_SUFFIX));)
-    Log(std::string("Refused converter parameter: ") + e->key + " " + e->value);
-
-  audioOut_ = avformat_new_stream(output_.get(), nullptr);
-  if (!audioOut_ || avcodec_parameters_from_context(audioOut_->codecpar, encoder.get()) < 0)
-    return Fail("cannot add the audio stream");
-  audioOut_->time_base = encoder->time_base;
+  if (!OpenEncoder(encoder.get(), codec, &options, "audio", &audioOut_)) return false;
+  resampler_.SetOutput(encoder->ch_layout, encoder->sample_fmt, encoder->sample_rate);
   fifo_.reset(av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, 4096));
   audioFrame_ = MakeFrame();
   if (!fifo_ || !audioFrame_) return Fail("out of memory");
@@ -456,7 +445,7 @@ bool Transcoder::SetUpOutput(const Input& first) {
     return false;
   if (!videoEncoder_ && !audioEncoder_) return Fail("the output format takes none of the source's streams");
   if (!(output_->oformat->flags & AVFMT_NOFILE)) {
-    AVDictionaryOwner options;
+    DictionaryOwner options;
     av_dict_set(&options.dict, "protocol_whitelist", kOutputProtocolAllowList, 0);
     AVIOInterruptCB interrupt{
         [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }, &control_.stop};
@@ -594,6 +583,15 @@ bool Transcoder::HandleVideo(Input* input, AVFrame* frame) {
   return Encode(videoEncoder_.get(), videoOut_, out);
 }
 
+bool Transcoder::AllocateAudio(AVFrame* frame, int samples) {
+  const AVCodecContext* encoder = audioEncoder_.get();
+  frame->format = encoder->sample_fmt;
+  frame->sample_rate = encoder->sample_rate;
+  av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+  frame->nb_samples = samples;
+  return av_frame_get_buffer(frame, 0) >= 0;
+}
+
 bool Transcoder::EncodeAudioFromFifo(bool final) {
   AVCodecContext* encoder = audioEncoder_.get();
   int frameSize = encoder->frame_size > 0 ? encoder->frame_size : 1024;
@@ -604,11 +602,7 @@ bool Transcoder::EncodeAudioFromFifo(bool final) {
     int take = std::min(available, frameSize);
     int samples = (take < frameSize && !variable && !smallLast) ? frameSize : take;
     av_frame_unref(audioFrame_.get());
-    audioFrame_->format = encoder->sample_fmt;
-    audioFrame_->sample_rate = encoder->sample_rate;
-    av_channel_layout_copy(&audioFrame_->ch_layout, &encoder->ch_layout);
-    audioFrame_->nb_samples = samples;
-    if (av_frame_get_buffer(audioFrame_.get(), 0) < 0) return Fail("out of memory");
+    if (!AllocateAudio(audioFrame_.get(), samples)) return Fail("out of memory");
     if (samples > take)
       av_samples_set_silence(audioFrame_->data, take, samples - take, encoder->ch_layout.nb_channels,
                              encoder->sample_fmt);
@@ -622,21 +616,10 @@ bool Transcoder::EncodeAudioFromFifo(bool final) {
 
 bool Transcoder::ConvertAudio(Input* input, const std::uint8_t** data, int samples) {
   AVCodecContext* encoder = audioEncoder_.get();
-  int capacity = swr_get_out_samples(resampler_.get(), samples);
-  if (capacity <= 0) return true;
-  if (capacity > convertCapacity_) {
-    if (!convertPlanes_.empty()) av_freep(&convertPlanes_[0]);
-    convertPlanes_.assign(static_cast<std::size_t>(encoder->ch_layout.nb_channels), nullptr);
-    if (av_samples_alloc(convertPlanes_.data(), nullptr, encoder->ch_layout.nb_channels, capacity,
-                         encoder->sample_fmt, 0) < 0) {
-      convertPlanes_.clear();
-      convertCapacity_ = 0;
-      return Fail("out of memory");
-    }
-    convertCapacity_ = capacity;
-  }
-  int got = swr_convert(resampler_.get(), convertPlanes_.data(), capacity, data, samples);
+  int got = resampler_.Convert(data, samples);
+  if (got == AVERROR(ENOMEM)) return Fail("out of memory");
   if (got < 0) return Fail("cannot resample the sound: " + AvError(got));
+  if (got == 0) return true;
   std::int64_t limit =
       input->end < kForever
           ? std::llround((input->end - input->start) * encoder->sample_rate) - input->audioSamplesIn
@@ -645,13 +628,8 @@ bool Transcoder::ConvertAudio(Input* input, const std::uint8_t** data, int sampl
   if (accept < got || limit <= 0) input->audioDone = input->end < kForever && accept >= limit;
   if (accept <= 0) return true;
   FramePtr chunk = MakeFrame();
-  if (!chunk) return Fail("out of memory");
-  chunk->format = encoder->sample_fmt;
-  chunk->sample_rate = encoder->sample_rate;
-  av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
-  chunk->nb_samples = accept;
-  if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("out of memory");
-  av_samples_copy(chunk->extended_data, convertPlanes_.data(), 0, 0, accept, encoder->ch_layout.nb_channels,
+  if (!chunk || !AllocateAudio(chunk.get(), accept)) return Fail("out of memory");
+  av_samples_copy(chunk->extended_data, resampler_.output(), 0, 0, accept, encoder->ch_layout.nb_channels,
                   encoder->sample_fmt);
   input->audioSamplesIn += accept;
   covered_ = std::max(covered_, double(input->audioSamplesIn) / encoder->sample_rate);
@@ -665,12 +643,7 @@ bool Transcoder::PadSilence(Input* input, double seconds) {
     wanted = std::min<std::int64_t>(wanted, std::llround((input->end - input->start) * encoder->sample_rate));
   if (wanted <= 0) return true;
   FramePtr chunk = MakeFrame();
-  if (!chunk) return Fail("out of memory");
-  chunk->format = encoder->sample_fmt;
-  chunk->sample_rate = encoder->sample_rate;
-  av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
-  chunk->nb_samples = static_cast<int>(wanted);
-  if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("out of memory");
+  if (!chunk || !AllocateAudio(chunk.get(), static_cast<int>(wanted))) return Fail("out of memory");
   av_samples_set_silence(chunk->extended_data, 0, chunk->nb_samples, encoder->ch_layout.nb_channels,
                          encoder->sample_fmt);
   input->audioSamplesIn += wanted;
@@ -756,42 +729,10 @@ bool Transcoder::HandleAudio(Input* input, AVFrame* frame) {
   int skip = t0 < input->start ? static_cast<int>(std::llround((input->start - t0) * rate)) : 0;
   skip = std::clamp(skip, 0, frame->nb_samples);
 
-  AVChannelLayout layout{};
-  if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels > 0)
-    av_channel_layout_copy(&layout, &frame->ch_layout);
-  else
-    av_channel_layout_default(&layout, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 2);
-  if (!resampler_ || resamplerRate_ != rate || resamplerFormat_ != frame->format ||
-      av_channel_layout_compare(&resamplerLayout_, &layout) != 0) {
-    SwrContext* swr = nullptr;
-    int result = swr_alloc_set_opts2(&swr, &audioEncoder_->ch_layout, audioEncoder_->sample_fmt,
-                                     audioEncoder_->sample_rate, &layout,
-                                     static_cast<AVSampleFormat>(frame->format), rate, 0, nullptr);
-    if (result < 0 || swr_init(swr) < 0) {
-      swr_free(&swr);
-      av_channel_layout_uninit(&layout);
-      return Fail("cannot set up the resampler");
-    }
-    resampler_.reset(swr);
-    av_channel_layout_uninit(&resamplerLayout_);
-    av_channel_layout_copy(&resamplerLayout_, &layout);
-    resamplerRate_ = rate;
-    resamplerFormat_ = frame->format;
-  }
-  int channels = layout.nb_channels;
-  av_channel_layout_uninit(&layout);
-
-  auto format = static_cast<AVSampleFormat>(frame->format);
-  int bytes = av_get_bytes_per_sample(format);
-  const std::uint8_t* planes[AV_NUM_DATA_POINTERS] = {};
-  if (av_sample_fmt_is_planar(format)) {
-    for (int c = 0; c < channels && c < AV_NUM_DATA_POINTERS; ++c)
-      planes[c] = frame->extended_data[c] + skip * bytes;
-    if (channels > AV_NUM_DATA_POINTERS) return Fail("too many channels");
-  } else {
-    planes[0] = frame->extended_data[0] + skip * bytes * channels;
-  }
-  return ConvertAudio(input, planes, frame->nb_samples - skip);
+  if (!resampler_.Follow(frame, rate)) return Fail("cannot set up the resampler");
+  AudioResampler::InputPlanes planes;
+  if (!resampler_.Slice(frame, skip, &planes)) return Fail("too many channels");
+  return ConvertAudio(input, planes.data(), frame->nb_samples - skip);
 }
 
 bool Transcoder::Decode(Input* input, AVCodecContext* decoder, const AVPacket* packet, bool video) {
@@ -843,7 +784,7 @@ bool Transcoder::ProcessInput(Input* input) {
   if (input->audio && !input->audioDone) {
     if (!Decode(input, input->audioDecoder.get(), nullptr, false)) return false;
     // What the resampler still holds belongs to the range unless the range is full.
-    if (resampler_ && !input->audioDone && !ConvertAudio(input, nullptr, 0)) return false;
+    if (resampler_.ready() && !input->audioDone && !ConvertAudio(input, nullptr, 0)) return false;
   }
   if (control_.stop) return false;
   double videoSeconds = videoEncoder_ ? (lastVideoPts_ + 1) * av_q2d(videoEncoder_->time_base) - offset_ : 0;

@@ -9,8 +9,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -158,22 +160,37 @@ RunResult PollToEnd(I_FfConverter* converter, int taskCount, double timeout = 60
   return run;
 }
 
-// Runs one task through a new "FfConverter" to its end; the events record what it said.
-RunResult ConvertOne(CIInput& input, TaskOutput& output, ConvertEvents& events) {
+// The preview area a converter is set up with: none while zero.
+struct PreviewArea {
+  int width = 0, height = 0;
+};
+
+// Runs a new "FfConverter" over the tasks that `add` adds, to its end; the events record what
+// it said.
+RunResult RunConverter(const std::function<void(I_FfConverter*)>& add, int taskCount, ConvertEvents& events,
+                       PreviewArea preview = {}) {
   PlugPtr<I_FfConverter> converter;
   if (!converter.Create("FfConverter")) {
     ADD_FAILURE() << "no FfConverter";
     return {};
   }
   ConverterSetup setup{};
+  setup.preview = preview.width > 0 ? 1 : 0;
+  setup.previewWidth = preview.width;
+  setup.previewHeight = preview.height;
   setup.events = &events;
   converter->SetUp(&setup);
-  converter->AddTask(&output, &input);
+  add(converter.get());
   if (!converter->Start()) {
     ADD_FAILURE() << "Start refused the task";
     return {};
   }
-  return PollToEnd(converter.get(), 1);
+  return PollToEnd(converter.get(), taskCount);
+}
+
+RunResult ConvertOne(CIInput& input, TaskOutput& output, ConvertEvents& events, PreviewArea preview = {}) {
+  return RunConverter([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, events,
+                      preview);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -255,12 +272,7 @@ TEST(FfPreviewProbe, DescribesEachKindOfSource) {
 TEST(FfPreviewProbe, RefusesNestedOpensOfOtherProtocols) {
   platform::TempFolder temp("ffmedia-list");
   std::string list = temp.path() + "list.ffconcat";
-  {
-    std::FILE* f = std::fopen(list.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("ffconcat version 1.0\nfile 'http://127.0.0.1:9/a.mp3'\n", f);
-    std::fclose(f);
-  }
+  testsupport::WriteFile(list, "ffconcat version 1.0\nfile 'http://127.0.0.1:9/a.mp3'\n");
   PlugPtr<I_FfPreview> preview;
   ASSERT_TRUE(preview.Create("FfPreview"));
   MediaProbeInfo info{};
@@ -381,27 +393,55 @@ TEST(FfConverterProtocol, LinesLoggedDuringTheLastPollComeBeforeTheEnd) {
   EXPECT_NE(events.log.find(std::string("Done: ") + output.outputPath), std::string::npos) << events.log;
 }
 
-TEST(FfConverterProtocol, RingtoneProfileGivesAnIpodAacFile) {
+// The ringtone profile gives an iPod AAC file that lasts its ranges: one trimmed, several joined
+// in order, or one whose sound starts after its pictures (the gap is silence, so that the sound
+// stays in step with the pictures).
+TEST(FfConverterProtocol, RingtoneProfileGivesAnIpodAacFileOfItsRanges) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-ring");
-  std::string path = out.path() + "tone.m4r";
-  MediaProbeInfo probe = ProbeOrFail(m.tone10Mp3);
-  CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 2, 6);
-  TaskOutput output = fixtures::MakeRingtoneOutput(path);
-  ConvertEvents events;
-  RunResult run = ConvertOne(input, output, events);
-  ASSERT_EQ(run.end, kConvertFinished) << events.log;
-  OutputFacts facts = ReadOutput(path);
-  ASSERT_TRUE(facts.readable);
-  EXPECT_EQ(facts.brand, "M4A ");
-  EXPECT_EQ(facts.audioStreams, 1);
-  EXPECT_EQ(facts.videoStreams, 0);
-  EXPECT_EQ(facts.audioCodec, "aac");
-  EXPECT_EQ(facts.sampleRate, 44100);
-  EXPECT_EQ(facts.channels, 2);
-  EXPECT_NEAR(facts.audioBitRate, 64000, 12000);
-  EXPECT_NEAR(facts.duration, 6.0, 0.05);
-  EXPECT_EQ(events.log.find("Refused"), std::string::npos) << "\"-async 1\" is allowed: " << events.log;
+  struct Range {
+    std::string source;
+    double start, length;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Range> ranges;
+    double duration;
+    std::int64_t bitRateTolerance;  // silence takes fewer bits
+  };
+  const Case cases[] = {
+      {"a trimmed song", {{m.tone10Mp3, 2, 6}}, 6.0, 12000},
+      {"two inputs joined in order", {{m.tone10Mp3, 1, 1.5}, {m.clip4Mp4, 0, 2}}, 3.5, 12000},
+      {"sound half a second after the pictures", {{m.lateSoundMp4, 0, 2}}, 2.0, 24000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = out.path() + std::to_string(n++) + ".m4r";
+    std::vector<CIInput> inputs;
+    for (const Range& range : c.ranges)
+      inputs.push_back(
+          fixtures::MakeInput(range.source, ProbeOrFail(range.source), range.start, range.length));
+    TaskOutput output = fixtures::MakeRingtoneOutput(path);
+    ConvertEvents events;
+    RunResult run = RunConverter(
+        [&](I_FfConverter* converter) {
+          converter->AddMultiTask(&output, static_cast<std::int32_t>(inputs.size()), inputs.data());
+        },
+        1, events);
+    ASSERT_EQ(run.end, kConvertFinished) << events.log;
+    OutputFacts facts = ReadOutput(path);
+    ASSERT_TRUE(facts.readable);
+    EXPECT_EQ(facts.brand, "M4A ");
+    EXPECT_EQ(facts.audioStreams, 1);
+    EXPECT_EQ(facts.videoStreams, 0);
+    EXPECT_EQ(facts.audioCodec, "aac");
+    EXPECT_EQ(facts.sampleRate, 44100);
+    EXPECT_EQ(facts.channels, 2);
+    EXPECT_NEAR(facts.audioBitRate, 64000, c.bitRateTolerance);
+    EXPECT_NEAR(facts.duration, c.duration, 0.05);
+    EXPECT_EQ(events.log.find("Refused"), std::string::npos) << "\"-async 1\" is allowed: " << events.log;
+  }
 }
 
 // The tags of a file, as TrackVault reads them when the file goes onto the device.
@@ -549,23 +589,13 @@ TEST(FfConverterProtocol, H264DeviceProfilesGiveWhatTheDevicesPlay) {
 TEST(FfConverterProtocol, PreviewKeepsThePicturesAspect) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-wide");
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
-  ConvertEvents events;
-  ConverterSetup setup{};
-  setup.preview = 1;
-  setup.previewWidth = 320;
-  setup.previewHeight = 240;
-  setup.events = &events;
-  converter->SetUp(&setup);
   MediaProbeInfo probe = ProbeOrFail(m.wideWhiteMp4);
   CIInput input = fixtures::MakeInput(m.wideWhiteMp4, probe, 0, 0);
   // Kept at the source size: the output is 16:9 too.
   TaskOutput output = fixtures::MakeOutput(out.path() + "wide.mp4", "mp4", 0, "mpeg4", 0, 0, 25, 800000,
                                            "libfaac", 44100, 2, 96000);
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  ConvertEvents events;
+  RunResult run = ConvertOne(input, output, events, {320, 240});
   ASSERT_EQ(run.end, kConvertFinished) << events.log;
   ASSERT_FALSE(events.frames.empty());
   const std::vector<std::uint8_t>& frame = events.frames.back();
@@ -586,22 +616,12 @@ TEST(FfConverterProtocol, TrimmedVideoRangeLastsTheRangeWithinOneFrame) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-trim");
   std::string path = out.path() + "trim.mp4";
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
-  ConvertEvents events;
-  ConverterSetup setup{};
-  setup.preview = 1;
-  setup.previewWidth = 160;
-  setup.previewHeight = 120;
-  setup.events = &events;
-  converter->SetUp(&setup);
   MediaProbeInfo probe = ProbeOrFail(m.halvesMp4);
   CIInput input = fixtures::MakeInput(m.halvesMp4, probe, 0.5, 1.2);
   TaskOutput output = fixtures::MakeOutput(path, "mp4", 0, "mpeg4", 176, 144, 25, 400, "libfaac", 44100, 2,
                                            96000, " -async 1 ");
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  ConvertEvents events;
+  RunResult run = ConvertOne(input, output, events, {160, 120});
   ASSERT_EQ(run.end, kConvertFinished) << events.log;
   EXPECT_LE(run.maxSeconds, 1.2 + 1e-9) << "progress stays within the range";
   OutputFacts facts = ReadOutput(path);
@@ -630,18 +650,8 @@ TEST(FfConverterProtocol, CropsToThePictureRectangle) {
   input.picture = {1, 0, 0, 176, 72};
   TaskOutput output = fixtures::MakeOutput(out.path() + "crop.mp4", "mp4", 0, "mpeg4", 176, 144, 25, 400,
                                            "libfaac", 44100, 2, 96000);
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
   ConvertEvents events;
-  ConverterSetup setup{};
-  setup.preview = 1;
-  setup.previewWidth = 160;
-  setup.previewHeight = 120;
-  setup.events = &events;
-  converter->SetUp(&setup);
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  RunResult run = ConvertOne(input, output, events, {160, 120});
   ASSERT_EQ(run.end, kConvertFinished) << events.log;
   ASSERT_FALSE(events.frames.empty());
   EXPECT_GT(events.frames.back()[160 * 3 * 115 + 30], 200) << "the bottom rows are white too";
@@ -666,17 +676,12 @@ TEST(FfConverterProtocol, RefusesParametersOutsideTheAllowList) {
 
 TEST(FfConverterProtocol, RefusesAnOutputPathThatFillsItsField) {
   const auto& m = GetMedia();
-  PlugPtr<I_FfConverter> converter;
-  ASSERT_TRUE(converter.Create("FfConverter"));
-  ConverterSetup setup{};
-  converter->SetUp(&setup);
   MediaProbeInfo probe = ProbeOrFail(m.tone10Mp3);
   CIInput input = fixtures::MakeInput(m.tone10Mp3, probe, 0, 1);
   TaskOutput output = fixtures::MakeRingtoneOutput("");
   std::memset(output.outputPath, 'a', sizeof(output.outputPath));  // no terminator anywhere
-  converter->AddTask(&output, &input);
-  ASSERT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), 1);
+  ConvertEvents events;
+  RunResult run = ConvertOne(input, output, events);
   EXPECT_EQ(run.end, kConvertFailed);
   EXPECT_EQ(run.results, std::vector<std::int32_t>{0});
 }
@@ -869,12 +874,18 @@ void LetPlaybackTimePass(double seconds) {
   ASSERT_TRUE(WaitFor([&] { return Position(silent.get()) >= seconds; }, 10));
 }
 
-TEST(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
-  const auto& m = GetMedia();
+// A preview and the events it reports to.
+class FfPreviewPlayback : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(preview.Create("FfPreview")); }
+
   // Declared before the preview, which (with its playing thread) must end before they go.
   PreviewEvents events;
   PlugPtr<I_FfPreview> preview;
-  ASSERT_TRUE(preview.Create("FfPreview"));
+};
+
+TEST_F(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
+  const auto& m = GetMedia();
   PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 2.0, 1.0);
   ASSERT_TRUE(preview->Open(&record)) << events.log;
   EXPECT_EQ(events.sampleRate, 44100);
@@ -902,12 +913,8 @@ TEST(FfPreviewPlayback, PositionIsAbsoluteWithinATrimmedRange) {
   preview->Close();
 }
 
-TEST(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
+TEST_F(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
   const auto& m = GetMedia();
-  // Declared before the preview, which (with its playing thread) must end before they go.
-  PreviewEvents events;
-  PlugPtr<I_FfPreview> preview;
-  ASSERT_TRUE(preview.Create("FfPreview"));
   PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
   ASSERT_TRUE(preview->Open(&record)) << events.log;
   preview->Play();
@@ -923,12 +930,8 @@ TEST(FfPreviewPlayback, SeeksInAbsoluteSecondsAndPausesTheClock) {
   ASSERT_TRUE(WaitFor([&] { return Position(preview.get()) > paused + 0.2; }, 10));
 }
 
-TEST(FfPreviewPlayback, FramesComeBottomUpAtTheRecordSizes) {
+TEST_F(FfPreviewPlayback, FramesComeBottomUpAtTheRecordSizes) {
   const auto& m = GetMedia();
-  // Declared before the preview, which (with its playing thread) must end before they go.
-  PreviewEvents events;
-  PlugPtr<I_FfPreview> preview;
-  ASSERT_TRUE(preview.Create("FfPreview"));
   PreviewOpenRecord record = MakeOpenRecord(&events, m.halvesMp4, 0, 0);
   record.mainWidth = 160;
   record.mainHeight = 120;
@@ -951,43 +954,35 @@ TEST(FfPreviewPlayback, FramesComeBottomUpAtTheRecordSizes) {
   EXPECT_GT(events.main[160 * 3 * 115 + 30], 200) << "the last rows are the top: white";
 }
 
-TEST(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
+TEST_F(FfPreviewPlayback, NoEventAfterCloseOrRelease) {
   const auto& m = GetMedia();
-  PreviewEvents closedEvents, releasedEvents;
+  PreviewOpenRecord record = MakeOpenRecord(&events, m.halvesMp4, 0, 0);
+  record.mainWidth = 160;
+  record.mainHeight = 120;
+  ASSERT_TRUE(preview->Open(&record));
+  preview->Play();
+  ASSERT_TRUE(WaitFor([&] { return events.sampleBytes > 0; }, 10));
+  preview->Close();
+  events.closed = true;
+  PreviewEvents releasedEvents;
   {
-    PlugPtr<I_FfPreview> preview;
-    ASSERT_TRUE(preview.Create("FfPreview"));
-    PreviewOpenRecord record = MakeOpenRecord(&closedEvents, m.halvesMp4, 0, 0);
-    record.mainWidth = 160;
-    record.mainHeight = 120;
-    ASSERT_TRUE(preview->Open(&record));
-    preview->Play();
-    ASSERT_TRUE(WaitFor([&] { return closedEvents.sampleBytes > 0; }, 10));
-    preview->Close();
-    closedEvents.closed = true;
-  }
-  {
-    I_FfPreview* preview = static_cast<I_FfPreview*>(CreatePlugByName("FfPreview"));
-    ASSERT_NE(preview, nullptr);
-    PreviewOpenRecord record = MakeOpenRecord(&releasedEvents, m.tone10Mp3, 0, 0);
-    ASSERT_TRUE(preview->Open(&record));
-    preview->Play();
+    I_FfPreview* released = static_cast<I_FfPreview*>(CreatePlugByName("FfPreview"));
+    ASSERT_NE(released, nullptr);
+    PreviewOpenRecord releasedRecord = MakeOpenRecord(&releasedEvents, m.tone10Mp3, 0, 0);
+    ASSERT_TRUE(released->Open(&releasedRecord));
+    released->Play();
     ASSERT_TRUE(WaitFor([&] { return releasedEvents.sampleBytes > 0; }, 10));
-    preview->Release();
+    released->Release();
     releasedEvents.closed = true;
   }
   // Give stray threads the time of another playback to show themselves.
   LetPlaybackTimePass(0.3);
-  EXPECT_EQ(closedEvents.afterClose, 0);
-  EXPECT_EQ(releasedEvents.afterClose, 0);
+  EXPECT_EQ(events.afterClose, 0) << "after Close";
+  EXPECT_EQ(releasedEvents.afterClose, 0) << "after Release";
 }
 
-TEST(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
+TEST_F(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
   const auto& m = GetMedia();
-  // Declared before the preview, which (with its playing thread) must end before they go.
-  PreviewEvents events;
-  PlugPtr<I_FfPreview> preview;
-  ASSERT_TRUE(preview.Create("FfPreview"));
   PreviewOpenRecord record = MakeOpenRecord(&events, "dvd:" + m.dvd + "/2", 1.0, 1.0);
   record.mark = 1;
   record.displayWidth = 96;
@@ -1002,12 +997,8 @@ TEST(FfPreviewPlayback, PlaysADiscTitleRangeToItsEnd) {
   EXPECT_EQ(events.mark.size(), 96u * 72 * 3);
 }
 
-TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
+TEST_F(FfPreviewPlayback, RefusesWhatItCannotPlay) {
   const auto& m = GetMedia();
-  // Declared before the preview, which (with its playing thread) must end before they go.
-  PreviewEvents events;
-  PlugPtr<I_FfPreview> preview;
-  ASSERT_TRUE(preview.Create("FfPreview"));
   PreviewOpenRecord record = MakeOpenRecord(&events, m.tone10Mp3, 0, 0);
   std::memcpy(record.input.path, m.corruptMp3.c_str(), m.corruptMp3.size() + 1);
   EXPECT_FALSE(preview->Open(&record));
@@ -1018,32 +1009,11 @@ TEST(FfPreviewPlayback, RefusesWhatItCannotPlay) {
   EXPECT_NE(preview->GetPosition(&seconds), 0) << "nothing is open";
 }
 
-// Runs one converter over prepared tasks; `add` adds them.
-RunResult Convert(const std::function<void(I_FfConverter*)>& add, int taskCount, std::string* log) {
-  PlugPtr<I_FfConverter> converter;
-  EXPECT_TRUE(converter.Create("FfConverter"));
-  if (!converter) return {};
-  ConvertEvents events;
-  ConverterSetup setup{};
-  setup.events = &events;
-  converter->SetUp(&setup);
-  add(converter.get());
-  EXPECT_TRUE(converter->Start());
-  RunResult run = PollToEnd(converter.get(), taskCount);
-  if (log) *log = events.log;
-  return run;
-}
-
 TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-keep");
   std::string keep = out.path() + "keep.m4r";
-  {
-    std::FILE* f = std::fopen(keep.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("old", f);
-    std::fclose(f);
-  }
+  testsupport::WriteFile(keep, "old");
   struct Case {
     const char* name;
     std::string source;
@@ -1057,8 +1027,8 @@ TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
     MediaProbeInfo probe{};
     CIInput input = fixtures::MakeInput(c.source, probe, 0, 1);
     TaskOutput output = fixtures::MakeRingtoneOutput(c.output);
-    std::string log;
-    RunResult run = Convert([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, &log);
+    ConvertEvents events;
+    RunResult run = ConvertOne(input, output, events);
     EXPECT_EQ(run.results, std::vector<std::int32_t>{0}) << c.name;
     EXPECT_EQ(fixtures::ReadFile(keep), "old") << c.name;
   }
@@ -1094,35 +1064,6 @@ TEST(FfConverterProtocol, AFailedTaskLeavesAnExistingFileAndNoPieces) {
   EXPECT_EQ(entries, 1) << "only the old file is left";
 }
 
-TEST(FfConverterProtocol, LateSoundStaysInStepWithThePictures) {
-  const auto& m = GetMedia();
-  platform::TempFolder out("ffmedia-late");
-  std::string path = out.path() + "late.m4a";
-  MediaProbeInfo probe = ProbeOrFail(m.lateSoundMp4);
-  CIInput input = fixtures::MakeInput(m.lateSoundMp4, probe, 0, 2);
-  TaskOutput output = fixtures::MakeRingtoneOutput(path);
-  std::string log;
-  RunResult run = Convert([&](I_FfConverter* converter) { converter->AddTask(&output, &input); }, 1, &log);
-  ASSERT_EQ(run.end, kConvertFinished) << log;
-  EXPECT_NEAR(ReadOutput(path).duration, 2.0, 0.05) << "the half second before the sound is silence";
-}
-
-TEST(FfConverterProtocol, MultiTaskJoinsItsInputsInOrder) {
-  const auto& m = GetMedia();
-  platform::TempFolder out("ffmedia-multi");
-  std::string path = out.path() + "joined.m4a";
-  MediaProbeInfo tone = ProbeOrFail(m.tone10Mp3);
-  MediaProbeInfo clip = ProbeOrFail(m.clip4Mp4);
-  CIInput inputs[2] = {fixtures::MakeInput(m.tone10Mp3, tone, 1, 1.5),
-                       fixtures::MakeInput(m.clip4Mp4, clip, 0, 2)};
-  TaskOutput output = fixtures::MakeRingtoneOutput(path);
-  std::string log;
-  RunResult run =
-      Convert([&](I_FfConverter* converter) { converter->AddMultiTask(&output, 2, inputs); }, 1, &log);
-  ASSERT_EQ(run.end, kConvertFinished) << log;
-  EXPECT_NEAR(ReadOutput(path).duration, 3.5, 0.05);
-}
-
 TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
   const auto& m = GetMedia();
   platform::TempFolder out("ffmedia-subtitle");
@@ -1139,23 +1080,13 @@ TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
   auto boxPixel = [&](const std::vector<std::uint8_t>& frame) { return frame[(boxRow * 192 + 96) * 3 + 1]; };
   std::uint8_t shown[2] = {};
   for (int withSubtitle = 0; withSubtitle < 2; ++withSubtitle) {
-    PlugPtr<I_FfConverter> converter;
-    ASSERT_TRUE(converter.Create("FfConverter"));
-    ConvertEvents events;
-    ConverterSetup setup{};
-    setup.preview = 1;
-    setup.previewWidth = 192;
-    setup.previewHeight = 144;
-    setup.events = &events;
-    converter->SetUp(&setup);
     CIInput input = fixtures::MakeInput(address, probe, 0, 2.0);
     input.subtitleStreamId = withSubtitle ? probe.subtitles[0].id : -1;
     TaskOutput output =
         fixtures::MakeOutput(out.path() + "sub" + std::to_string(withSubtitle) + ".mp4", "mp4", 0, "mpeg4",
                              360, 288, 25, 800, "libfaac", 44100, 2, 96000);
-    converter->AddTask(&output, &input);
-    ASSERT_TRUE(converter->Start());
-    RunResult run = PollToEnd(converter.get(), 1);
+    ConvertEvents events;
+    RunResult run = ConvertOne(input, output, events, {192, 144});
     ASSERT_EQ(run.end, kConvertFinished) << events.log;
     ASSERT_FALSE(events.frames.empty());
     shown[withSubtitle] = boxPixel(events.frames.back());
@@ -1164,24 +1095,74 @@ TEST(FfConverterProtocol, DrawsTheChosenDiscSubtitle) {
   EXPECT_NE(shown[0], shown[1]) << "and only when chosen";
 }
 
+// The numbers a parse set, by flag, for comparing whole results.
+std::map<std::string, int> NumbersSet(const ffmedia::ExtraParams& params) {
+  std::map<std::string, int> numbers;
+  auto put = [&](const char* name, const std::optional<int>& value) {
+    if (value) numbers[name] = *value;
+  };
+  put("-ar", params.sampleRate);
+  put("-ac", params.channels);
+  put("-ab", params.audioBitRate);
+  put("-b", params.videoBitRate);
+  put("-s width", params.width);
+  put("-s height", params.height);
+  put("-threads", params.threads);
+  put("-qscale", params.videoQuality);
+  if (params.frameRate) {
+    numbers["-r numerator"] = params.frameRate->first;
+    numbers["-r denominator"] = params.frameRate->second;
+  }
+  return numbers;
+}
+
 TEST(ExtraParams, ParsesAllowedOptionsAndRefusesTheRest) {
+  using Options = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     const char* text;
     std::vector<std::string> refused;
-    int audioBitRate;
+    std::map<std::string, int> numbers;
+    Options videoOptions, audioOptions;
   };
   const Case cases[] = {
-      {" -async 1 ", {}, 0},
-      {"-ab 96k -ar 22050", {}, 96000},
-      {"-ab 96k; -f", {"-ab", "96k;", "-f"}, 0},
-      {"-vf movie=/etc/passwd", {"-vf", "movie=/etc/passwd"}, 0},
-      {"-async", {"-async"}, 0},
-      {"-ab $(reboot)", {"-ab", "$(reboot)"}, 0},
+      {" -async 1 ", {}, {}, {}, {}},
+      {"-ab 96k -ar 22050", {}, {{"-ab", 96000}, {"-ar", 22050}}, {}, {}},
+      {"-ab 96k; -f", {"-ab", "96k;", "-f"}, {}, {}, {}},
+      {"-vf movie=/etc/passwd", {"-vf", "movie=/etc/passwd"}, {}, {}, {}},
+      {"-async", {"-async"}, {}, {}, {}},
+      {"-async x", {"-async x"}, {}, {}, {}},
+      {"-ab $(reboot)", {"-ab", "$(reboot)"}, {}, {}, {}},
+      {"-b:a 128000 -ac 1 -threads 4 -q:v 5 -vb 1.5M -s 640x480 -r 30000/1001",
+       {},
+       {{"-ab", 128000},
+        {"-ac", 1},
+        {"-threads", 4},
+        {"-qscale", 5},
+        {"-b", 1500000},
+        {"-s width", 640},
+        {"-s height", 480},
+        {"-r numerator", 30000},
+        {"-r denominator", 1001}},
+       {},
+       {}},
+      {"-ar 4000 -ac 9 -threads 65 -qscale 0 -b 10 -s 8x8 -r 300",
+       {"-ar 4000", "-ac 9", "-threads 65", "-qscale 0", "-b 10", "-s 8x8", "-r 300"},
+       {},
+       {},
+       {}},
+      {"-ab 128k -ab 1", {"-ab 1"}, {}, {}, {}},
+      {"-g 12 -profile:v main -cutoff 18000 -aprofile aac_low",
+       {},
+       {},
+       {{"g", "12"}, {"profile", "main"}},
+       {{"cutoff", "18000"}, {"profile", "aac_low"}}},
   };
   for (const Case& c : cases) {
     ffmedia::ExtraParams params = ffmedia::ParseExtraParams(c.text);
     EXPECT_EQ(params.refused, c.refused) << c.text;
-    EXPECT_EQ(params.audioBitRate.value_or(0), c.audioBitRate) << c.text;
+    EXPECT_EQ(NumbersSet(params), c.numbers) << c.text;
+    EXPECT_EQ(params.videoOptions, c.videoOptions) << c.text;
+    EXPECT_EQ(params.audioOptions, c.audioOptions) << c.text;
   }
 }
 
