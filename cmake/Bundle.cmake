@@ -66,6 +66,9 @@ endfunction()
 # case. The tracking is off (intercept_tls_get_addr=0), so that the check runs to its end.
 set(SUITE_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
+  # GLib's slice allocator hides its blocks from the sanitizers: plain malloc lets them see a
+  # library's use of a released one.
+  "G_SLICE=always-malloc"
   "SDL_AUDIODRIVER=dummy"
   "SUITE_BUNDLE_DIR=${BUNDLE_DIR}"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"

@@ -20,9 +20,24 @@ namespace {
 
 using structcheck::Line;
 
+// On some damaged files libgpod sets its error twice and releases the one it hands back; GLib
+// warns of the second setting, and the error handed back is then never touched.
+bool errorReleased = false;
+
+void NoteErrorSetTwice(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (message != nullptr && std::strstr(message, "set over the top of a previous GError") != nullptr)
+    errorReleased = true;
+  g_log_default_handler(domain, level, message, data);
+}
+
+void Release(GError* error) {
+  if (error != nullptr && !errorReleased) g_error_free(error);
+}
+
 std::string Reason(GError* error, const char* otherwise) {
+  if (errorReleased) return otherwise;
   std::string reason = error != nullptr && error->message != nullptr ? error->message : otherwise;
-  if (error != nullptr) g_error_free(error);
+  Release(error);
   return reason;
 }
 
@@ -37,7 +52,7 @@ int CheckPhotoDatabase(const std::string& root) {
     Line("refused " + file + ": " + Reason(error, "does not parse"));
     return structcheck::kRefused;
   }
-  if (error != nullptr) g_error_free(error);
+  Release(error);
   // Walk what the program walks: every photo and every album's members.
   guint members = 0;
   for (GList* album = photos->photoalbums; album != nullptr; album = album->next)
@@ -63,7 +78,7 @@ int CheckTrackDatabase(const std::string& path) {
     Line("refused " + file + ": " + Reason(error, "does not parse"));
     return structcheck::kRefused;
   }
-  if (error != nullptr) g_error_free(error);
+  Release(error);
   guint members = 0;
   for (GList* playlist = db->playlists; playlist != nullptr; playlist = playlist->next)
     members += g_list_length(static_cast<Itdb_Playlist*>(playlist->data)->members);
@@ -83,5 +98,6 @@ int main(int argc, char** argv) {
     return structcheck::kUsage;
   }
   structcheck::LimitMemory();
+  g_log_set_handler("GLib", G_LOG_LEVEL_WARNING, NoteErrorSetTwice, nullptr);
   return photos ? CheckPhotoDatabase(argv[2]) : CheckTrackDatabase(argv[2]);
 }

@@ -27,11 +27,23 @@ std::uint32_t Le32(const std::string& data, std::size_t at) {
 
 // libgpod's warnings go to GLib's log without a domain; they are caught while one parse
 // runs. The log handler is global, so parses take turns.
-std::mutex parseMutex;  // guards capturedWarnings and the handler's installation
+std::mutex parseMutex;  // guards capturedWarnings, errorReleased and the handlers' installation
 std::vector<std::string>* capturedWarnings = nullptr;
+// On some damaged files libgpod sets its error twice and releases the one it hands back; GLib
+// warns of the second setting as it happens, and the error handed back is then never touched.
+bool errorReleased = false;
+constexpr const char* kErrorSetTwice = "set over the top of a previous GError";
 
 void CaptureWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
   if (capturedWarnings != nullptr && message != nullptr) capturedWarnings->push_back(message);
+}
+
+void CaptureGLibWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+  if (message != nullptr && std::strstr(message, kErrorSetTwice) != nullptr) {
+    errorReleased = true;
+    return;
+  }
+  g_log_default_handler(domain, level, message, data);
 }
 
 }  // namespace
@@ -132,11 +144,19 @@ ParsedDatabase Parse(const std::string& root, const std::string& databaseFile) {
     capturedWarnings = &parsed.warnings;
     const auto levels =
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE);
+    errorReleased = false;
     guint handler = g_log_set_handler(nullptr, levels, CaptureWarning, nullptr);
+    guint glibHandler = g_log_set_handler("GLib", G_LOG_LEVEL_WARNING, CaptureGLibWarning, nullptr);
     parsed.db =
         root.empty() ? itdb_parse_file(databaseFile.c_str(), &error) : itdb_parse(root.c_str(), &error);
+    g_log_remove_handler("GLib", glibHandler);
     g_log_remove_handler(nullptr, handler);
     capturedWarnings = nullptr;
+    if (errorReleased) {
+      // Its memory may be another's by now: left alone, at worst a small block is not freed.
+      error = nullptr;
+      parsed.error = "libgpod reported an error twice and released the one it gave back";
+    }
   }
   if (error != nullptr) {
     parsed.error = error->message != nullptr ? error->message : "";

@@ -1469,10 +1469,16 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
       Log("reading the database to restore from " + source + ": " + refusal);
       return false;
     }
-    GError* error = nullptr;
-    ItdbPtr check(itdb_parse_file(source.c_str(), &error));
-    LogError("reading the database to restore from " + source, error);
-    if (!check) return false;
+    // A database read only in part would replace the device's whole one with its part.
+    ParsedDatabase check = ParseFileChecked(source);
+    ItdbPtr parsedCheck(check.db);
+    if (!check.db || !check.damage.empty()) {
+      Log("reading the database to restore from " + source + ": " +
+          (!check.damage.empty() ? check.damage
+           : check.error.empty() ? "does not parse"
+                                 : check.error));
+      return false;
+    }
   }
   bool loaded;
   {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "outside/trackvault/database_check.h"
 #include "outside/trackvault/vault_device.h"
 #include "platform/product_log.h"
 #include "platform/program_folder.h"
@@ -194,6 +195,34 @@ TEST_F(TrackCheckTest, ADamagedTrackDatabaseLeavesTheDeviceReadOnly) {
     EXPECT_EQ(reason.rfind(TrackDatabaseOf(root) + c.inReason, 0), 0u) << c.name << ": " << reason;
     ExpectRefused(root, c.inReason, c.name);
   }
+}
+
+// On this file libgpod sets its error twice and hands back the one it released: reading or
+// freeing it reads freed memory (AddressSanitizer sees it with GLib's slices off). The parse
+// leaves it alone and takes the database as read only in part.
+TEST_F(TrackCheckTest, AnErrorLibgpodReleasedIsLeftAloneAndTheDeviceIsReadOnly) {
+  const std::string file = kCrashFolder + "itunesdb_error_released";
+  trackvault::ParsedDatabase parsed = trackvault::ParseFileChecked(file);
+  EXPECT_NE(parsed.error.find("released"), std::string::npos) << parsed.error;
+  if (parsed.db != nullptr) {
+    EXPECT_FALSE(parsed.damage.empty());
+    itdb_free(parsed.db);
+  }
+
+  const std::string root = MakeIPodWithTracks("error_released");
+  fs::copy_file(file, TrackDatabaseOf(root), fs::copy_options::overwrite_existing);
+  std::string reason;
+  EXPECT_TRUE(trackvault::TrackDatabasePassesCheck(root, &reason)) << "the checker survives it: " << reason;
+  const std::string before = ReadFile(TrackDatabaseOf(root));
+  {
+    trackvault::VaultDevice device(root, "");
+    EXPECT_FALSE(device.GetInfo()->IsSupported());
+    EXPECT_NE(device.CreatePlaylist(u"Refused", nullptr, 0), kIPodOk);
+  }
+  EXPECT_TRUE(ReadFile(TrackDatabaseOf(root)) == before);
+  const std::string log = ReadFile(platform::ProductLogFile());
+  EXPECT_NE(log.find(root + " was read only in part (libgpod reported an error twice"), std::string::npos)
+      << log;
 }
 
 // A checker that crashes, aborts or cannot be started: the sound database is not parsed in
