@@ -1,11 +1,15 @@
 #pragma once
 
 // What the host of handsetlink sees: the three exports, the medium with its listener list,
-// the phone and the listener the host implements. Slots are called by position, so the
-// order of every interface below is fixed. Texts are zero-terminated UTF-16; device paths
-// are absolute paths on the phone's media partition with "/" separators.
+// the phone, the listener the host implements, and the binding a host loads the library with.
+// Slots are called by position, so the order of every interface below is fixed. Texts are
+// zero-terminated UTF-16; device paths are absolute paths on the phone's media partition
+// with "/" separators.
 
 #include <cstdint>
+#include <string>
+
+#include "platform/library_loader.h"
 
 // The host's listener; the library calls nothing else on it.
 class IPhoneListener {
@@ -87,3 +91,34 @@ inline constexpr char kInitializeIPhoneBase[] = "Initialize_IPhoneBase";
 inline constexpr char kUninitializeIPhoneBase[] = "Uninitialize_IPhoneBase";
 inline constexpr char kGetIPhoneMedium[] = "GetIPhoneMedium";
 inline constexpr char kHandsetLibraryFile[] = "handsetlink.so";
+
+// handsetlink, loaded by full path, with its three exports. Once bound it stays loaded until
+// the process ends: its watch thread and phones may outlive the windows that used them.
+struct HandsetBinding {
+  void* handsetLibrary = nullptr;
+  Initialize_IPhoneBase_Fn initializeBase = nullptr;
+  Uninitialize_IPhoneBase_Fn uninitializeBase = nullptr;
+  GetIPhoneMedium_Fn getMedium = nullptr;
+
+  // Loads folder + "handsetlink.so" and looks up the exports. A library that lacks one of them
+  // is unloaded again and every field left null.
+  bool Bind(const std::string& folder) {
+    *this = HandsetBinding{};
+    void* library = platform::LoadLibrary(folder + kHandsetLibraryFile);
+    if (!library) return false;
+    auto initialize =
+        reinterpret_cast<Initialize_IPhoneBase_Fn>(platform::GetProcAddress(library, kInitializeIPhoneBase));
+    auto uninitialize = reinterpret_cast<Uninitialize_IPhoneBase_Fn>(
+        platform::GetProcAddress(library, kUninitializeIPhoneBase));
+    auto medium = reinterpret_cast<GetIPhoneMedium_Fn>(platform::GetProcAddress(library, kGetIPhoneMedium));
+    if (!initialize || !uninitialize || !medium) {
+      platform::FreeLibrary(library);
+      return false;
+    }
+    handsetLibrary = library;
+    initializeBase = initialize;
+    uninitializeBase = uninitialize;
+    getMedium = medium;
+    return true;
+  }
+};

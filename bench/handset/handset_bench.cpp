@@ -114,19 +114,13 @@ int main(int argc, char** argv) {
   const std::string source = local + "/source.bin";
   if (!WriteSource(source, megabytes)) return 1;
 
-  void* library = platform::LoadLibrary(bundle + "/" + kHandsetLibraryFile);
-  if (!library) {
-    std::fprintf(stderr, "%s\n", platform::LastLoadError().c_str());
+  HandsetBinding handset;
+  if (!handset.Bind(bundle + "/")) {
+    std::fprintf(stderr, "handsetlink: %s\n", platform::LastLoadError().c_str());
     return 1;
   }
-  auto initialize =
-      reinterpret_cast<Initialize_IPhoneBase_Fn>(platform::GetProcAddress(library, kInitializeIPhoneBase));
-  auto uninitialize = reinterpret_cast<Uninitialize_IPhoneBase_Fn>(
-      platform::GetProcAddress(library, kUninitializeIPhoneBase));
-  auto getMedium = reinterpret_cast<GetIPhoneMedium_Fn>(platform::GetProcAddress(library, kGetIPhoneMedium));
-  if (!initialize || !uninitialize || !getMedium) return 1;
-  initialize();
-  IIPhoneMedium* medium = getMedium();
+  handset.initializeBase();
+  IIPhoneMedium* medium = handset.getMedium();
   PhoneWaiter waiter;
   medium->AddListener(&waiter);
   std::int32_t simulated = SimPhoneCreate(media.c_str());
@@ -150,7 +144,7 @@ int main(int argc, char** argv) {
   std::printf("copy_from_phone_%zuMB ratio: %.3f\n", megabytes, fromPhone);
 
   medium->RemoveListener(&waiter);
-  uninitialize();
+  handset.uninitializeBase();
   SimPhoneDestroy(simulated);
   // The library stays loaded until the process ends, as the ringtone maker keeps it.
   return 0;

@@ -1020,16 +1020,10 @@ TEST_F(PhoneTest, DetachClosesTheSessionSoEndSyncFails) {
 
 TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   // The core of this program has no medium now, so only the loaded library serves the phone.
-  void* library = platform::LoadLibrary(kBundle + "/" + kHandsetLibraryFile);
-  ASSERT_NE(library, nullptr) << platform::LastLoadError();
-  auto initialize =
-      reinterpret_cast<Initialize_IPhoneBase_Fn>(platform::GetProcAddress(library, kInitializeIPhoneBase));
-  auto uninitialize = reinterpret_cast<Uninitialize_IPhoneBase_Fn>(
-      platform::GetProcAddress(library, kUninitializeIPhoneBase));
-  auto getMedium = reinterpret_cast<GetIPhoneMedium_Fn>(platform::GetProcAddress(library, kGetIPhoneMedium));
-  ASSERT_TRUE(initialize && uninitialize && getMedium);
-  initialize();
-  IIPhoneMedium* medium = getMedium();
+  HandsetBinding handset;
+  ASSERT_TRUE(handset.Bind(kBundle + "/")) << platform::LastLoadError();
+  handset.initializeBase();
+  IIPhoneMedium* medium = handset.getMedium();
   ASSERT_NE(medium, nullptr);
   RecordingListener listener;
   medium->AddListener(&listener);
@@ -1047,8 +1041,8 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   EXPECT_TRUE(iphone->DirectoryExists(u"/iTunes_Control/Music/F13"));
 
   // The host's tests give the library their clock: the 3 s hold passes on it alone.
-  auto setClock =
-      reinterpret_cast<SetHandsetTestClock_Fn>(platform::GetProcAddress(library, kSetHandsetTestClock));
+  auto setClock = reinterpret_cast<SetHandsetTestClock_Fn>(
+      platform::GetProcAddress(handset.handsetLibrary, kSetHandsetTestClock));
   ASSERT_NE(setClock, nullptr);
   struct Virtual {
     std::int64_t ms = 5000000;
@@ -1066,7 +1060,7 @@ TEST(Library, LoadsFromTheBundleAndServesAPhone) {
   EXPECT_GT(time.sleeps, 0);
   setClock(nullptr);
   medium->RemoveListener(&listener);
-  uninitialize();
+  handset.uninitializeBase();
   EXPECT_FALSE(SimPhoneIsConnected(phone));
   // The library stays loaded to the end of the program, as under the launchers: Qt keeps the
   // start-up routine it registered and would call it when a later case makes an application.

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "handset/i_iphone_medium.h"
 #include "plug/i_app_module.h"
 #include "plug/plug_module.h"
-#include "tone/app/handset_binding.h"
 
 // The module name the ringtone maker registers under.
 inline constexpr char kQuelmontToneForgeName[] = "QuelmontToneForge";
