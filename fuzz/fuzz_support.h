@@ -17,8 +17,5 @@ inline void Check(bool ok, const char* what) {
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-// The older names of the same two helpers, which the iPod load target still calls.
-inline constexpr auto& ReadAll = testsupport::ReadFile;
-inline constexpr auto& WriteAll = testsupport::WriteFile;
 
 }  // namespace fuzz

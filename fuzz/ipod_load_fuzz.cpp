@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the iPod folder is made");
   const std::string database = DatabasePath(root);
   const std::string input(reinterpret_cast<const char*>(data), size);
-  fuzz::WriteAll(database, input);
+  fuzz::WriteFile(database, input);
 
   bool whole = false;
   if (trackvault::TrackDatabasePassesCheck(database, nullptr)) {
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status = device.CreatePlaylist(u"Fuzz Playlist", nullptr, 0);
   }
   if (status != kIPodOk) {
-    fuzz::Check(fuzz::ReadAll(database) == input, "a refused change leaves the database as it was");
+    fuzz::Check(fuzz::ReadFile(database) == input, "a refused change leaves the database as it was");
     return 0;
   }
   fuzz::Check(whole, "a change is made only to a database read whole");
