@@ -192,9 +192,11 @@ int main(int argc, char** argv) {
     ipod.output.format.height = 480;
     ipod.output.format.frameRate = 25;
     ipod.output.format.videoBitRate = 1500;
-    ipod.reference = {"ffmpeg", "-nostdin", "-v",    "error",   "-y", "-i", video,  "-c:v", "libx264",
-                      "-b:v",   "1500k",    "-s",    "640x480", "-r", "25", "-c:a", "aac",  "-b:a",
-                      "128k",   "-ar",      "44100", "-ac",     "2",  "-f", "ipod"};
+    // Ours encodes Baseline level 3.0, the iPod's video profile: the reference is told the same.
+    ipod.reference = {"ffmpeg",  "-nostdin",   "-v",       "error",  "-y",  "-i",   video,   "-c:v",
+                      "libx264", "-profile:v", "baseline", "-level", "3.0", "-b:v", "1500k", "-s",
+                      "640x480", "-r",         "25",       "-c:a",   "aac", "-b:a", "128k",  "-ar",
+                      "44100",   "-ac",        "2",        "-f",     "ipod"};
     jobs.push_back(ipod);
   }
 
@@ -231,6 +233,10 @@ int main(int argc, char** argv) {
     // The fastest of the runs: other load on the machine only ever adds time.
     double oursTime = *std::min_element(ours.begin(), ours.end());
     double theirsTime = *std::min_element(theirs.begin(), theirs.end());
+    std::printf(
+        "%s compares: our converter plug-in in a child process against the ffmpeg command with the"
+        " same codecs, profile, sizes and rates (wall time of the fastest run, peak resident memory)\n",
+        job.name.c_str());
     std::printf("%s: ours %.3f s, %ld KiB; ffmpeg %.3f s, %ld KiB\n", job.name.c_str(), oursTime, oursPeak,
                 theirsTime, theirsPeak);
     std::printf("%s_time ratio: %.3f\n", job.name.c_str(), oursTime / theirsTime);

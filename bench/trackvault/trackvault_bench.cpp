@@ -1,18 +1,25 @@
-// Loads an iPod database of many tracks and walks every list and track through TrackVault's
-// interfaces, against libgpod's own parse and walk of the same database; builds the main
-// window's rows of the Music list and its filter lists through TrackVault, against the same
-// built by a plain walk of libgpod's track list; adds every track to a playlist in one batch,
-// against libgpod adding them one at a time, and checks that both write the same database;
-// then times a batch that adds files and commits, against libgpod adding and writing the same
-// files itself.
+// TrackVault against libgpod on one iPod database of many tracks, each comparison printing what
+// it compares:
+// - first_load: a new process loads and walks the database (the checker child included), against
+//   a new process parsing and walking it with libgpod;
+// - load_walk: loads again in one process (the database remembered as checked);
+// - track_rows, filter_chain: the main window's Music rows and filter lists, against the same
+//   built by a plain walk of libgpod's track list;
+// - playlist_add: every track added to a playlist in one batch, against libgpod building the list
+//   in one pass; both databases checked equal;
+// - add, add_slow_flush: files added and committed in a process each, against libgpod copying
+//   them, writing and flushing once; the second with every flush made to cost 20 ms (a USB iPod).
 //
-//   trackvault_bench [--tracks 20000] [--playlists 20] [--adds 100] [--runs 11]
+//   trackvault_bench [--tracks 20000] [--playlists 20] [--adds 1000] [--runs 11]
 
+#include <fcntl.h>
 #include <gpod/itdb.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,12 +47,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& work) {
-  auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Processor time of this thread: on a machine shared with other work it tells the cost of the
 // work itself, where the wall clock tells mostly how busy the machine was.
@@ -295,9 +296,11 @@ bool PlaylistAdd(const std::string& source, const std::string& folder, int track
       for (GList* item = db->tracks; item; item = item->next)
         if (IsMusic(static_cast<Itdb_Track*>(item->data)) == music)
           order.push_back(static_cast<Itdb_Track*>(item->data));
+    // A competent user of libgpod builds the list in one pass: each track put in front, in
+    // reverse order (appending walks the whole member list every time).
     referenceSeconds = std::min(referenceSeconds, CpuSeconds([&] {
-                                  for (Itdb_Track* track : order)
-                                    itdb_playlist_add_track(everything, track, -1);
+                                  for (auto track = order.rbegin(); track != order.rend(); ++track)
+                                    itdb_playlist_add_track(everything, *track, 0);
                                 }));
     bool written = itdb_write(db, nullptr);
     itdb_free(db);
@@ -326,6 +329,11 @@ bool PlaylistAdd(const std::string& source, const std::string& folder, int track
     if (!added || !device.CommitUpdate()) return false;
     same = same && PlaylistsAsWritten(oursRoot) == PlaylistsAsWritten(referenceRoot);
   }
+  std::printf(
+      "playlist_add_%d compares: every track added to one playlist, ours in one batch through the"
+      " interfaces against libgpod building the member list in one pass (processor time, best run;"
+      " both databases checked equal)\n",
+      tracks);
   std::printf("playlist_add_%d processor time, reference: %.1f ms, ours: %.1f ms\n", tracks,
               referenceSeconds * 1000, oursSeconds * 1000);
   std::printf("playlist_add_%d ratio: %.3f\n", tracks, oursSeconds / referenceSeconds);
@@ -354,17 +362,180 @@ int Argument(int argc, char** argv, const char* name, int fallback) {
   return fallback;
 }
 
+const char* TextArgument(int argc, char** argv, const char* name) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+  return nullptr;
+}
+
+// ---- whole processes ----
+
+struct ProcessRun {
+  bool ok = false;
+  double wall = 0, cpu = 0;  // cpu: the process and every child it waited for (the checker)
+};
+
+// Runs this program again with `arguments` (and `preload`, when given, preloaded into it).
+ProcessRun RunSelf(const std::vector<std::string>& arguments, const std::string& preload = {}) {
+  std::vector<std::string> all = {"/proc/self/exe"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (preload.empty() || std::strncmp(*e, "LD_PRELOAD=", 11) != 0) environment.emplace_back(*e);
+  if (!preload.empty()) {
+    environment.push_back("LD_PRELOAD=" + preload);
+    // Under AddressSanitizer its runtime would otherwise insist on coming first.
+    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  ProcessRun run;
+  auto start = Clock::now();
+  pid_t pid;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wall = std::chrono::duration<double>(Clock::now() - start).count();
+  run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A user's first load: a new process loads and walks the database, the checker included, against a
+// new process that parses and walks it with libgpod alone. Each side is a whole process, in turns.
+bool FirstLoad(const std::string& root, int tracks, int runs) {
+  std::vector<double> oursWall, referenceWall, oursCpu, referenceCpu;
+  for (int run = 0; run < runs; ++run) {
+    for (bool oursFirst : {run % 2 == 0, run % 2 != 0}) {
+      ProcessRun one = RunSelf({"--load-child", oursFirst ? "ours" : "reference", root});
+      if (!one.ok) return false;
+      (oursFirst ? oursWall : referenceWall).push_back(one.wall);
+      (oursFirst ? oursCpu : referenceCpu).push_back(one.cpu);
+    }
+  }
+  std::printf(
+      "first_load_%d compares: a new process that loads and walks the database through TrackVault"
+      " (its checker child included) against one that parses and walks it with libgpod alone"
+      " (median wall time)\n",
+      tracks);
+  std::printf(
+      "first_load_%d wall, reference: %.1f ms, ours: %.1f ms; processor time with children,"
+      " reference: %.1f ms, ours: %.1f ms\n",
+      tracks, Median(referenceWall) * 1000, Median(oursWall) * 1000, Median(referenceCpu) * 1000,
+      Median(oursCpu) * 1000);
+  std::printf("first_load_%d ratio: %.3f\n", tracks, Median(oursWall) / Median(referenceWall));
+  return true;
+}
+
+// ---- adding files and committing ----
+
+// One side of the add comparison on its own copy of the database: `adds` files added and the
+// batch committed; libgpod copies each file, writes the database and flushes the file system once.
+bool AddSide(bool ours, const std::string& root, const std::string& audio, int adds) {
+  if (ours) {
+    trackvault::VaultDevice device(root, "vfat");
+    IPodContainer* music = device.GetContainer(kIPodKindMusic, true);
+    if (music == nullptr) return false;
+    std::u16string path = platform::Utf8ToUtf16(audio);
+    if (!device.BeginUpdate()) return false;
+    for (int i = 0; i < adds; ++i)
+      if (music->AddFile(path.c_str()) != kIPodOk) return false;
+    return device.CommitUpdate();
+  }
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  if (db == nullptr) return false;
+  bool ok = true;
+  for (int i = 0; i < adds && ok; ++i) {
+    Itdb_Track* track = itdb_track_new();
+    track->title = g_strdup("Added");
+    track->mediatype = ITDB_MEDIATYPE_AUDIO;
+    itdb_track_add(db, track, -1);
+    itdb_playlist_add_track(itdb_playlist_mpl(db), track, -1);
+    ok = itdb_cp_track_to_ipod(track, audio.c_str(), nullptr);
+  }
+  ok = ok && itdb_write(db, nullptr);
+  itdb_free(db);
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  ok = ok && fd >= 0 && syncfs(fd) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// Each side in a process of its own on a fresh copy of the same database, after a flush of what
+// the other left, in turns: a side must not pay for the other's unwritten pages.
+bool AddAndCommit(const std::string& source, const std::string& folder, const std::string& audio,
+                  const std::string& name, int adds, int runs, const std::string& preload) {
+  std::vector<double> ours, reference;
+  for (int run = 0; run < runs; ++run) {
+    for (bool oursFirst : {run % 2 == 0, run % 2 != 0}) {
+      const std::string root = folder + (oursFirst ? "add-ours/" : "add-reference/");
+      std::error_code error;
+      std::filesystem::remove_all(root, error);
+      std::filesystem::copy(source, root, std::filesystem::copy_options::recursive, error);
+      if (error) return false;
+      sync();
+      ProcessRun one = RunSelf({"--add-child", oursFirst ? "ours" : "reference", root, "--audio", audio,
+                                "--adds", std::to_string(adds)},
+                               preload);
+      if (!one.ok) {
+        std::fprintf(stderr, "%s: the %s side failed\n", name.c_str(), oursFirst ? "our" : "reference");
+        return false;
+      }
+      (oursFirst ? ours : reference).push_back(one.wall);
+      std::filesystem::remove_all(root, error);
+    }
+  }
+  std::printf(
+      "%s compares: %d files added to a database and committed, as a whole process each: ours"
+      " through the interfaces against libgpod copying each file, itdb_write and one syncfs%s"
+      " (median wall time)\n",
+      name.c_str(), adds, preload.empty() ? "" : ", every fsync, fdatasync and syncfs costing 20 ms");
+  std::printf("%s reference: %.1f ms, ours: %.1f ms\n", name.c_str(), Median(reference) * 1000,
+              Median(ours) * 1000);
+  std::printf("%s ratio: %.3f\n", name.c_str(), Median(ours) / Median(reference));
+  return true;
+}
+
+int RunChild(int argc, char** argv) {
+  if (const char* side = TextArgument(argc, argv, "--load-child")) {
+    const char* root = argv[3];
+    std::uint64_t sum = std::strcmp(side, "ours") == 0 ? OursLoadAndWalk(root) : ReferenceLoadAndWalk(root);
+    return sum == 0 ? 1 : 0;
+  }
+  const char* side = TextArgument(argc, argv, "--add-child");
+  const char* audio = TextArgument(argc, argv, "--audio");
+  if (side == nullptr || audio == nullptr) return 2;
+  return AddSide(std::strcmp(side, "ours") == 0, argv[3], audio, Argument(argc, argv, "--adds", 1)) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 3 && (std::strcmp(argv[1], "--load-child") == 0 || std::strcmp(argv[1], "--add-child") == 0))
+    return RunChild(argc, argv);
   const int tracks = Argument(argc, argv, "--tracks", 20000);
   const int playlists = Argument(argc, argv, "--playlists", 20);
-  const int adds = Argument(argc, argv, "--adds", 100);
+  const int adds = Argument(argc, argv, "--adds", 1000);
   const int runs = std::max(1, Argument(argc, argv, "--runs", 11));
   platform::TempFolder temp("tvbench");
   const std::string root = temp.path() + "ipod/";
   if (!MakeIPod(root) || !FillDatabase(root, tracks, playlists)) {
     std::fprintf(stderr, "could not make the bench iPod\n");
+    return 1;
+  }
+  if (!FirstLoad(root, tracks, std::max(1, runs / 2))) {
+    std::fprintf(stderr, "a first load failed\n");
     return 1;
   }
 
@@ -380,6 +551,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "walk found nothing\n");
     return 1;
   }
+  std::printf(
+      "load_walk_%d compares: loads and walks again in one process (the database already checked"
+      " and remembered) against libgpod's parse and walk (this thread's processor time, best run)\n",
+      tracks);
   std::printf("load_walk_%d processor time, reference: %.1f ms, ours: %.1f ms\n", tracks,
               referenceSeconds * 1000, oursSeconds * 1000);
   std::printf("load_walk_%d ratio: %.3f\n", tracks, oursSeconds / referenceSeconds);
@@ -387,42 +562,15 @@ int main(int argc, char** argv) {
   if (!RowsAndFilters(root, tracks, runs)) return 1;
   if (!PlaylistAdd(root, temp.path(), tracks, std::max(1, runs / 4))) return 1;
 
-  // A batch adding `adds` files, committed: ours through the interfaces, libgpod's own directly.
   const std::string audio = temp.path() + "added.mp3";
   if (!MakeAudio(audio)) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return 1;
   }
-  const std::string referenceRoot = temp.path() + "reference/";
-  if (!MakeIPod(referenceRoot) || !FillDatabase(referenceRoot, tracks, playlists)) return 1;
-  double referenceCommit = Seconds([&] {
-    Itdb_iTunesDB* db = itdb_parse(referenceRoot.c_str(), nullptr);
-    for (int i = 0; i < adds; ++i) {
-      Itdb_Track* track = itdb_track_new();
-      track->title = g_strdup("Added");
-      track->mediatype = ITDB_MEDIATYPE_AUDIO;
-      itdb_track_add(db, track, -1);
-      itdb_playlist_add_track(itdb_playlist_mpl(db), track, -1);
-      itdb_cp_track_to_ipod(track, audio.c_str(), nullptr);
-    }
-    itdb_write(db, nullptr);
-    itdb_free(db);
-  });
-  bool committed = false;
-  double oursCommit = Seconds([&] {
-    trackvault::VaultDevice device(root, "vfat");
-    IPodContainer* music = device.GetContainer(kIPodKindMusic, true);
-    std::u16string path = platform::Utf8ToUtf16(audio);
-    device.BeginUpdate();
-    for (int i = 0; i < adds; ++i) music->AddFile(path.c_str());
-    committed = device.CommitUpdate() && music->GetTrackCount() > 0;
-  });
-  if (!committed) {
-    std::fprintf(stderr, "commit failed\n");
+  const int addRuns = std::max(1, runs / 4);
+  const std::string count = std::to_string(adds);
+  if (!AddAndCommit(root, temp.path(), audio, "add_" + count, adds, addRuns, {}) ||
+      !AddAndCommit(root, temp.path(), audio, "add_" + count + "_slow_flush", adds, 1, SUITE_FLUSH_SHIM))
     return 1;
-  }
-  std::printf("commit_add_%d reference: %.1f ms, ours: %.1f ms\n", adds, referenceCommit * 1000,
-              oursCommit * 1000);
-  std::printf("commit_add_%d ratio: %.3f\n", adds, oursCommit / referenceCommit);
   return 0;
 }
