@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,16 +233,51 @@ TEST_F(TransferFormTest, DeviceEventsCountLoadsAndRebuild) {
   EXPECT_EQ(waits, 2) << "nothing loads any more";
 }
 
+// Passes every call to the medium and keeps the listeners the window registered.
+class RecordingMedium : public IPodMedium {
+ public:
+  explicit RecordingMedium(IPodMedium* medium) : medium_(medium) {}
+  void AddListener(IPodListener2* listener) override {
+    listeners_.insert(listener);
+    medium_->AddListener(listener);
+  }
+  void RemoveListener(IPodListener2* listener) override {
+    listeners_.erase(listener);
+    medium_->RemoveListener(listener);
+  }
+  void Reserved2() override {}
+  void Reserved3() override {}
+  void Reserved4() override {}
+  void Reserved5() override {}
+  void Reserved6() override {}
+  void Reserved7() override {}
+  std::uint32_t GetDeviceCount() override { return medium_->GetDeviceCount(); }
+  void Reserved9() override {}
+  IPodDevice* GetDevice(std::uint32_t index) override { return medium_->GetDevice(index); }
+
+  const std::set<IPodListener2*>& listeners() const { return listeners_; }
+
+ private:
+  IPodMedium* medium_;
+  std::set<IPodListener2*> listeners_;
+};
+
 TEST_F(TransferFormTest, ClosingUnregistersFromMediumAndDevices) {
   std::string a = fixture.MakeIPodWithTracks("a", "Pod A", {}, "");
-  Open({a});
+  RecordingMedium medium(&fixture.StartMedium({a}));
+  form = std::make_unique<TTransferForm1>();
+  form->SetMedium(&medium);
+  form->show();
+  ASSERT_EQ(medium.listeners().size(), 1u) << "the window listens to the medium";
   form.reset();
-  // Events after the window is gone reach nobody (a dangling listener would crash here).
+  EXPECT_TRUE(medium.listeners().empty()) << "the window left the medium";
+  // Events after the window is gone reach only the listeners still there (under the sanitizers
+  // a dangling one would be a use after free).
   std::string b = fixture.MakeIPodWithTracks("b", "Pod B", {}, "");
   fixture.ipods().SetFolders({b});
   fixture.medium()->Rescan();
   QCoreApplication::sendPostedEvents();  // device events arrive posted to the main thread
-  SUCCEED();
+  EXPECT_EQ(fixture.medium()->GetDeviceCount(), 1u);
 }
 
 TEST_F(TransferFormTest, BackupRestoreAndAutoBackup) {

@@ -438,7 +438,7 @@ TEST_F(BatchSafetyTest, AWrittenDatabaseThatDoesNotReadBackAsMeantStopsChanges) 
 // file was kept by a link or, as on FAT, by a copy.
 TEST_F(BatchSafetyTest, ADatabaseThatLibgpodWritesWrongIsPutBack) {
   const std::string input =
-      ReadFile(SUITE_SOURCE_DIR "/tests/trackvault/crash/itunesdb_main_playlist_miscounted");
+      ReadFile(SUITE_SOURCE_DIR "/fuzz/seeds/ipod_load_fuzz/main_playlist_miscounted_on_write.itdb");
   ASSERT_FALSE(input.empty());
   struct Case {
     const char* name;

@@ -22,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCrashFolder = SUITE_SOURCE_DIR "/tests/trackvault/crash/";
+// Track databases that once broke the load are seeds of the load's fuzz target, kept there once.
+const std::string kTrackSeedFolder = SUITE_SOURCE_DIR "/fuzz/seeds/ipod_load_fuzz/";
 
 using testsupport::ReadFile;
 
@@ -178,18 +180,19 @@ class TrackCheckTest : public ::testing::Test {
 TEST_F(TrackCheckTest, ADamagedTrackDatabaseLeavesTheDeviceReadOnly) {
   struct Case {
     const char* name;
-    const char* replacement;  // a file of crash/
+    std::string replacement;  // a regression file
     const char* inReason;
   };
   const Case cases[] = {
-      {"track_record_4gb_long", "itunesdb_track_record_4gb_long", ": the track database check ended with "},
-      {"track_record_4gb_long_2", "itunesdb_track_record_4gb_long_2",
+      {"track_record_4gb_long", kTrackSeedFolder + "track_record_4gb_long.itdb",
        ": the track database check ended with "},
-      {"not_a_database", "photodb_truncated", ": "},
+      {"track_record_4gb_long_2", kTrackSeedFolder + "track_record_4gb_long_2.itdb",
+       ": the track database check ended with "},
+      {"not_a_database", kCrashFolder + "photodb_truncated", ": "},
   };
   for (const Case& c : cases) {
     const std::string root = MakeIPodWithTracks(c.name);
-    fs::copy_file(kCrashFolder + c.replacement, TrackDatabaseOf(root), fs::copy_options::overwrite_existing);
+    fs::copy_file(c.replacement, TrackDatabaseOf(root), fs::copy_options::overwrite_existing);
     std::string reason;
     EXPECT_FALSE(trackvault::TrackDatabasePassesCheck(root, &reason)) << c.name;
     EXPECT_EQ(reason.rfind(TrackDatabaseOf(root) + c.inReason, 0), 0u) << c.name << ": " << reason;
@@ -201,7 +204,7 @@ TEST_F(TrackCheckTest, ADamagedTrackDatabaseLeavesTheDeviceReadOnly) {
 // freeing it reads freed memory (AddressSanitizer sees it with GLib's slices off). The parse
 // leaves it alone and takes the database as read only in part.
 TEST_F(TrackCheckTest, AnErrorLibgpodReleasedIsLeftAloneAndTheDeviceIsReadOnly) {
-  const std::string file = kCrashFolder + "itunesdb_error_released";
+  const std::string file = kTrackSeedFolder + "error_released.itdb";
   trackvault::ParsedDatabase parsed = trackvault::ParseFileChecked(file);
   EXPECT_NE(parsed.error.find("released"), std::string::npos) << parsed.error;
   if (parsed.db != nullptr) {
