@@ -34,38 +34,66 @@ rules=(
   "courier/shell:$below courier/jobs"
   # The ringtone maker shares the media list, profiles, helpers and disc loading, and the
   # ringtone pieces below the transfer application's ringtone dialog, never its windows.
-  "tone:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc
+  "tone/spectrum:$below"
+  "tone/medialist:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist"
+  "tone/app:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc
     courier/jobs/ringtone/preview_wrapper.h courier/jobs/ringtone/ringtone_playback.h
-    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h"
+    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h tone/medialist tone/spectrum"
+  "outside/structcheck:plug platform"
+  # Fuzz targets and benchmarks drive the product's units with the tests' shared helpers; nothing
+  # of the product reaches them, nor the tests.
+  "fuzz:platform plug ui skin launcher outside courier handset tone toneplist tests/support"
+  "bench:platform plug ui skin launcher outside courier handset tone toneplist tests/support"
 )
 # Every unit of courier/jobs/ sits in the folder of its concern.
 for stray in courier/jobs/*.h courier/jobs/*.cpp; do
   [ -e "$stray" ] && echo "$stray: courier/jobs/ keeps its units in the folders of their concerns" && exit 1
 done
-ours="platform plug ui skin launcher outside courier handset tone toneplist assets tests bench"
+ours="platform plug ui skin launcher outside courier handset tone toneplist assets tests bench fuzz"
 
-failed=0
+# One pass over every include line: each file follows the rule of the longest folder that holds it.
+folders=()
 for rule in "${rules[@]}"; do
   folder=${rule%%:*}
-  allowed="$folder ${rule#*:}"
-  [ -d "$folder" ] || continue
-  while IFS=: read -r file line text; do
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1/' <<<"$text")
-    first=${target%%/*}
-    [[ $target == */* && " $ours " == *" $first "* ]] || continue
-    ok=0
-    for a in $allowed; do
-      if [[ $target == "$a" || $target == "$a"/* ]]; then
-        ok=1
-        break
-      fi
-    done
-    if [ $ok -eq 0 ]; then
-      echo "$file:$line: $folder/ may not include $target"
-      failed=1
-    fi
-  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' \
-             --include='*.c' --include='*.hpp' "$folder")
+  [ -d "$folder" ] && folders+=("$folder")
 done
-[ $failed -eq 0 ] && echo "every include follows the layers"
-exit $failed
+printf '%s\n' "${rules[@]}" >"${TMPDIR:-/tmp}/layers.$$"
+trap 'rm -f "${TMPDIR:-/tmp}/layers.$$"' EXIT
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' --include='*.c' \
+  --include='*.hpp' "${folders[@]}" |
+  awk -v ours=" $ours " -v rulesFile="${TMPDIR:-/tmp}/layers.$$" '
+    BEGIN {
+      # A rule may run on over several lines: a line without ":" continues the one before it.
+      while ((getline line < rulesFile) > 0) {
+        if (index(line, ":") && line !~ /^[[:space:]]/) {
+          folder = substr(line, 1, index(line, ":") - 1)
+          allowed[folder] = folder " " substr(line, index(line, ":") + 1)
+          order[++count] = folder
+        } else {
+          allowed[folder] = allowed[folder] " " line
+        }
+      }
+      failed = 0
+    }
+    {
+      file = $0; sub(/:.*/, "", file)
+      rest = substr($0, length(file) + 2)
+      lineNo = rest; sub(/:.*/, "", lineNo)
+      text = substr(rest, length(lineNo) + 2)
+      if (!match(text, /["<][^">]+[">]/)) next
+      target = substr(text, RSTART + 1, RLENGTH - 2)
+      first = target; sub(/\/.*/, "", first)
+      if (target !~ /\// || index(ours, " " first " ") == 0) next
+      best = ""
+      for (i = 1; i <= count; ++i) {
+        f = order[i]
+        if (index(file, f "/") == 1 && length(f) > length(best)) best = f
+      }
+      if (best == "") next
+      n = split(allowed[best], list, /[[:space:]]+/)
+      ok = 0
+      for (i = 1; i <= n; ++i)
+        if (list[i] != "" && (target == list[i] || index(target, list[i] "/") == 1)) { ok = 1; break }
+      if (!ok) { print file ":" lineNo ": " best "/ may not include " target; failed = 1 }
+    }
+    END { if (!failed) print "every include follows the layers"; exit failed }'
