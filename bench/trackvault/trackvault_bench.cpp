@@ -383,12 +383,20 @@ ProcessRun RunSelf(const std::vector<std::string>& arguments, const std::string&
   for (std::string& argument : all) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (preload.empty() || std::strncmp(*e, "LD_PRELOAD=", 11) != 0) environment.emplace_back(*e);
+  std::string asanOptions = "ASAN_OPTIONS=";
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (preload.empty()) {
+      environment.emplace_back(*e);
+    } else if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) {
+      asanOptions = std::string(*e) + ":";
+    } else if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) {
+      environment.emplace_back(*e);
+    }
+  }
   if (!preload.empty()) {
     environment.push_back("LD_PRELOAD=" + preload);
     // Under AddressSanitizer its runtime would otherwise insist on coming first.
-    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    environment.push_back(asanOptions + "verify_asan_link_order=0");
   }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
