@@ -521,6 +521,8 @@ int RunChild(int argc, char** argv) {
     std::uint64_t sum = std::strcmp(side, "ours") == 0 ? OursLoadAndWalk(root) : ReferenceLoadAndWalk(root);
     return sum == 0 ? 1 : 0;
   }
+  // The flush shim is loaded by now; the checker child flushes nothing and need not carry it.
+  unsetenv("LD_PRELOAD");
   const char* side = TextArgument(argc, argv, "--add-child");
   const char* audio = TextArgument(argc, argv, "--audio");
   if (side == nullptr || audio == nullptr) return 2;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -688,7 +689,11 @@ TEST_F(PhoneTest, PhoneIsDeletedOnlyAfterACallInProgressReturned) {
   IIPhone* phone = Attach();
   ASSERT_NE(phone, nullptr);
   ASSERT_TRUE(phone->BeginSync());
-  GateClock gate;
+  // The watch thread may still be inside a step on this clock until TearDown stops it: the clock
+  // outlives the test body.
+  static std::unique_ptr<GateClock> keep;
+  keep = std::make_unique<GateClock>();
+  GateClock& gate = *keep;
   SetHandsetClock(&gate);
   // The host's thread is inside EndSync, holding the lock, when the phone leaves.
   std::thread host([&] { phone->EndSync(); });
