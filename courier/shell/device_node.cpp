@@ -35,6 +35,13 @@ bool DeviceSupported(IPodDevice* device) {
   return info && info->IsSupported();
 }
 
+std::u16string ReadOnlyNote(IPodDevice* device) {
+  IPodDeviceInfo* info = device ? device->GetInfo() : nullptr;
+  if (!info || info->IsSupported()) return {};
+  const std::u16string reason = ReadVaultText(info, &IPodDeviceInfo::GetReadOnlyReason);
+  return reason.empty() ? reason : u" " + reason;
+}
+
 void InstallNodeDeletion(ui::TVirtualStringTree& tree) {
   tree.OnFreeNode = [](ui::TVirtualStringTree*, ui::PVirtualNode node) {
     delete NodeData(node);

@@ -553,7 +553,7 @@ void TTransferForm1::RebuildTrackList() {
 
 bool TTransferForm1::CheckDeviceSupported(IPodDevice* device, bool report) {
   if (DeviceSupported(device)) return true;
-  if (report) SetStatus(kUnsupportedText);
+  if (report) SetStatus(kUnsupportedText + ReadOnlyNote(device));
   return false;
 }
 
