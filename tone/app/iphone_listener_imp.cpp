@@ -562,6 +562,21 @@ bool IPhoneListenerImp::GetRingtoneEntry(std::int32_t index, RingtoneEntry* entr
   return list->GetEntry(entry, index);
 }
 
+std::int32_t IPhoneListenerImp::ReadRingtoneEntries(const std::function<void(const RingtoneEntry&)>& each) {
+  PhoneUse phone(*this);
+  if (!phone) return 0;
+  LocalWork work;
+  PlugPtr<I_RingtoneOption> list;
+  if (!work || !list.Create(kRingtoneOptionName) ||
+      LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
+    return kUnreadableList;
+  const std::int32_t count = list->GetCount();
+  RingtoneEntry entry{};
+  for (std::int32_t i = 0; i < count; ++i)
+    if (list->GetEntry(&entry, i)) each(entry);
+  return count;
+}
+
 bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& items) {
   ui::TTempCursor busy;  // the sync lock alone holds the window for seconds
   PhoneUse phone(*this);
