@@ -93,7 +93,7 @@ ListState LoadRingtoneList(I_RingtoneOption* list, IIPhone* phone, const std::u1
       return ListState::kUnreadable;
     }
     if (!list->Load(localList.c_str())) {
-      Log("the phone's list is not a list this program reads (binary, damaged or too large); left as it is");
+      Log("the phone's list is not a list this program reads (damaged or too large); left as it is");
       return ListState::kUnreadable;
     }
     return ListState::kLoaded;
