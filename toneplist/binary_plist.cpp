@@ -115,34 +115,27 @@ std::string TextOf(plist_t node, void (*get)(plist_t, char**)) {
   return text ? std::string(text.get()) : std::string();
 }
 
+// A number of both nodes, read with `get`, compared bit for bit.
+template <class T>
+bool SameNumber(plist_t a, plist_t b, void (*get)(plist_t, T*)) {
+  T x{}, y{};
+  get(a, &x);
+  get(b, &y);
+  return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 bool SameNode(plist_t a, plist_t b) {
   const plist_type type = plist_get_node_type(a);
   if (type != plist_get_node_type(b)) return false;
   switch (type) {
-    case PLIST_BOOLEAN: {
-      std::uint8_t x = 0, y = 0;
-      plist_get_bool_val(a, &x);
-      plist_get_bool_val(b, &y);
-      return x == y;
-    }
-    case PLIST_UINT: {
-      std::uint64_t x = 0, y = 0;
-      plist_get_uint_val(a, &x);
-      plist_get_uint_val(b, &y);
-      return x == y;
-    }
-    case PLIST_UID: {
-      std::uint64_t x = 0, y = 0;
-      plist_get_uid_val(a, &x);
-      plist_get_uid_val(b, &y);
-      return x == y;
-    }
-    case PLIST_REAL: {
-      double x = 0, y = 0;
-      plist_get_real_val(a, &x);
-      plist_get_real_val(b, &y);
-      return std::memcmp(&x, &y, sizeof x) == 0;
-    }
+    case PLIST_BOOLEAN:
+      return SameNumber(a, b, plist_get_bool_val);
+    case PLIST_UINT:
+      return SameNumber(a, b, plist_get_uint_val);
+    case PLIST_UID:
+      return SameNumber(a, b, plist_get_uid_val);
+    case PLIST_REAL:
+      return SameNumber(a, b, plist_get_real_val);
     case PLIST_DATE: {
       std::int32_t xs = 0, xu = 0, ys = 0, yu = 0;
       plist_get_date_val(a, &xs, &xu);
@@ -229,6 +222,18 @@ PlistPtr FromXml(std::string_view xml) {
   return PlistPtr(root);
 }
 
+// One of libplist's printers (XML or binary) into `out`, with its buffer given back.
+bool Print(plist_t root, void (*print)(plist_t, char**, std::uint32_t*), void (*release)(char*),
+           std::string* out) {
+  char* raw = nullptr;
+  std::uint32_t length = 0;
+  print(root, &raw, &length);
+  if (!raw) return false;
+  out->assign(raw, length);
+  release(raw);
+  return !out->empty();
+}
+
 }  // namespace
 
 bool IsBinaryPlist(std::string_view data) { return data.starts_with(kBinaryPlistMagic); }
@@ -236,26 +241,14 @@ bool IsBinaryPlist(std::string_view data) { return data.starts_with(kBinaryPlist
 bool BinaryPlistToXml(std::string_view binary, int maxNesting, std::size_t maxNodes, std::string* xml) {
   if (!IsBinaryPlist(binary) || !BinaryShape(binary).Within(maxNesting, maxNodes)) return false;
   PlistPtr root = FromBinary(binary);
-  if (!root) return false;
-  char* raw = nullptr;
-  std::uint32_t length = 0;
-  plist_to_xml(root.get(), &raw, &length);
-  if (!raw) return false;
-  xml->assign(raw, length);
-  plist_to_xml_free(raw);
+  if (!root || !Print(root.get(), plist_to_xml, plist_to_xml_free, xml)) return false;
   JoinDataLines(xml);
-  return !xml->empty();
+  return true;
 }
 
 bool XmlPlistToBinary(std::string_view xml, std::string* binary) {
   PlistPtr root = FromXml(xml);
-  if (!root) return false;
-  char* raw = nullptr;
-  std::uint32_t length = 0;
-  plist_to_bin(root.get(), &raw, &length);
-  if (!raw) return false;
-  binary->assign(raw, length);
-  plist_to_bin_free(raw);
+  if (!root || !Print(root.get(), plist_to_bin, plist_to_bin_free, binary)) return false;
   PlistPtr again = FromBinary(*binary);
   return again && SameNode(root.get(), again.get());
 }
