@@ -63,13 +63,13 @@ class BinaryShape {
       pending.pop_back();
       if (++nodes > maxNodes || depth > maxNesting) return false;
       std::uint64_t refsAt = 0, refs = 0;
-      if (!Children(object, &refsAt, &refs)) return false;
+      // Every value waiting counts as one: the stack never outgrows the limit.
+      if (!Children(object, &refsAt, &refs) || refs > maxNodes - nodes - pending.size()) return false;
       for (std::uint64_t i = 0; i < refs; ++i) {
         const std::uint64_t child = ReadBigEndian(data_ + refsAt + i * refBytes_, refBytes_);
         if (child >= objects_) return false;
         pending.emplace_back(child, depth + 1);
       }
-      if (pending.size() > maxNodes) return false;
     }
     return true;
   }

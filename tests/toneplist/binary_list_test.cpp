@@ -191,6 +191,9 @@ TEST_F(BinaryListTest, ADamagedOrHostileBinaryListIsRefusedAndLeftAsItWas) {
   std::vector<std::string> shared;  // 40 levels of two references to the next: 2^40 values
   for (int i = 0; i < 40; ++i) shared.push_back(Array({i + 1, i + 1}));
   shared.push_back(Ascii("leaf"));
+  std::string wide = "\xAF\x12";  // one array of 300,000 references to one value
+  for (int shift = 24; shift >= 0; shift -= 8) wide += static_cast<char>((300000 >> shift) & 0xFF);
+  for (int i = 0; i < 300000; ++i) wide += Ref(1);
   std::string beyond = HandMade(EmptyList());
   beyond[beyond.size() - 2] = '\x7F';  // the table's offset, in the trailer's last bytes
   struct Case {
@@ -207,6 +210,7 @@ TEST_F(BinaryListTest, ADamagedOrHostileBinaryListIsRefusedAndLeftAsItWas) {
       {"a list that holds itself", HandMade({Array({0})})},
       {"nested 300 deep", HandMade(deep)},
       {"a shared value spelled out 2^40 times", HandMade(shared)},
+      {"300,000 values in one array", HandMade({wide, Ascii("one")})},
       {"not a ringtone list", HandMade({"\xD1" + Ref(1) + Ref(2), Ascii("Other"), "\xD0"})},
   };
   for (const Case& c : cases) {
