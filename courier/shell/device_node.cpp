@@ -35,11 +35,10 @@ bool DeviceSupported(IPodDevice* device) {
   return info && info->IsSupported();
 }
 
-std::u16string ReadOnlyNote(IPodDevice* device) {
+std::u16string ReadOnlyReason(IPodDevice* device) {
   IPodDeviceInfo* info = device ? device->GetInfo() : nullptr;
   if (!info || info->IsSupported()) return {};
-  const std::u16string reason = ReadVaultText(info, &IPodDeviceInfo::GetReadOnlyReason);
-  return reason.empty() ? reason : u" " + reason;
+  return ReadVaultText(info, &IPodDeviceInfo::GetReadOnlyReason);
 }
 
 void InstallNodeDeletion(ui::TVirtualStringTree& tree) {

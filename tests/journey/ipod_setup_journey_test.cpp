@@ -40,9 +40,11 @@ TEST_F(IPodSetup, AClassicWithoutSysInfoExtendedIsReadOnlyAndSaysWhatToInstall) 
   app.WaitRow("TntTreeDevice", "Classic iPod");
   app.ClickRow("TntTreeDevice", "Classic iPod");
   app.WaitShown("PanelState");
-  const std::string status = app.Text("lblStatus");
-  EXPECT_TRUE(Has(status, "has been loaded")) << status;
-  EXPECT_TRUE(Has(status, kReason)) << status;
+  EXPECT_TRUE(Has(app.Text("lblStatus"), "has been loaded")) << app.Text("lblStatus");
+  // Beside its figures the window says why nothing can be changed, and what to do.
+  ASSERT_TRUE(app.Shows("lblReadOnly"));
+  EXPECT_EQ(app.Text("lblReadOnly"), kReason);
+  app.Review("TransferForm1", "transfer_device_read_only");
 
   // Nothing that would change it can be pressed.
   EXPECT_FALSE(app.Enabled("ssSBAdd"));
