@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "outside/trackvault/device_models.h"
+
 namespace trackvault {
 
 namespace {
@@ -15,21 +17,6 @@ bool HasSysInfoExtended(const std::string& deviceFolder) {
 }
 
 }  // namespace
-
-bool NeedsChecksum(Itdb_IpodGeneration generation) {
-  switch (generation) {
-    case ITDB_IPOD_GENERATION_CLASSIC_1:
-    case ITDB_IPOD_GENERATION_CLASSIC_2:
-    case ITDB_IPOD_GENERATION_CLASSIC_3:
-    case ITDB_IPOD_GENERATION_NANO_3:
-    case ITDB_IPOD_GENERATION_NANO_4:
-    case ITDB_IPOD_GENERATION_NANO_5:
-    case ITDB_IPOD_GENERATION_NANO_6:
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::string MissingChecksumSetup(Itdb_IpodGeneration generation, const std::string& firewireGuid,
                                  const std::string& deviceFolder) {

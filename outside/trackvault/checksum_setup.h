@@ -11,10 +11,6 @@ inline constexpr char kSysInfoExtendedMissingText[] =
     "This iPod is read-only: its SysInfoExtended file is missing. Install libgpod-common and "
     "plug the iPod in again; that writes the file.";
 
-// Whether libgpod signs the database of this generation with a checksum, which the iPod checks
-// before it shows any music (the iPod classic and the iPod nano from the third generation on).
-bool NeedsChecksum(Itdb_IpodGeneration generation);
-
 // Why an iPod must not be written: its model needs a checksum, and libgpod lacks the key for
 // it, which only a FirewireGuid in SysInfo or the SysInfoExtended file in the iPod's device
 // folder (`deviceFolder`, written by libgpod-common's udev helper) gives. Empty when nothing
