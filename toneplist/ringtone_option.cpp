@@ -202,6 +202,8 @@ bool RingtoneOption::LoadFile(const std::string& path) {
   if (!platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
   {
     WhiteSpaceKept keep;
+    // No tab size: TinyXML then skips its count of rows and columns, which nothing here reads.
+    document_->SetTabSize(0);
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   }
   if (document_->Error() || !PrintsFaithfully(asRead, *document_) || !DeclarationsWritable(*document_))
