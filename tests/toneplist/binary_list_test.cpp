@@ -77,6 +77,9 @@ Plist PhoneList() {
   plist_t extra = plist_new_array();
   plist_array_append_item(extra, plist_new_uint(1));
   plist_array_append_item(extra, plist_new_string("two"));
+  plist_array_append_item(extra, plist_new_string(""));
+  plist_array_append_item(extra, plist_new_string("line\nbreak\ttab  "));
+  plist_array_append_item(extra, plist_new_dict());
   plist_dict_set_item(root, "Sync", extra);
   return Plist(root);
 }
