@@ -208,6 +208,21 @@ void JoinDataLines(std::string* xml) {
   }
 }
 
+// libplist writes a text's carriage return as it stands, which every XML reader turns into a
+// line feed; as a reference it stays what it is. In libplist's output one occurs only in a text.
+void KeepCarriageReturns(std::string* xml) {
+  if (xml->find('\r') == std::string::npos) return;
+  std::string kept;
+  kept.reserve(xml->size() + 64);
+  for (char c : *xml) {
+    if (c == '\r')
+      kept += "&#13;";
+    else
+      kept += c;
+  }
+  xml->swap(kept);
+}
+
 PlistPtr FromBinary(std::string_view binary) {
   if (binary.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
   plist_t root = nullptr;
@@ -243,6 +258,7 @@ bool BinaryPlistToXml(std::string_view binary, int maxNesting, std::size_t maxNo
   PlistPtr root = FromBinary(binary);
   if (!root || !Print(root.get(), plist_to_xml, plist_to_xml_free, xml)) return false;
   JoinDataLines(xml);
+  KeepCarriageReturns(xml);
   return true;
 }
 

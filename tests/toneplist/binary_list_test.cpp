@@ -78,7 +78,7 @@ Plist PhoneList() {
   plist_array_append_item(extra, plist_new_uint(1));
   plist_array_append_item(extra, plist_new_string("two"));
   plist_array_append_item(extra, plist_new_string(""));
-  plist_array_append_item(extra, plist_new_string("line\nbreak\ttab  "));
+  plist_array_append_item(extra, plist_new_string("line\nbreak\ttab  \r\nreturn\r"));
   plist_array_append_item(extra, plist_new_dict());
   plist_dict_set_item(root, "Sync", extra);
   return Plist(root);
