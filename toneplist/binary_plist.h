@@ -22,6 +22,6 @@ bool XmlPlistToBinary(std::string_view xml, std::string* binary);
 // True when the binary list (within the limits above) and the XML list hold the same values, by
 // libplist's reading of both: the same types, texts, numbers, dates to the microsecond, and
 // dict keys in the same order. The XML form cannot carry everything a binary list can (a
-// fraction of a second, a control character, a unique id), and a list that would lose
-// something must not be written back.
+// fraction of a second, a unique id; a control character has no XML form at all, so such a list
+// is not read), and a list that would lose something must not be written back.
 bool SamePlistValues(std::string_view binary, int maxNesting, std::size_t maxNodes, std::string_view xml);

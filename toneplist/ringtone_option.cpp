@@ -247,8 +247,7 @@ bool RingtoneOption::LoadFile(const std::string& path) {
     if (!binaryWritable_)
       platform::ProductLog("Ringtone list: " + path +
                            " is binary and holds values that its XML form cannot carry (such as a "
-                           "fraction of a second, a control character or a unique id); it is read, "
-                           "never written back");
+                           "fraction of a second or a unique id); it is read, never written back");
   }
   return true;
 }
