@@ -2,6 +2,7 @@
 // that every save reads back, in the module and in libplist, as what was loaded plus the
 // change.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/plist_view.h"
+#include "toneplist/binary_plist.h"
 #include "toneplist/ringtone_option.h"
 
 namespace {
@@ -53,8 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before = PlistView(input);
 
   // Unchanged: the same entries, the same reading in libplist, and a second save prints the
-  // same bytes.
-  fuzz::Check(list.Save(platform::Utf8ToUtf16(saved).c_str()), "a loaded list saves");
+  // same bytes. A binary list whose values its XML form cannot all carry is read, never saved.
+  std::remove(saved.c_str());
+  if (!list.Save(platform::Utf8ToUtf16(saved).c_str())) {
+    fuzz::Check(IsBinaryPlist(input), "a loaded list saves");
+    fuzz::Check(fuzz::ReadFile(saved).empty(), "a binary list that is not saved writes nothing");
+    return 0;
+  }
   const std::string first = fuzz::ReadFile(saved);
   RingtoneOption again(FixedGuids());
   fuzz::Check(again.Load(platform::Utf8ToUtf16(saved).c_str()), "a saved list loads");

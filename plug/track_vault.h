@@ -182,6 +182,9 @@ class IPodDeviceInfo {
   virtual void Reserved30() = 0;
   // True when this program may change the device.
   virtual std::uint8_t IsSupported() = 0;
+  // Why the device may not be changed, where the user can mend it (what to install or do); an
+  // empty text otherwise.
+  virtual void GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) = 0;
 
  protected:
   ~IPodDeviceInfo() = default;

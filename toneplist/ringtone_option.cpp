@@ -10,10 +10,12 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/product_log.h"
 #include "platform/replace_file.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "platform/xml_text.h"
+#include "toneplist/binary_plist.h"
 #include "toneplist/plist_fidelity.h"
 #include "toneplist/plist_printer.h"
 
@@ -28,6 +30,10 @@ constexpr int kMaxNesting = 256;
 // quadratic.
 constexpr int kMaxAttributes = 64;
 constexpr const char* kGuidFormat = "%016d";
+// A binary list spells out a shared value at every reference to it. A phone's list holds about
+// a dozen values per ringtone: this is room for some 20,000 ringtones, and bounds what a hostile
+// list makes libplist allocate.
+constexpr std::size_t kMaxBinaryValues = 1u << 18;
 
 // TinyXML condenses white space inside texts unless told otherwise. The switch is global in
 // TinyXML, but this module links its own private copy of it, so no other user of TinyXML in
@@ -157,6 +163,8 @@ void RingtoneOption::CloseList() {
   entries_.clear();
   ringtonesDict_ = nullptr;
   hadByteOrderMark_ = false;
+  binary_ = false;
+  binaryWritable_ = false;
   document_->Clear();
 }
 
@@ -176,7 +184,13 @@ bool RingtoneOption::Load(const char16_t* path) {
 bool RingtoneOption::LoadFile(const std::string& path) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
-  if (text.starts_with(kByteOrderMark)) {
+  std::string binary;  // the list as read, when it is binary
+  if (IsBinaryPlist(text)) {
+    std::string xml;
+    if (!BinaryPlistToXml(text, kMaxNesting, kMaxBinaryValues, &xml)) return false;
+    binary.swap(text);
+    text.swap(xml);
+  } else if (text.starts_with(kByteOrderMark)) {
     hadByteOrderMark_ = true;
     text.erase(0, 3);
   }
@@ -188,6 +202,8 @@ bool RingtoneOption::LoadFile(const std::string& path) {
   if (!platform::XmlShapeWithin(text, kMaxNesting, kMaxAttributes)) return false;
   {
     WhiteSpaceKept keep;
+    // No tab size: TinyXML then skips its count of rows and columns, which nothing here reads.
+    document_->SetTabSize(0);
     document_->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   }
   if (document_->Error() || !PrintsFaithfully(asRead, *document_) || !DeclarationsWritable(*document_))
@@ -222,6 +238,17 @@ bool RingtoneOption::LoadFile(const std::string& path) {
                         platform::Utf8ToUtf16(TextOf(guid)), key, dict});
   }
   ringtonesDict_ = ringtones;
+  if (!binary.empty()) {
+    binary_ = true;
+    // What Save would write, read back by libplist, must hold every value of the binary list.
+    PlistPrinter printer;
+    document_->Accept(&printer);
+    binaryWritable_ = SamePlistValues(binary, kMaxNesting, kMaxBinaryValues, printer.Str());
+    if (!binaryWritable_)
+      platform::ProductLog("Ringtone list: " + path +
+                           " is binary and holds values that its XML form cannot carry (such as a "
+                           "fraction of a second or a unique id); it is read, never written back");
+  }
   return true;
 }
 
@@ -236,6 +263,11 @@ bool RingtoneOption::Save(const char16_t* path) {
     printer.Reserve(64 * 1024 + entries_.size() * 256);
     document_->Accept(&printer);
     if (!platform::IsXmlText(printer.Str())) return false;  // a list that would not load again
+    if (binary_) {
+      std::string content;
+      if (!binaryWritable_ || !XmlPlistToBinary(printer.Str(), &content)) return false;
+      return platform::ReplaceFileContent(target, content);
+    }
     if (!hadByteOrderMark_) return platform::ReplaceFileContent(target, printer.Str());
     std::string content = kByteOrderMark;
     content += printer.Str();

@@ -13,7 +13,9 @@ class TiXmlElement;
 
 // The "RingtoneOption" module: a phone's Ringtones.plist held as a TinyXML document. Entries
 // are the pairs of the "Ringtones" dict whose describing dict has both a "Name" and a "GUID"
-// string; every other node stays in the document as it was read and is saved back.
+// string; every other node stays in the document as it was read and is saved back. A binary
+// list is edited in its XML form and saved back binary; one whose values the XML form cannot
+// all carry is read but never saved.
 class RingtoneOption : public PlugModule<I_RingtoneOption> {
  public:
   explicit RingtoneOption(GuidSource guids = SystemGuidSource());
@@ -49,6 +51,8 @@ class RingtoneOption : public PlugModule<I_RingtoneOption> {
   std::vector<Entry> entries_;
   TiXmlElement* ringtonesDict_ = nullptr;  // null while no list is open
   bool hadByteOrderMark_ = false;
+  bool binary_ = false;          // read from a binary list, and written back as one
+  bool binaryWritable_ = false;  // its XML form holds all of the binary list's values
 };
 
 // The factory registered as "RingtoneOption".

@@ -20,6 +20,8 @@ struct DeviceInfoTexts {
   std::u16string capacity;
   std::u16string total, audio, video, photo, others, available;
   std::u16string picture;  // picture file name in "Skins/" (from the model table)
+  // Why the device may not be changed, when it says; shown beside its figures.
+  std::u16string readOnlyReason;
   std::int8_t modelCode = 0;
   // Widths of the bar's segments: audio, video, photo, others, free.
   std::array<int, 5> segments{};

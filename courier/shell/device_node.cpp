@@ -35,6 +35,12 @@ bool DeviceSupported(IPodDevice* device) {
   return info && info->IsSupported();
 }
 
+std::u16string ReadOnlyReason(IPodDevice* device) {
+  IPodDeviceInfo* info = device ? device->GetInfo() : nullptr;
+  if (!info || info->IsSupported()) return {};
+  return ReadVaultText(info, &IPodDeviceInfo::GetReadOnlyReason);
+}
+
 void InstallNodeDeletion(ui::TVirtualStringTree& tree) {
   tree.OnFreeNode = [](ui::TVirtualStringTree*, ui::PVirtualNode node) {
     delete NodeData(node);

@@ -33,6 +33,9 @@ IPodContainer* NodeContainer(const ui::TVirtualStringTree& tree, ui::PVirtualNod
 bool IsPlaylistNode(const ui::TVirtualStringTree& tree, ui::PVirtualNode node);
 // Whether this program may change the device: it has an information object that says so.
 bool DeviceSupported(IPodDevice* device);
+// The device's own word on why it may not be changed (what the user can do about it); empty
+// when it may be changed or gives none.
+std::u16string ReadOnlyReason(IPodDevice* device);
 
 // Frees each node's record when the node is deleted.
 void InstallNodeDeletion(ui::TVirtualStringTree& tree);

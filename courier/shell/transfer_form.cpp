@@ -271,6 +271,12 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
     *legend.label = MakeLabel(PanelState, 170, y, 200);
     y += 20;
   }
+  // Beside the figures, under the capacity bar.
+  lblReadOnly = MakeLabel(PanelState, 380, 260, 160, 120);
+  lblReadOnly->setObjectName(QStringLiteral("lblReadOnly"));
+  lblReadOnly->setWordWrap(true);
+  lblReadOnly->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblReadOnly->hide();
 
   TntListDetail = new ui::VirtualTreeView(this);
   TntListDetail->setGeometry(240, 125, 550, 400);
@@ -514,6 +520,8 @@ void TTransferForm1::ShowDeviceInfo() {
   lblPhoto->setText(Q(texts.photo));
   lblOthers->setText(Q(texts.others));
   lblAvailable->setText(Q(texts.available));
+  lblReadOnly->setText(Q(texts.readOnlyReason));
+  lblReadOnly->setVisible(!texts.readOnlyReason.empty());
   if (!texts.picture.empty()) {
     QPixmap picture = LoadPicture(SkinPath(texts.picture));
     if (!picture.isNull()) {

@@ -122,6 +122,7 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   QLabel* lblPhoto;
   QLabel* lblOthers;
   QLabel* lblAvailable;
+  QLabel* lblReadOnly;  // why the device may not be changed; hidden when it may
   QLabel* ImgDevice;
   QLabel* ImgAudio;
   QLabel* ImgVideo;

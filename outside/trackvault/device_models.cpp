@@ -87,4 +87,19 @@ bool IsIosGeneration(Itdb_IpodGeneration generation) {
   }
 }
 
+bool NeedsChecksum(Itdb_IpodGeneration generation) {
+  switch (generation) {
+    case ITDB_IPOD_GENERATION_CLASSIC_1:
+    case ITDB_IPOD_GENERATION_CLASSIC_2:
+    case ITDB_IPOD_GENERATION_CLASSIC_3:
+    case ITDB_IPOD_GENERATION_NANO_3:
+    case ITDB_IPOD_GENERATION_NANO_4:
+    case ITDB_IPOD_GENERATION_NANO_5:
+    case ITDB_IPOD_GENERATION_NANO_6:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace trackvault

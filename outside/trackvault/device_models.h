@@ -10,5 +10,9 @@ namespace trackvault {
 std::int8_t ModelCodeOf(Itdb_IpodGeneration generation);
 // Whether the generation runs iOS (an iPod touch, an iPhone, an iPad).
 bool IsIosGeneration(Itdb_IpodGeneration generation);
+// Whether libgpod signs the database of the generation with a checksum, which the iPod checks
+// before it shows any music: the iPod classic and the iPod nano from the third generation on
+// (iOS devices keep databases of their own).
+bool NeedsChecksum(Itdb_IpodGeneration generation);
 
 }  // namespace trackvault

@@ -21,6 +21,7 @@
 
 #include "outside/trackvault/atomic_file.h"
 #include "outside/trackvault/batch_journal.h"
+#include "outside/trackvault/checksum_setup.h"
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_backups.h"
 #include "outside/trackvault/device_files.h"
@@ -187,6 +188,15 @@ void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
   // A file system mounted read-only (journaled HFS+ on Linux) can be read but not changed.
   struct statvfs space;
   readOnly_ = statvfs(root_.c_str(), &space) == 0 && (space.f_flag & ST_RDONLY) != 0;
+  if (info != nullptr) {
+    GCharPtr deviceFolder(itdb_get_device_dir(root_.c_str()));
+    setupMissing_ = MissingChecksumSetup(info->ipod_generation, firewireGuid_,
+                                         deviceFolder ? deviceFolder.get() : std::string());
+    if (!setupMissing_.empty())
+      Log(root_ +
+          " needs a checksummed database and gives libgpod no key for it (no FirewireGuid in "
+          "SysInfo, no SysInfoExtended); the device is kept read-only");
+  }
 }
 
 bool VaultDevice::Load() {
@@ -557,7 +567,8 @@ void VaultDevice::Rebuild(VaultContainer& container) {
 }
 
 bool VaultDevice::Writable() const {
-  return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_ && damage_.empty() && writeFault_.empty();
+  return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_ && damage_.empty() &&
+         writeFault_.empty() && setupMissing_.empty();
 }
 
 // ---- lists ----
@@ -1488,6 +1499,13 @@ std::uint8_t VaultDevice::PlaysVideo() {
 std::uint8_t VaultDevice::Supported() {
   std::lock_guard lock(mutex_);
   return Writable();
+}
+
+void VaultDevice::ReadOnlyReason(char16_t* buffer, std::uint32_t capacity) try {
+  std::lock_guard lock(mutex_);
+  CopyOut(setupMissing_.c_str(), buffer, capacity);
+} catch (...) {
+  CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }
 
 void VaultDevice::InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity) try {

@@ -131,6 +131,8 @@ class VaultDevice final : public IPodDevice {
   double CapacityGb();
   std::uint8_t PlaysVideo();
   std::uint8_t Supported();
+  // Why the device is read-only, when the user can mend it; empty otherwise.
+  void ReadOnlyReason(char16_t* buffer, std::uint32_t capacity);
   void InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity);
 
  private:
@@ -239,6 +241,9 @@ class VaultDevice final : public IPodDevice {
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
   std::string damage_;      // why the database was read only in part; read-only while set
   std::string writeFault_;  // why a written database did not read back as meant
+
+  // What the model needs for a database it accepts (the user's text); read-only while set.
+  std::string setupMissing_;
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
   std::vector<std::uint32_t> categories_;  // kinds listed now, in order

@@ -43,6 +43,7 @@ class VaultDeviceInfo final : public IPodDeviceInfo {
   void Reserved29() override {}
   void Reserved30() override {}
   std::uint8_t IsSupported() override;
+  void GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) override;
 
  private:
   VaultDevice& device_;

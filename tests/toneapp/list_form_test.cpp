@@ -178,3 +178,35 @@ TEST_F(ListFormTest, APhoneListThatCannotBeReadIsSaidSoAndNotShownEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phone's list of `count` ringtones, as XML.
+std::string ListOfRingtones(int count) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+      "version=\"1.0\">\n<dict>\n\t<key>Ringtones</key>\n\t<dict>\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "\t\t<key>T" + n + ".m4r</key>\n\t\t<dict>\n\t\t\t<key>GUID</key>\n\t\t\t<string>" + n +
+            "</string>\n\t\t\t<key>Name</key>\n\t\t\t<string>Tone " + n + "</string>\n\t\t</dict>\n";
+  }
+  return text + "\t</dict>\n</dict>\n</plist>\n";
+}
+
+TEST_F(ListFormTest, TheWindowCopiesThePhoneListOnceWhateverItsLength) {
+  for (int count : {1, 3, 40}) {
+    WriteFile(phone_.Device("/iTunes_Control/iTunes/Ringtones.plist"), ListOfRingtones(count));
+    SimPhoneClearCallCounts(phone_.id());
+    TListForm form(nullptr);
+    form.SetListener(&listener_);
+    ASSERT_EQ(form.ListView()->topLevelItemCount(), count);
+    EXPECT_EQ(Row(form, count - 1)->text(0).toStdString(), "Tone " + std::to_string(count - 1));
+    EXPECT_EQ(platform::ReadFixed(TListForm::EntryOf(Row(form, 0))->key), u"T0.m4r");
+    // Each copy of the list opens it once on the phone.
+    EXPECT_EQ(SimPhoneCallCount(phone_.id(), "AFCFileRefOpen"), 1) << count << " entries";
+  }
+  EXPECT_TRUE(TakeBoxes().empty());
+}
+
+}  // namespace

@@ -20,8 +20,7 @@ using namespace tonetest;
 
 namespace {
 
-// A ringtone list in the binary property-list form, which phones may hold and this program
-// does not write.
+// A ringtone list in the binary property-list form, which phones may hold.
 std::string BinaryList() {
   plist_t root = plist_new_dict();
   plist_dict_set_item(root, "Ringtones", plist_new_dict());
@@ -206,7 +205,7 @@ TEST_F(ListenerTest, APhoneListThatCannotBeReadIsNeverReplaced) {
   };
   const Case cases[] = {
       {"not a list", "not a list", "", 0},
-      {"binary list", BinaryList(), "", 0},
+      {"binary list cut short", BinaryList().substr(0, BinaryList().size() - 8), "", 0},
       {"nested beyond the limit", deep, "", 0},
       {"size query fails", good, "AFCFileInfoOpen", 1},  // after the clean-up's journal query
       {"read fails", good, "AFCFileRefRead", 0},
@@ -402,6 +401,25 @@ TEST_F(ListenerTest, ARemovalWaitsUntilTheMainThreadLetsGoOfThePhone) {
   EXPECT_TRUE(started);
   detacher.join();
   EXPECT_FALSE(listener_.HasPhone());
+}
+
+TEST_F(ListenerTest, ABinaryListIsWrittenBackBinaryWithTheNewRingtone) {
+  Connect();
+  const std::string listPath = phone_.Device("/iTunes_Control/iTunes/Ringtones.plist");
+  WriteFile(listPath, BinaryList());
+  ASSERT_TRUE(listener_.WriteRingtones({{Made("abc.m4r", "x"), 1}}, {1}));
+  const std::string written = ReadFile(listPath);
+  EXPECT_EQ(written.rfind("bplist00", 0), 0u);
+  plist_t root = nullptr;
+  plist_from_bin(written.data(), static_cast<std::uint32_t>(written.size()), &root);
+  ASSERT_NE(root, nullptr);
+  plist_t entry = plist_dict_get_item(plist_dict_get_item(root, "Ringtones"), "AALT.m4r");
+  char* name = nullptr;
+  if (entry) plist_get_string_val(plist_dict_get_item(entry, "Name"), &name);
+  EXPECT_STREQ(name, "abc");
+  std::free(name);
+  plist_free(root);
+  EXPECT_EQ(listener_.GetRingtoneCount(), 1);
 }
 
 }  // namespace

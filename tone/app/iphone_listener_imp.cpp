@@ -93,7 +93,7 @@ ListState LoadRingtoneList(I_RingtoneOption* list, IIPhone* phone, const std::u1
       return ListState::kUnreadable;
     }
     if (!list->Load(localList.c_str())) {
-      Log("the phone's list is not a list this program reads (binary, damaged or too large); left as it is");
+      Log("the phone's list is not a list this program reads (damaged or too large); left as it is");
       return ListState::kUnreadable;
     }
     return ListState::kLoaded;
@@ -560,6 +560,21 @@ bool IPhoneListenerImp::GetRingtoneEntry(std::int32_t index, RingtoneEntry* entr
   if (LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
     return false;
   return list->GetEntry(entry, index);
+}
+
+std::int32_t IPhoneListenerImp::ReadRingtoneEntries(const std::function<void(const RingtoneEntry&)>& each) {
+  PhoneUse phone(*this);
+  if (!phone) return 0;
+  LocalWork work;
+  PlugPtr<I_RingtoneOption> list;
+  if (!work || !list.Create(kRingtoneOptionName) ||
+      LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
+    return kUnreadableList;
+  const std::int32_t count = list->GetCount();
+  RingtoneEntry entry{};
+  for (std::int32_t i = 0; i < count; ++i)
+    if (list->GetEntry(&entry, i)) each(entry);
+  return count;
 }
 
 bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& items) {

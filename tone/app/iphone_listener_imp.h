@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -75,6 +76,10 @@ class IPhoneListenerImp : public IPhoneListener {
   static constexpr std::int32_t kUnreadableList = -1;
   std::int32_t GetRingtoneCount();
   bool GetRingtoneEntry(std::int32_t index, RingtoneEntry* entry);
+  // Hands every entry of the phone's list to `each`, in order, from one copy of the list: the
+  // list window fills itself from this, since a copy per entry makes a long list take minutes.
+  // The count, as GetRingtoneCount.
+  std::int32_t ReadRingtoneEntries(const std::function<void(const RingtoneEntry& entry)>& each);
   bool RemovePhoneRingtones(const std::vector<RingtoneEntry>& items);
   bool RenamePhoneRingtone(const std::u16string& name, const std::u16string& guid);
   bool ExportRingtone(const std::u16string& key, const std::u16string& target);

@@ -98,14 +98,19 @@ TListForm::TListForm(QWidget* owner) : ui::TForm(owner, Qt::Dialog | Qt::Framele
   if (owner) move(owner->geometry().center() - rect().center());
 }
 
-TListForm::~TListForm() {
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
-}
+TListForm::~TListForm() { FreeAllEntries(); }
 
 ui::TAction* TListForm::FindAction(const QString& name) const { return TntActionList1->Find(name); }
 
 const RingtoneEntry* TListForm::EntryOf(const QTreeWidgetItem* item) {
   return item ? static_cast<const RingtoneEntry*>(item->data(0, kEntryRole).value<void*>()) : nullptr;
+}
+
+// The rows go with their entries: nothing is told of each row, which would cost a search of
+// the whole list per row.
+void TListForm::FreeAllEntries() {
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) delete EntryOf(ListView1->topLevelItem(i));
+  ListView1->clear();
 }
 
 void TListForm::FreeEntry(QTreeWidgetItem* item) {
@@ -120,23 +125,21 @@ void TListForm::SetListener(IPhoneListenerImp* newListener) {
 
 void TListForm::LoadList() {
   ListView1->setUpdatesEnabled(false);
-  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) FreeEntry(ListView1->topLevelItem(i));
-  ListView1->clear();
-  const std::int32_t count = listener ? listener->GetRingtoneCount() : 0;
+  FreeAllEntries();
+  // The phone's list is copied and read once for all its entries; the rows join the list at once.
+  QList<QTreeWidgetItem*> items;
+  const std::int32_t count =
+      !listener ? 0 : listener->ReadRingtoneEntries([&items](const RingtoneEntry& read) {
+        auto* item = new QTreeWidgetItem(QStringList{Q(platform::ReadFixed(read.name))});
+        item->setData(0, kEntryRole, QVariant::fromValue<void*>(new RingtoneEntry(read)));
+        items.push_back(item);
+      });
   if (count == IPhoneListenerImp::kUnreadableList) {
     ListView1->setUpdatesEnabled(true);
     Message(kUnreadableListMessage);
     return;
   }
-  for (std::int32_t i = 0; i < count; ++i) {
-    auto* entry = new RingtoneEntry{};
-    if (!listener->GetRingtoneEntry(i, entry)) {
-      delete entry;
-      continue;
-    }
-    auto* item = new QTreeWidgetItem(ListView1, {Q(platform::ReadFixed(entry->name))});
-    item->setData(0, kEntryRole, QVariant::fromValue<void*>(entry));
-  }
+  ListView1->addTopLevelItems(items);
   ListView1->setUpdatesEnabled(true);
 }
 

@@ -46,6 +46,7 @@ class TListForm : public ui::TForm {
   // The selected rows in list order.
   std::vector<QTreeWidgetItem*> SelectedItems() const;
   void FreeEntry(QTreeWidgetItem* item);
+  void FreeAllEntries();  // and their rows
   void Message(const QString& text);
 
   std::unique_ptr<ui::TActionList> TntActionList1;
