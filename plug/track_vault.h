@@ -179,7 +179,9 @@ class IPodDeviceInfo {
   virtual void Reserved27() = 0;
   virtual void Reserved28() = 0;
   virtual void Reserved29() = 0;
-  virtual void Reserved30() = 0;
+  // Why the device is kept read-only (its folders lead elsewhere, another program is changing
+  // it, ...), as a sentence for the user; empty when it is not kept read-only for such a reason.
+  virtual void GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) = 0;
   // True when this program may change the device.
   virtual std::uint8_t IsSupported() = 0;
 

@@ -58,6 +58,8 @@ bool ReadDeviceInfoTexts(IPodDevice* device, DeviceInfoTexts& texts) {
   std::snprintf(buffer, sizeof buffer, "iPod/iPhone/iPad has been loaded: Files(%u) Playlists(%u)",
                 device->GetFileCount(&reserved), device->GetPlaylistCount());
   texts.status = Widen(buffer);
+  texts.readOnlyReason = ReadVaultText(info, &IPodDeviceInfo::GetReadOnlyReason);
+  if (!texts.readOnlyReason.empty()) texts.status += u" " + texts.readOnlyReason;
   texts.device = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetName), u"Unknown IPod");
   texts.type = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetModelName), u"Unknown Model");
   texts.version = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetVersion), u"Unknown Version");

@@ -1,0 +1,141 @@
+#include "outside/trackvault/device_layout.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <vector>
+
+namespace trackvault {
+
+namespace {
+
+using Entry = DeviceRoot::Entry;
+
+std::vector<Entry> Entries(const DeviceRoot& root, const std::string& relative) {
+  return root.List(relative);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+bool IsMusicFolderName(const std::string& name) {
+  return name.size() == 3 && (name[0] == 'F' || name[0] == 'f') &&
+         std::isdigit(static_cast<unsigned char>(name[1])) &&
+         std::isdigit(static_cast<unsigned char>(name[2]));
+}
+
+bool IsOurFileName(const std::string& name) {
+  return strcasecmp(name.c_str(), kLockName) == 0 || strcasecmp(name.c_str(), kPreviousDatabaseName) == 0;
+}
+
+class LayoutCheck {
+ public:
+  explicit LayoutCheck(const DeviceRoot& root) : root_(root) {}
+
+  DeviceLayout Run() {
+    for (const Entry& control : Entries(root_, "")) {
+      if (strcasecmp(control.name.c_str(), "iPod_Control") != 0) continue;
+      if (!control.folder) {
+        Refuse(LinkedFolderRefusal(control.name), true, true);
+        continue;
+      }
+      CheckControl(control.name);
+    }
+    return layout_;
+  }
+
+ private:
+  // The first reason found is the one shown.
+  void Refuse(const std::string& why, bool tracks, bool photos) {
+    if (layout_.refusal.empty()) layout_.refusal = why;
+    if (tracks) layout_.tracksReadable = false;
+    if (photos) layout_.photosReadable = false;
+  }
+
+  void CheckControl(const std::string& control) {
+    for (const Entry& entry : Entries(root_, control)) {
+      const std::string path = Join(control, entry.name);
+      const char* name = entry.name.c_str();
+      const bool tracks = strcasecmp(name, "iTunes") == 0 || strcasecmp(name, "Artwork") == 0;
+      const bool device = strcasecmp(name, "Device") == 0;
+      const bool photos = strcasecmp(name, "Photos") == 0;
+      const bool music = strcasecmp(name, "Music") == 0;
+      if (!tracks && !device && !photos && !music) continue;
+      if (!entry.folder) {
+        Refuse(LinkedFolderRefusal(path), tracks || device, photos || device);
+        continue;
+      }
+      if (music) {
+        for (const Entry& folder : Entries(root_, path))
+          if (IsMusicFolderName(folder.name) && !folder.folder)
+            Refuse(LinkedFolderRefusal(Join(path, folder.name)), false, false);
+        continue;
+      }
+      CheckFiles(path, tracks || device, photos || device, strcasecmp(name, "iTunes") == 0);
+      if (photos) {
+        for (const Entry& thumbs : Entries(root_, path)) {
+          if (strcasecmp(thumbs.name.c_str(), "Thumbs") != 0) continue;
+          if (!thumbs.folder)
+            Refuse(LinkedFolderRefusal(Join(path, thumbs.name)), false, true);
+          else
+            CheckFiles(Join(path, thumbs.name), false, true, false);
+        }
+      }
+    }
+  }
+
+  // Every entry a regular file or a folder; in the iTunes folder our own files are regular.
+  void CheckFiles(const std::string& folder, bool tracks, bool photos, bool itunes) {
+    for (const Entry& entry : Entries(root_, folder)) {
+      const std::string path = Join(folder, entry.name);
+      if (itunes && strcasecmp(entry.name.c_str(), kJournalName) == 0) {
+        if (!entry.regular) Refuse(OddJournalRefusal(path), false, false);
+      } else if (itunes && IsOurFileName(entry.name)) {
+        if (!entry.regular) Refuse(OddFileRefusal(path), false, false);
+      } else if (!entry.regular && !entry.folder) {
+        Refuse(OddFileRefusal(path), tracks, photos);
+      }
+    }
+  }
+
+  const DeviceRoot& root_;
+  DeviceLayout layout_;
+};
+
+}  // namespace
+
+DeviceLayout CheckDeviceLayout(const DeviceRoot& root) {
+  if (!root.ok()) {
+    DeviceLayout layout;
+    layout.refusal = "This iPod is kept read-only: its folder cannot be opened.";
+    layout.tracksReadable = layout.photosReadable = false;
+    return layout;
+  }
+  return LayoutCheck(root).Run();
+}
+
+std::string LinkedFolderRefusal(const std::string& relative) {
+  return "This iPod is kept read-only: its folder \"" + relative + "\" is a link or leads outside the iPod.";
+}
+
+std::string OddFileRefusal(const std::string& relative) {
+  return "This iPod is kept read-only: \"" + relative + "\" is not a regular file.";
+}
+
+std::string OddJournalRefusal(const std::string& relative) {
+  return "This iPod is kept read-only: its record of an unfinished transfer (\"" + relative +
+         "\") is not a regular file.";
+}
+
+std::string LargeJournalRefusal(const std::string& relative) {
+  return "This iPod is kept read-only: its record of an unfinished transfer (\"" + relative +
+         "\") is too large to be read.";
+}
+
+std::string LockedRefusal() {
+  return "This iPod is kept read-only: another program is changing it. Close that program, then "
+         "connect the iPod again.";
+}
+
+}  // namespace trackvault
