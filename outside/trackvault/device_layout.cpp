@@ -34,13 +34,18 @@ class LayoutCheck {
   explicit LayoutCheck(const DeviceRoot& root) : root_(root) {}
 
   DeviceLayout Run() {
-    for (const Entry& control : Entries(root_, "")) {
-      if (strcasecmp(control.name.c_str(), "iPod_Control") != 0) continue;
-      if (!control.folder) {
-        Refuse(LinkedFolderRefusal(control.name), true, true);
+    for (const Entry& entry : Entries(root_, "")) {
+      // libgpod keeps photos in the device's top folder "Photos".
+      if (strcasecmp(entry.name.c_str(), "Photos") == 0) {
+        CheckPhotos(entry);
         continue;
       }
-      CheckControl(control.name);
+      if (strcasecmp(entry.name.c_str(), "iPod_Control") != 0) continue;
+      if (!entry.folder) {
+        Refuse(LinkedFolderRefusal(entry.name), true, true);
+        continue;
+      }
+      CheckControl(entry.name);
     }
     return layout_;
   }
@@ -72,17 +77,27 @@ class LayoutCheck {
             Refuse(LinkedFolderRefusal(Join(path, folder.name)), false, false);
         continue;
       }
-      CheckFiles(path, tracks || device, photos || device, strcasecmp(name, "iTunes") == 0);
-      if (photos) {
-        for (const Entry& thumbs : Entries(root_, path)) {
-          if (strcasecmp(thumbs.name.c_str(), "Thumbs") != 0) continue;
-          if (!thumbs.folder)
-            Refuse(LinkedFolderRefusal(Join(path, thumbs.name)), false, true);
-          else
-            CheckFiles(Join(path, thumbs.name), false, true, false);
-        }
-      }
+      if (photos)
+        CheckPhotos(Entry{path, true, false});
+      else
+        CheckFiles(path, tracks || device, device, strcasecmp(name, "iTunes") == 0);
     }
+  }
+
+  // A photo folder (`entry.name` its path below the root) and its Thumbs.
+  void CheckPhotos(const Entry& entry) {
+    if (!entry.folder) {
+      Refuse(LinkedFolderRefusal(entry.name), false, true);
+      return;
+    }
+    for (const Entry& thumbs : Entries(root_, entry.name)) {
+      if (strcasecmp(thumbs.name.c_str(), "Thumbs") != 0) continue;
+      if (!thumbs.folder)
+        Refuse(LinkedFolderRefusal(Join(entry.name, thumbs.name)), false, true);
+      else
+        CheckFiles(Join(entry.name, thumbs.name), false, true, false);
+    }
+    CheckFiles(entry.name, false, true, false);
   }
 
   // Every entry a regular file or a folder; in the iTunes folder our own files are regular.

@@ -13,9 +13,9 @@ inline constexpr const char* kPreviousDatabaseName = "TrackVault.previous";
 
 // What a look at a device's own folders found, before libgpod (which opens files by their paths
 // and follows links) is let near them. The folders that this program or libgpod reads or writes
-// (iPod_Control, and iTunes, Music with its F.. folders, Artwork, Photos with Thumbs, Device
-// below it) must be folders of the device itself, and every file in them a regular file or a
-// folder.
+// (iPod_Control, and iTunes, Music with its F.. folders, Artwork, Device below it; Photos with
+// Thumbs, in the top folder or below iPod_Control) must be folders of the device itself, and
+// every file in them a regular file or a folder.
 struct DeviceLayout {
   std::string refusal;         // why the device is kept read-only (shown to the user); empty when sound
   bool tracksReadable = true;  // nothing the track database's parse opens is a link or a FIFO
