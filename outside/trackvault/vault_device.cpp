@@ -158,8 +158,9 @@ void VaultDevice::Detach() {
   // An open batch stays open: its next change answers kIPodRollback and its commit fails, so
   // that the worker stops and rolls back.
   pendingDeletes_.clear();
-  // An open batch keeps the lock until its rollback has settled what it can.
-  if (!inBatch_) lock_.Release();
+  // The device may come back under another load at once; an open batch's rollback takes the
+  // lock again for what it settles.
+  lock_.Release();
   Unbind();
 }
 
@@ -944,12 +945,17 @@ void VaultDevice::Rollback() {
     // The journal on the device says what to undo; reading the device settles it the way the
     // next load after a kill would, deciding from the database there.
     if (detached_) {
-      JournalEntries entries = BatchJournal::Read(deviceRoot_, journal_->file());
-      const bool swapped = OurSwapHappened(entries);
-      if (swapped) FinishSwap();
-      ParsedDatabase onDevice = ParseDeviceDatabase();
-      ItdbPtr db(onDevice.db);
-      if (db && onDevice.damage.empty()) RecoverBatch(entries, db.get(), swapped);
+      const std::string itunes = ITunesFolder();
+      if (!itunes.empty() && lock_.Take(deviceRoot_, itunes + "/" + kLockName) == DeviceLock::State::kHeld &&
+          LayoutStillSound()) {
+        JournalEntries entries = BatchJournal::Read(deviceRoot_, journal_->file());
+        const bool swapped = OurSwapHappened(entries);
+        if (swapped) FinishSwap();
+        ParsedDatabase onDevice = ParseDeviceDatabase();
+        ItdbPtr db(onDevice.db);
+        if (db && onDevice.damage.empty()) RecoverBatch(entries, db.get(), swapped);
+      }
+      lock_.Release();
     } else {
       Load();
     }
@@ -961,7 +967,6 @@ void VaultDevice::Rollback() {
   pendingDeletes_.clear();
   inBatch_ = false;
   photosChanged_ = false;
-  if (detached_) lock_.Release();
 }
 
 bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
