@@ -1,15 +1,11 @@
 // A disc folder whose files are not regular files: a FIFO as a VOB, IFO or BUP file (also
 // behind a link) is refused at once, where libdvdread would wait on it for good.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <string>
-#include <thread>
 
 #include "media_fixtures.h"
 #include "outside/ffmedia/dvd_disc.h"
@@ -18,6 +14,7 @@
 #include "plug/i_ff_dvd_info.h"
 #include "plug/i_ff_preview.h"
 #include "plug/plug_auto_ptr.h"
+#include "tests/support/deadline.h"
 
 namespace {
 
@@ -26,23 +23,6 @@ using fixtures::GetMedia;
 
 // A call that does not answer within this has hung on a FIFO.
 constexpr std::chrono::seconds kDeadline{20};
-
-// Runs `call` on a thread of its own; false when it has not returned by the deadline. A call
-// still waiting is then freed by a writer at the FIFO's other end, so the test ends.
-template <class Call>
-bool AnswersInTime(const std::string& fifo, Call call) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> answered = done->get_future();
-  std::thread([done, call] {
-    call();
-    done->set_value();
-  }).detach();
-  if (answered.wait_for(kDeadline) == std::future_status::ready) return true;
-  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  if (writer >= 0) close(writer);
-  answered.wait();
-  return false;
-}
 
 TEST(HostileDisc, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
   platform::TempFolder temp("hostiledisc");
@@ -70,7 +50,8 @@ TEST(HostileDisc, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
 
     std::string log;
     bool opened = true;
-    ASSERT_TRUE(AnswersInTime(fifo, [&] { opened = ffmedia::DvdDisc::Open(disc, &log) != nullptr; }))
+    ASSERT_TRUE(testsupport::AnswersInTime([&] { opened = ffmedia::DvdDisc::Open(disc, &log) != nullptr; },
+                                           kDeadline, {fifo}))
         << c.name << ": the open waits on the FIFO";
     EXPECT_FALSE(opened) << c.name;
     EXPECT_NE(log.find(std::string(c.file) + " is not a regular file"), std::string::npos)
@@ -78,15 +59,15 @@ TEST(HostileDisc, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
 
     // The title probe and the title set's reading, as the dialogs call them.
     bool probed = true, titleSet = true;
-    ASSERT_TRUE(AnswersInTime(
-        fifo,
+    ASSERT_TRUE(testsupport::AnswersInTime(
         [&] {
           PlugPtr<I_FfPreview> preview;
           MediaProbeInfo probe{};
           probed = preview.Create("FfPreview") && preview->Probe(("dvd:" + disc + "/1").c_str(), &probe);
           PlugPtr<I_FfDVDInfo> dvd;
           titleSet = dvd.Create("FfDVDInfo") && dvd->OpenDisc(disc.c_str()) && dvd->OpenTitleSet(1);
-        }))
+        },
+        kDeadline, {fifo}))
         << c.name << ": the probe waits on the FIFO";
     EXPECT_FALSE(probed) << c.name;
     EXPECT_FALSE(titleSet) << c.name;

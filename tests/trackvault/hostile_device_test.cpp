@@ -12,17 +12,15 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "outside/trackvault/vault_device.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
+#include "tests/support/deadline.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/trackvault/fs_shim.h"
@@ -79,27 +77,6 @@ std::string Difference(const std::map<std::string, std::string>& before,
   for (const auto& [path, what] : after)
     if (before.count(path) == 0) return path + " appeared";
   return {};
-}
-
-// Runs `call` on a thread of its own and waits for it until the deadline; a call still waiting
-// then is freed by opening the other end of every FIFO in `fifos`, and the answer is false.
-bool AnswersInTime(const std::vector<std::string>& fifos, const std::function<void()>& call) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> answered = done->get_future();
-  std::thread([done, call] {
-    call();
-    done->set_value();
-  }).detach();
-  if (answered.wait_for(kDeadline) == std::future_status::ready) return true;
-  while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-    for (const std::string& fifo : fifos) {
-      for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
-        const int fd = open(fifo.c_str(), flags);
-        if (fd >= 0) close(fd);
-      }
-    }
-  }
-  return false;
 }
 
 IPodContainer* Music(IPodDevice* device) { return device->GetContainer(kIPodKindMusic, true); }
@@ -210,27 +187,30 @@ void RunCases(const std::string& templatePod, const std::string& newSong, const 
     bool supported = false, lists = false, photos = false;
     std::string reason;
     std::uint8_t removed = 0xFF, added = 0xFF, playlist = 0xFF, export_ = 0xFF;
-    const bool answered = AnswersInTime(layout.fifos, [&] {
-      VaultDevice device(layout.pod, "");
-      supported = device.GetInfo()->IsSupported();
-      reason = Text(device.GetInfo(), &IPodDeviceInfo::GetReadOnlyReason);
-      IPodContainer* music = Music(&device);
-      lists = music != nullptr && music->GetTrackCount() == 2;
-      photos = HasCategory(&device, kIPodKindPhoto);
-      export_ =
-          music != nullptr ? music->ExportTrack(U16(exported).c_str(), KeyOfTitle(music, "Old1")) : 0xFE;
-      if (music != nullptr) removed = music->RemoveTrack(KeyOfTitle(music, "Old1"));
-      if (music != nullptr) added = music->AddFile(U16(newSong).c_str());
-      playlist = device.CreatePlaylist(u"New list", nullptr, 0);
-    });
+    const bool answered = testsupport::AnswersInTime(
+        [&] {
+          VaultDevice device(layout.pod, "");
+          supported = device.GetInfo()->IsSupported();
+          reason = Text(device.GetInfo(), &IPodDeviceInfo::GetReadOnlyReason);
+          IPodContainer* music = Music(&device);
+          lists = music != nullptr && music->GetTrackCount() == 2;
+          photos = HasCategory(&device, kIPodKindPhoto);
+          export_ =
+              music != nullptr ? music->ExportTrack(U16(exported).c_str(), KeyOfTitle(music, "Old1")) : 0xFE;
+          if (music != nullptr) removed = music->RemoveTrack(KeyOfTitle(music, "Old1"));
+          if (music != nullptr) added = music->AddFile(U16(newSong).c_str());
+          playlist = device.CreatePlaylist(u"New list", nullptr, 0);
+        },
+        kDeadline, layout.fifos);
     ASSERT_TRUE(answered) << name << ": the load or a change waits on a FIFO";
     // The next load, as when the program starts again.
     bool supportedAgain = false;
-    ASSERT_TRUE(AnswersInTime(layout.fifos,
-                              [&] {
-                                VaultDevice again(layout.pod, "");
-                                supportedAgain = again.GetInfo()->IsSupported();
-                              }))
+    ASSERT_TRUE(testsupport::AnswersInTime(
+        [&] {
+          VaultDevice again(layout.pod, "");
+          supportedAgain = again.GetInfo()->IsSupported();
+        },
+        kDeadline, layout.fifos))
         << name << ": the next load waits on a FIFO";
 
     EXPECT_EQ(Difference(outsideBefore, Snapshot(layout.outside)), "") << name << ": outside the device";

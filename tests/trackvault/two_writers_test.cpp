@@ -2,7 +2,6 @@
 // its own) loads it and tries a change at each point of a batch. The second one shows the device
 // read-only and says why; the first one's batch lands whole; nothing either one was told is done
 // goes missing.
-#include <gpod/itdb.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,22 +63,14 @@ struct Content {
   std::size_t missingFiles = 0;
 };
 
+// Read back with libgpod, through the fixture's readers.
 Content ReadContent(const std::string& root) {
   Content content;
-  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
-  if (db == nullptr) return content;
-  for (GList* item = db->tracks; item; item = item->next) {
-    auto* track = static_cast<Itdb_Track*>(item->data);
-    content.titles.insert(track->title ? track->title : "");
-    gchar* file = itdb_filename_on_ipod(track);
-    if (file == nullptr) ++content.missingFiles;
-    g_free(file);
-  }
-  for (GList* item = db->playlists; item; item = item->next) {
-    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
-    if (!itdb_playlist_is_mpl(playlist)) content.playlists.insert(playlist->name ? playlist->name : "");
-  }
-  itdb_free(db);
+  for (const std::string& title : IPodFixture::DatabaseTitles(root)) content.titles.insert(title);
+  for (const std::string& playlist : IPodFixture::DatabasePlaylists(root)) content.playlists.insert(playlist);
+  const std::set<std::string> present = IPodFixture::MusicFiles(root);
+  for (const std::string& file : IPodFixture::DatabaseFiles(root))
+    content.missingFiles += present.count(file) == 0;
   return content;
 }
 
