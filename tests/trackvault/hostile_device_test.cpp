@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/vault_device.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
@@ -359,6 +360,41 @@ TEST_F(HostileDeviceTest, PlantedJournalLinesTouchOnlyWhatABatchMakes) {
   EXPECT_EQ(ReadFile(pod + settings), sysinfo);
   EXPECT_EQ(ReadFile(pod + kITunes + "Play Counts"), "counts the iPod kept") << "no swap of ours, no rename";
   EXPECT_EQ(IPodFixture::DatabaseTitles(pod).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The checker child parses a database only when it is a regular file: one that became a FIFO
+// after the program looked is refused at once, not after the check's deadline.
+TEST(HostileChecker, RefusesADatabaseThatIsAFifo) {
+  IPodFixture fixture;
+  const std::string pod = fixture.MakeIPod("fifo");
+  const std::string tracks = pod + "iPod_Control/iTunes/iTunesDB";
+  const std::string photos = fixture.folder() + "photos/";
+  fixture.AddPhotosWithLibgpod(fixture.MakeIPod("photos"), {fixture.MakePicture("p.png")});
+  struct Case {
+    const char* name;
+    std::string fifo;
+    std::function<bool(std::string*)> check;
+  };
+  const Case cases[] = {
+      {"the track database", tracks,
+       [&](std::string* reason) { return trackvault::CheckTrackDatabaseInChild(pod, reason); }},
+      {"the photo database", photos + "Photos/Photo Database",
+       [&](std::string* reason) { return trackvault::PhotoDatabasePassesCheck(photos, reason); }},
+  };
+  for (const Case& c : cases) {
+    unlink(c.fifo.c_str());
+    ASSERT_EQ(mkfifo(c.fifo.c_str(), 0644), 0) << c.name;
+    std::string reason;
+    bool passed = true;
+    ASSERT_TRUE(testsupport::AnswersInTime([&] { passed = c.check(&reason); }, kDeadline, {c.fifo}))
+        << c.name;
+    EXPECT_FALSE(passed) << c.name;
+    EXPECT_EQ(reason, c.fifo + ": not a regular file") << c.name;
+  }
 }
 
 }  // namespace
