@@ -1,6 +1,7 @@
 #include "tests/support/deadline.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <future>
@@ -20,9 +21,11 @@ bool AnswersInTime(const std::function<void()>& call, std::chrono::seconds deadl
   if (answered.wait_for(deadline) == std::future_status::ready) return true;
   while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     for (const std::string& fifo : fifos) {
+      // Straight to the kernel: a test program that wraps the C library's file calls may hold
+      // its own lock while the call waits.
       for (int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
-        const int fd = open(fifo.c_str(), flags);
-        if (fd >= 0) close(fd);
+        const long fd = syscall(SYS_openat, AT_FDCWD, fifo.c_str(), flags | O_CLOEXEC);
+        if (fd >= 0) syscall(SYS_close, fd);
       }
     }
   }

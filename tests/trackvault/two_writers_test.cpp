@@ -139,23 +139,24 @@ TEST_F(HostileTwoWriters, ASecondProgramNeitherSettlesTheFirstsBatchNorWritesOve
         committed = first.CommitUpdate();
       }
       const Content content = ReadContent(pod);
+      // What is lost first, then what the second program was told.
       std::string failure;
       if (!second.ran)
         failure = "the second program did not answer";
-      else if (second.supported)
-        failure = "the second program may change the device";
-      else if (second.reason.find("another program is changing it") == std::string::npos)
-        failure = "the second program says no reason: \"" + second.reason + "\"";
       else if (!committed)
         failure = "the first program's batch failed";
       else if (content.missingFiles != 0)
         failure = std::to_string(content.missingFiles) + " tracks of the database have no file";
-      else if (content.titles != std::set<std::string>{"Old2", "New One", "New Two"} ||
-               content.playlists != std::set<std::string>{"Old list", "First"})
-        failure = "the first program's batch is not what the device holds";
       else if (second.result == kIPodOk && !t.change.empty() && content.titles.count(t.change) == 0 &&
                content.playlists.count(t.change) == 0)
         failure = "the second program's change was reported done and is lost";
+      else if (content.titles != std::set<std::string>{"Old2", "New One", "New Two"} ||
+               content.playlists != std::set<std::string>{"Old list", "First"})
+        failure = "the first program's batch is not what the device holds";
+      else if (second.supported)
+        failure = "the second program may change the device";
+      else if (second.reason.find("another program is changing it") == std::string::npos)
+        failure = "the second program says no reason: \"" + second.reason + "\"";
       if (failure.empty())
         ++held;
       else
