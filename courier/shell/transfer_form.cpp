@@ -553,11 +553,7 @@ void TTransferForm1::RebuildTrackList() {
 
 bool TTransferForm1::CheckDeviceSupported(IPodDevice* device, bool report) {
   if (DeviceSupported(device)) return true;
-  // A device kept read-only for a known reason says so after the fixed text.
-  std::u16string reason;
-  if (IPodDeviceInfo* info = device ? device->GetInfo() : nullptr)
-    reason = ReadVaultText(info, &IPodDeviceInfo::GetReadOnlyReason);
-  if (report) SetStatus(reason.empty() ? kUnsupportedText : kUnsupportedText + (u" " + reason));
+  if (report) SetStatus(kUnsupportedText);
   return false;
 }
 

@@ -105,7 +105,7 @@ class LayoutCheck {
     for (const Entry& entry : Entries(root_, folder)) {
       const std::string path = Join(folder, entry.name);
       if (itunes && strcasecmp(entry.name.c_str(), kJournalName) == 0) {
-        if (!entry.regular) Refuse(OddJournalRefusal(path), false, false);
+        if (!entry.regular) Refuse(OddJournalRefusal(), false, false);
       } else if (itunes && IsOurFileName(entry.name)) {
         if (!entry.regular) Refuse(OddFileRefusal(path), false, false);
       } else if (!entry.regular && !entry.folder) {
@@ -123,34 +123,26 @@ class LayoutCheck {
 DeviceLayout CheckDeviceLayout(const DeviceRoot& root) {
   if (!root.ok()) {
     DeviceLayout layout;
-    layout.refusal = "This iPod is kept read-only: its folder cannot be opened.";
+    layout.refusal = "Read-only: its folder cannot be opened.";
     layout.tracksReadable = layout.photosReadable = false;
     return layout;
   }
   return LayoutCheck(root).Run();
 }
 
+// Each follows the status line's "iPod/iPhone/iPad has been loaded: ..." and fits beside it.
 std::string LinkedFolderRefusal(const std::string& relative) {
-  return "This iPod is kept read-only: its folder \"" + relative + "\" is a link or leads outside the iPod.";
+  return "Read-only: the iPod's folder \"" + relative + "\" is a link.";
 }
 
 std::string OddFileRefusal(const std::string& relative) {
-  return "This iPod is kept read-only: \"" + relative + "\" is not a regular file.";
+  return "Read-only: \"" + relative + "\" is not a regular file.";
 }
 
-std::string OddJournalRefusal(const std::string& relative) {
-  return "This iPod is kept read-only: its record of an unfinished transfer (\"" + relative +
-         "\") is not a regular file.";
-}
+std::string OddJournalRefusal() { return "Read-only: its transfer journal is not a regular file."; }
 
-std::string LargeJournalRefusal(const std::string& relative) {
-  return "This iPod is kept read-only: its record of an unfinished transfer (\"" + relative +
-         "\") is too large to be read.";
-}
+std::string LargeJournalRefusal() { return "Read-only: its transfer journal is too large to read."; }
 
-std::string LockedRefusal() {
-  return "This iPod is kept read-only: another program is changing it. Close that program, then "
-         "connect the iPod again.";
-}
+std::string LockedRefusal() { return "Read-only: another program is changing this iPod."; }
 
 }  // namespace trackvault

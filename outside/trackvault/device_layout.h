@@ -26,8 +26,8 @@ DeviceLayout CheckDeviceLayout(const DeviceRoot& root);
 // The texts the user sees for a device kept read-only.
 std::string LinkedFolderRefusal(const std::string& relative);
 std::string OddFileRefusal(const std::string& relative);
-std::string OddJournalRefusal(const std::string& relative);
-std::string LargeJournalRefusal(const std::string& relative);
+std::string OddJournalRefusal();
+std::string LargeJournalRefusal();
 std::string LockedRefusal();
 
 }  // namespace trackvault

@@ -218,8 +218,8 @@ bool VaultDevice::Load() {
   if (refusal_.empty() && lock_.held() && !journalFile.empty()) {
     pending = BatchJournal::Read(deviceRoot_, journalFile);
     if (pending.tooLarge || pending.unreadable) {
-      refusal_ = pending.tooLarge ? LargeJournalRefusal(journalFile) : OddJournalRefusal(journalFile);
-      Log(root_ + ": " + refusal_ + " (" + std::strerror(errno) + ")");
+      refusal_ = pending.tooLarge ? LargeJournalRefusal() : OddJournalRefusal();
+      Log(root_ + ": " + journalFile + ": " + refusal_ + " (" + std::strerror(errno) + ")");
       pending = JournalEntries{};
     }
     swapped = pending.present && OurSwapHappened(pending);

@@ -65,12 +65,11 @@ TEST(HostileJourney, AnIPodWhoseMusicFolderIsALinkShowsReadOnlyAndLeavesTheOutsi
   app.ClickRow("TntTreeDevice", "Journey iPod");
   app.WaitShown("PanelState");
   const std::string status =
-      app.WaitText("lblStatus", [](const std::string& text) { return Has(text, "read-only"); });
-  EXPECT_TRUE(Has(status, "Files(1)")) << status;
-  EXPECT_TRUE(Has(status,
-                  "This iPod is kept read-only: its folder \"iPod_Control/Music\" is a link or leads "
-                  "outside the iPod."))
-      << status;
+      app.WaitText("lblStatus", [](const std::string& text) { return Has(text, "Read-only"); });
+  EXPECT_EQ(status,
+            "iPod/iPhone/iPad has been loaded: Files(1) Playlists(1) Read-only: the iPod's folder "
+            "\"iPod_Control/Music\" is a link.");
+  app.Review("TransferForm1", "transfer_read_only_ipod");
 
   // Its track list shows, and nothing on it can be changed.
   app.ClickRow("TntTreeDevice", "Music");

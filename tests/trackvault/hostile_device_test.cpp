@@ -247,9 +247,9 @@ void RunCases(const std::string& templatePod, const std::string& newSong, const 
 
 std::vector<Case> HostileCases(const std::string& templatePod) {
   const std::string song = FirstSongFile(templatePod);
-  const std::string linked = "is a link or leads outside the iPod";
+  const std::string linked = "\" is a link.";
   const std::string odd = "is not a regular file";
-  const std::string journal = "record of an unfinished transfer";
+  const std::string journal = "its transfer journal is not a regular file";
   auto link = [](const std::string& relative) { return [relative](Layout& l) { l.LinkOut(relative); }; };
   auto fifo = [](const std::string& relative) { return [relative](Layout& l) { l.Fifo(relative); }; };
   auto planted = [](const std::string& extra, std::function<void(Layout&)> then = {}) {
@@ -310,7 +310,7 @@ std::vector<Case> HostileCases(const std::string& templatePod) {
          WriteFile(l.pod + kJournal, kPlantedJournal);
          if (truncate((l.pod + kJournal).c_str(), 2ll << 30) != 0) ADD_FAILURE() << "cannot grow the journal";
        },
-       false, "too large to be read", true, true},
+       false, "its transfer journal is too large to read", true, true},
       {"the journal is a folder", [](Layout& l) { mkdir((l.pod + kJournal).c_str(), 0755); }, false,
        kJournalText.c_str(), true, true},
   };

@@ -155,7 +155,7 @@ TEST_F(HostileTwoWriters, ASecondProgramNeitherSettlesTheFirstsBatchNorWritesOve
         failure = "the first program's batch is not what the device holds";
       else if (second.supported)
         failure = "the second program may change the device";
-      else if (second.reason.find("another program is changing it") == std::string::npos)
+      else if (second.reason.find("another program is changing this iPod") == std::string::npos)
         failure = "the second program says no reason: \"" + second.reason + "\"";
       if (failure.empty())
         ++held;
