@@ -398,3 +398,37 @@ TEST(HostileChecker, RefusesADatabaseThatIsAFifo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device whose folder becomes a link after it was loaded: no copy lands behind the link, the
+// next write is refused, and from then on the device is read-only with the reason.
+TEST_F(HostileDeviceTest, AFolderThatBecomesALinkAfterTheLoadStopsTheNextWrite) {
+  struct Case {
+    const char* name;
+    std::string folder;
+  };
+  const Case cases[] = {{"Music", "iPod_Control/Music"}, {"iTunes", "iPod_Control/iTunes"}};
+  int index = 0;
+  for (const Case& c : cases) {
+    Layout layout;
+    layout.pod = fixture.folder() + "late" + std::to_string(index) + "/";
+    layout.outside = fixture.folder() + "lateoutside" + std::to_string(index) + "/";
+    ++index;
+    ASSERT_TRUE(testsupport::Run({"cp", "-a", templatePod, layout.pod})) << c.name;
+    mkdir(layout.outside.c_str(), 0755);
+    VaultDevice device(layout.pod, "");
+    ASSERT_TRUE(device.GetInfo()->IsSupported()) << c.name;
+    layout.LinkOut(c.folder);
+    const auto before = Snapshot(layout.outside);
+    EXPECT_NE(Music(&device)->AddFile(U16(newSong).c_str()), kIPodOk) << c.name;
+    EXPECT_NE(device.CreatePlaylist(u"Late", nullptr, 0), kIPodOk) << c.name;
+    EXPECT_EQ(Difference(before, Snapshot(layout.outside)), "") << c.name;
+    EXPECT_FALSE(device.GetInfo()->IsSupported()) << c.name;
+    EXPECT_NE(Text(device.GetInfo(), &IPodDeviceInfo::GetReadOnlyReason).find(c.folder + "\" is a link."),
+              std::string::npos)
+        << c.name << ": " << Text(device.GetInfo(), &IPodDeviceInfo::GetReadOnlyReason);
+  }
+}
+
+}  // namespace
