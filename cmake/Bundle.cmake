@@ -77,7 +77,9 @@ set(SUITE_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 # Registers every GoogleTest case of `target` as a CTest entry "<target>.<Suite>.<Case>" run in
-# `folder`, with the tests' environment and `timeout` seconds per case.
+# `folder`, with the tests' environment and `timeout` seconds per case. Further arguments
+# "<suite pattern>=<label>" give the cases of the suites whose name matches the pattern (a
+# regular expression, matched whole) that CTest label: `ctest -L <label>` runs them.
 function(suite_discover_cases target folder timeout)
   # The cases are listed with the tests' environment (set in CTest's own process, so that the
   # sanitizers start as they do in the cases), then each case gets it as its property: passed
@@ -93,8 +95,21 @@ function(suite_discover_cases target folder timeout)
     string(APPEND lines "set(ENV{${key}} [==[${value}]==])\n")
   endforeach()
   file(WRITE ${environment_file} "${lines}")
+  set(labels "")
+  foreach(spec ${ARGN})
+    string(FIND "${spec}" "=" split)
+    string(SUBSTRING "${spec}" 0 ${split} pattern)
+    math(EXPR split "${split} + 1")
+    string(SUBSTRING "${spec}" ${split} -1 label)
+    string(APPEND labels
+           "  foreach(case IN LISTS ${target}_TESTS)\n"
+           "    if(case MATCHES [==[^${target}\\.(${pattern})\\.]==])\n"
+           "      set_tests_properties(\${case} PROPERTIES LABELS ${label})\n"
+           "    endif()\n"
+           "  endforeach()\n")
+  endforeach()
   file(WRITE ${cases_file}
-       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${SUITE_TEST_ENV}]==])\nendif()\n")
+       "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT [==[${SUITE_TEST_ENV}]==])\n${labels}endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   # Listing runs the program's static set-up; under the sanitizers that takes a while.
   gtest_discover_tests(${target}
@@ -109,9 +124,10 @@ endfunction()
 # A GoogleTest program in build/tests/ whose cases CTest runs one by one, as
 # "<program>.<Suite>.<Case>", so that `ctest -R` picks a program or a single case. The bundle
 # is built first, since tests load its plug-ins. The cases are listed when CTest starts, with
-# the tests' environment. Usage: suite_test(name SOURCES ... LIBS ... [TIMEOUT seconds per case])
+# the tests' environment. Usage: suite_test(name SOURCES ... LIBS ... [TIMEOUT seconds per case]
+# [LABELS "<suite pattern>=<label>" ...]), the labels as suite_discover_cases takes them.
 function(suite_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE SUITE_BUNDLE_DIR="${BUNDLE_DIR}"
@@ -125,7 +141,7 @@ function(suite_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  suite_discover_cases(${name} ${SUITE_TEST_DIR} ${T_TIMEOUT})
+  suite_discover_cases(${name} ${SUITE_TEST_DIR} ${T_TIMEOUT} ${T_LABELS})
   # The whole program once, its cases in random order: the shuffled run of CI (label
   # "shuffled", left out of the ordinary run) shows a case that leans on an earlier one.
   add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle WORKING_DIRECTORY ${SUITE_TEST_DIR})

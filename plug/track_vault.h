@@ -179,12 +179,12 @@ class IPodDeviceInfo {
   virtual void Reserved27() = 0;
   virtual void Reserved28() = 0;
   virtual void Reserved29() = 0;
-  virtual void Reserved30() = 0;
+  // Why the device is kept read-only (its folders lead elsewhere, another program is changing
+  // it, its model's database key is missing, ...), as a sentence for the user that says what to
+  // do where the user can mend it; empty when it is not kept read-only for such a reason.
+  virtual void GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) = 0;
   // True when this program may change the device.
   virtual std::uint8_t IsSupported() = 0;
-  // Why the device may not be changed, where the user can mend it (what to install or do); an
-  // empty text otherwise.
-  virtual void GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) = 0;
 
  protected:
   ~IPodDeviceInfo() = default;

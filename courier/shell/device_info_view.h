@@ -15,7 +15,8 @@ std::u16string FormatSize(std::int64_t kilobytes);
 inline constexpr int kCapacityBarWidth = 450;
 
 struct DeviceInfoTexts {
-  std::u16string status;  // "iPod/iPhone/iPad has been loaded: Files(%d) Playlists(%d)"
+  // "iPod/iPhone/iPad has been loaded: Files(%d) Playlists(%d)".
+  std::u16string status;
   std::u16string device, type, version, serial, format;
   std::u16string capacity;
   std::u16string total, audio, video, photo, others, available;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "outside/ffmedia/disc_check.h"
+#include "outside/ffmedia/disc_files.h"
 
 namespace ffmedia {
 namespace {
@@ -103,6 +104,11 @@ std::unique_ptr<DvdDisc> DvdDisc::Open(const std::string& path, std::string* log
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
     if (log) *log += "dvdread: no disc at " + path + "\n";
+    return nullptr;
+  }
+  // libdvdread opens the disc's files itself, and a FIFO among them would hold it for good.
+  if (const std::string odd = OddDiscFile(path); !odd.empty()) {
+    if (log) *log += "dvdread: disc refused: " + odd + " is not a regular file\n";
     return nullptr;
   }
   if (!DiscPassesCheck(path, log)) return nullptr;

@@ -41,11 +41,22 @@ std::string Reason(GError* error, const char* otherwise) {
   return reason;
 }
 
+// Opening a FIFO would wait for ever: only a regular file is handed to the library (the program
+// looked at the device's files before it started this one; they may have changed since).
+bool IsOddFile(const std::string& file) {
+  struct stat info;
+  return stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 int CheckPhotoDatabase(const std::string& root) {
   gchar* path = itdb_get_photodb_path(root.c_str());
   const std::string file = path != nullptr ? path : root;
   g_free(path);
   Line("check " + file);
+  if (IsOddFile(file)) {
+    Line("refused " + file + ": not a regular file");
+    return structcheck::kRefused;
+  }
   GError* error = nullptr;
   Itdb_PhotoDB* photos = itdb_photodb_parse(root.c_str(), &error);
   if (photos == nullptr) {
@@ -72,6 +83,10 @@ int CheckTrackDatabase(const std::string& path) {
   const std::string file = database != nullptr ? database : path;
   g_free(database);
   Line("check " + file);
+  if (IsOddFile(file)) {
+    Line("refused " + file + ": not a regular file");
+    return structcheck::kRefused;
+  }
   GError* error = nullptr;
   Itdb_iTunesDB* db = folder ? itdb_parse(path.c_str(), &error) : itdb_parse_file(path.c_str(), &error);
   if (db == nullptr) {

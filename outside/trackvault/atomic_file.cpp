@@ -38,6 +38,12 @@ bool WriteFileReplacing(const std::string& path, const void* data, std::size_t s
 bool CopyInto(const std::string& from, int toFd) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
+  const bool ok = CopyFdInto(in, toFd);
+  close(in);
+  return ok;
+}
+
+bool CopyFdInto(int in, int toFd) {
   std::vector<char> buffer(1 << 16);
   bool ok = true;
   for (;;) {
@@ -50,7 +56,6 @@ bool CopyInto(const std::string& from, int toFd) {
       break;
     }
   }
-  close(in);
   return ok;
 }
 

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace trackvault {
 
@@ -20,61 +18,80 @@ constexpr const char* kJournalBegun = "B\n";
 constexpr std::uint64_t kHashStart = 14695981039346656037ull;
 constexpr std::uint64_t kHashPrime = 1099511628211ull;
 
-bool WriteAllFlushed(const std::string& file, int flags, const std::string& text) {
-  int fd = open(file.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+bool IsMusicFolderName(const std::string& name) {
+  return name.size() == 3 && (name[0] == 'F' || name[0] == 'f') && name[1] >= '0' && name[1] <= '9' &&
+         name[2] >= '0' && name[2] <= '9';
+}
+
+// The name of `file` when it lies directly in one of the F.. folders of `music`.
+std::string NameInMusicFolder(const std::string& file, const std::string& music) {
+  if (music.empty() || !IsPlainRelativePath(file) || file.size() <= music.size() + 1 ||
+      file.compare(0, music.size(), music) != 0 || file[music.size()] != '/')
+    return {};
+  const std::string rest = file.substr(music.size() + 1);
+  const std::size_t slash = rest.find('/');
+  if (slash == std::string::npos || !IsMusicFolderName(rest.substr(0, slash))) return {};
+  const std::string name = rest.substr(slash + 1);
+  return name.find('/') == std::string::npos ? name : std::string();
+}
+
+}  // namespace
+
+bool BatchJournal::WriteFlushed(int flags, const std::string& text) const {
+  UniqueFd fd = root_.OpenFile(file_, flags | O_WRONLY);
+  if (!fd) return false;
   bool ok = true;
   for (std::size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
       ok = false;
     else
       done += static_cast<std::size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
-  return close(fd) == 0 && ok;
+  ok = ok && fsync(fd.get()) == 0;
+  return fd.Close() && ok;
 }
-
-}  // namespace
 
 bool BatchJournal::Begin(const std::vector<std::string>& kept) {
   std::string opening = kJournalHeader;
   for (const std::string& path : kept)
     if (!path.empty() && path.find('\n') == std::string::npos) opening += "K " + path + "\n";
   opening += kJournalBegun;
-  open_ = WriteAllFlushed(file_, O_CREAT | O_TRUNC, opening);
+  open_ = WriteFlushed(O_CREAT | O_EXCL, opening);
   return open_;
 }
 
 bool BatchJournal::Append(char kind, const std::string& text) {
   if (!open_ || text.empty() || text.find('\n') != std::string::npos) return false;
-  return WriteAllFlushed(file_, O_APPEND, std::string(1, kind) + " " + text + "\n");
+  return WriteFlushed(O_APPEND, std::string(1, kind) + " " + text + "\n");
 }
 
 bool BatchJournal::NoteStamp(std::uint64_t size, std::uint64_t hash) {
   if (!open_) return false;
   char line[64];
   std::snprintf(line, sizeof line, "O %" PRIu64 " %016" PRIx64 "\n", size, hash);
-  return WriteAllFlushed(file_, O_APPEND, line);
+  return WriteFlushed(O_APPEND, line);
 }
 
 bool BatchJournal::End() {
   if (!open_) return true;
-  if (unlink(file_.c_str()) != 0 && errno != ENOENT) return false;
+  if (!root_.RemoveFile(file_) && errno != ENOENT) return false;
   open_ = false;
   return true;
 }
 
-JournalEntries BatchJournal::Read(const std::string& file) {
+JournalEntries BatchJournal::Read(const DeviceRoot& root, const std::string& file) {
   JournalEntries entries;
   struct stat info {};
-  if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return entries;
+  if (!root.Stat(file, &info)) return entries;
   entries.present = true;
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+  entries.modified = info.st_mtim;
+  std::string text;
+  if (!root.ReadFile(file, kMaxJournalBytes, &text)) {
+    (errno == EFBIG ? entries.tooLarge : entries.unreadable) = true;
+    return entries;
+  }
   std::size_t begin = 0;
   for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
     std::string line = text.substr(begin, end - begin);
@@ -99,25 +116,43 @@ JournalEntries BatchJournal::Read(const std::string& file) {
   return entries;
 }
 
-bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash) {
+  UniqueFd fd = root.OpenFile(file, O_RDONLY);
+  if (!fd) return false;
   std::uint64_t h = kHashStart, total = 0;
   char buffer[1 << 16];
   bool ok = true;
   for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
+    ssize_t got = read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ok = false;
     if (got <= 0) break;
     for (ssize_t i = 0; i < got; ++i) h = (h ^ static_cast<unsigned char>(buffer[i])) * kHashPrime;
     total += static_cast<std::uint64_t>(got);
   }
-  close(fd);
   if (!ok) return false;
   *size = total;
   *hash = h;
   return true;
+}
+
+bool IsCopyOfABatch(const std::string& file, const std::string& music) {
+  // libgpod's names: "libgpod", six or more digits, the source's extension in lower case.
+  const std::string name = NameInMusicFolder(file, music);
+  constexpr std::size_t kPrefix = 7;
+  if (name.compare(0, kPrefix, "libgpod") != 0) return false;
+  std::size_t at = kPrefix;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9') ++at;
+  if (at - kPrefix < 6) return false;
+  if (at == name.size()) return true;
+  if (name[at] != '.' || at + 1 == name.size()) return false;
+  for (std::size_t i = at + 1; i < name.size(); ++i)
+    if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9'))) return false;
+  return true;
+}
+
+bool IsInMusicFolders(const std::string& file, const std::string& music) {
+  return !NameInMusicFolder(file, music).empty();
 }
 
 }  // namespace trackvault

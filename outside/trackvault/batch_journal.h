@@ -1,10 +1,19 @@
 #pragma once
 
+#include <time.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "outside/trackvault/device_root.h"
+
 namespace trackvault {
+
+// A journal lists one line per file of a batch; one larger than this is no journal of ours and
+// is not read (a batch of 100,000 songs stays far below it).
+inline constexpr std::size_t kMaxJournalBytes = 32u << 20;
 
 // What a batch is about to change on a device, kept in a small file beside the database so
 // that the next load can finish or undo a batch that a kill, an unplug or a failed call cut
@@ -13,6 +22,9 @@ namespace trackvault {
 // change that never began and is ignored.
 struct JournalEntries {
   bool present = false;
+  bool tooLarge = false;             // present, but larger than kMaxJournalBytes: not read
+  bool unreadable = false;           // present, but not a regular file or not readable
+  timespec modified{};               // when its last line was written
   bool begun = false;                // its opening is complete, with the whole list of kept files
   std::vector<std::string> copied;   // files the batch copies onto the device
   std::vector<std::string> deleted;  // files the batch deletes once its database is in place
@@ -23,12 +35,13 @@ struct JournalEntries {
 
 class BatchJournal {
  public:
-  // `file`: the journal's path on the device.
-  explicit BatchJournal(std::string file) : file_(std::move(file)) {}
+  // `file`: the journal's path below the device's root.
+  BatchJournal(const DeviceRoot& root, std::string file) : root_(root), file_(std::move(file)) {}
 
   const std::string& file() const { return file_; }
   bool open() const { return open_; }
-  // Creates the journal, listing the files of temporary shape that are there already.
+  // Creates the journal, listing the files of temporary shape that are there already; never
+  // over one that is there (EEXIST).
   bool Begin(const std::vector<std::string>& kept);
   bool NoteCopy(const std::string& relativePath) { return Append('C', relativePath); }
   bool NoteDelete(const std::string& relativePath) { return Append('D', relativePath); }
@@ -38,16 +51,24 @@ class BatchJournal {
   // Forgets an open journal without touching the file (the device went away).
   void Drop() { open_ = false; }
 
-  static JournalEntries Read(const std::string& file);
+  static JournalEntries Read(const DeviceRoot& root, const std::string& file);
 
  private:
   bool Append(char kind, const std::string& text);
+  bool WriteFlushed(int flags, const std::string& text) const;
 
+  const DeviceRoot& root_;
   std::string file_;
   bool open_ = false;
 };
 
 // A stamp of a database file's content, to tell whether a new one has been swapped in.
-bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash);
+bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash);
+
+// The kinds of file a journal's lines may act on. A copy is a song libgpod named
+// ("libgpod123456.mp3") in one of the F.. folders of `music`, the music folder below the root;
+// a removal any file in one of those folders.
+bool IsCopyOfABatch(const std::string& file, const std::string& music);
+bool IsInMusicFolders(const std::string& file, const std::string& music);
 
 }  // namespace trackvault

@@ -3,9 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstring>
-#include <fstream>
-
 namespace trackvault {
 
 std::uint64_t FolderBytes(const std::string& folder, int depth) {
@@ -26,12 +23,6 @@ std::uint64_t FolderBytes(const std::string& folder, int depth) {
   }
   closedir(dir);
   return total;
-}
-
-bool StartsWith(const char* path, const char* magic) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  return in.read(head, sizeof head) && std::memcmp(head, magic, sizeof head) == 0;
 }
 
 std::string Stem(const std::string& path) {

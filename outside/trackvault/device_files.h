@@ -7,8 +7,6 @@ namespace trackvault {
 
 // The bytes of the regular files under `folder`, `depth` folders down at most 8.
 std::uint64_t FolderBytes(const std::string& folder, int depth);
-// Whether the file at `path` begins with the four bytes of `magic`.
-bool StartsWith(const char* path, const char* magic);
 // The file name of `path` without its extension.
 std::string Stem(const std::string& path);
 bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr);

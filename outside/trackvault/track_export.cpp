@@ -28,11 +28,12 @@ std::string LibraryFolder(const std::string& target, const std::string& artist, 
   return into;
 }
 
-std::uint8_t ExportCopy(const std::string& source, const std::string& into, const std::string& base) {
+std::uint8_t ExportCopy(int sourceFd, const std::string& source, const std::string& into,
+                        const std::string& base) {
   std::string written;
   int fd = CreateUniqueFile(into, base, SafeExtension(source), &written);
   if (fd < 0) return kIPodFileError;
-  bool ok = CopyInto(source, fd);
+  bool ok = CopyFdInto(sourceFd, fd);
   ok = close(fd) == 0 && ok;
   if (!ok) {
     unlink(written.c_str());

@@ -25,6 +25,8 @@
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_backups.h"
 #include "outside/trackvault/device_files.h"
+#include "outside/trackvault/device_layout.h"
+#include "outside/trackvault/device_lock.h"
 #include "outside/trackvault/device_models.h"
 #include "outside/trackvault/device_space.h"
 #include "outside/trackvault/gpod_check.h"
@@ -34,6 +36,7 @@
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/track_export.h"
 #include "platform/product_log.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace trackvault {
@@ -43,10 +46,6 @@ namespace {
 // Room left on the device beyond the file and two more copies of the database (a commit keeps
 // the old database and writes the new one beside it), for the file system.
 constexpr std::uint64_t kSpareBytes = 1024 * 1024;
-// The batch journal, beside the database.
-constexpr const char* kJournalName = "TrackVault.journal";
-// The database from before a commit, beside it until the new one has read back.
-constexpr const char* kPreviousDatabaseName = "TrackVault.previous";
 // Longest playlist name kept, in bytes of UTF-8.
 constexpr std::size_t kMaxPlaylistNameBytes = 255;
 
@@ -144,7 +143,9 @@ std::uint64_t RandomId() {
 }  // namespace
 
 VaultDevice::VaultDevice(std::string root, std::string fsType)
-    : root_(root.empty() || root.back() == '/' ? root : root + "/"), fsType_(std::move(fsType)) {
+    : root_(root.empty() || root.back() == '/' ? root : root + "/"),
+      fsType_(std::move(fsType)),
+      deviceRoot_(root_) {
   std::lock_guard lock(mutex_);
   Load();
 }
@@ -158,6 +159,9 @@ void VaultDevice::Detach() {
   // An open batch stays open: its next change answers kIPodRollback and its commit fails, so
   // that the worker stops and rolls back.
   pendingDeletes_.clear();
+  // The device may come back under another load at once; an open batch's rollback takes the
+  // lock again for what it settles.
+  lock_.Release();
   Unbind();
 }
 
@@ -200,23 +204,55 @@ void VaultDevice::ReadDeviceFacts(const Itdb_Device* device) {
 }
 
 bool VaultDevice::Load() {
+  // libgpod opens the device's files by their paths and follows links: nothing of the device
+  // reaches it before its folders have been looked at.
+  layout_ = CheckDeviceLayout(deviceRoot_);
+  refusal_ = layout_.refusal;
+  if (!refusal_.empty()) Log(root_ + ": " + refusal_);
+  const std::string itunes = ITunesFolder();
+  if (refusal_.empty() && !itunes.empty() && !lock_.held()) {
+    const DeviceLock::State state = lock_.Take(deviceRoot_, itunes + "/" + kLockName);
+    if (state == DeviceLock::State::kTaken) {
+      refusal_ = LockedRefusal();
+      Log("another program holds the lock of " + root_ + "; the device is kept read-only");
+    } else if (state == DeviceLock::State::kNoAccess) {
+      Log("could not take the lock of " + root_ + ": " + std::strerror(errno));
+    }
+  }
   // A batch cut short (a kill, an unplug, a failed call) left its journal: its new database
-  // may be in place already, with the step after the swap still to do.
-  const std::string journalFile = JournalPath();
-  JournalEntries pending = journalFile.empty() ? JournalEntries{} : BatchJournal::Read(journalFile);
-  if (pending.present) FinishSwap(pending);
-  ParsedDatabase parsed = ParseDeviceDatabase();
+  // may be in place already, with the step after the swap still to do. Only the holder of the
+  // lock settles it: another program's batch may be running.
+  JournalEntries pending;
+  bool swapped = false;
+  const std::string journalFile = JournalFile();
+  if (refusal_.empty() && lock_.held() && !journalFile.empty()) {
+    pending = BatchJournal::Read(deviceRoot_, journalFile);
+    if (pending.tooLarge || pending.unreadable) {
+      refusal_ = pending.tooLarge ? LargeJournalRefusal() : OddJournalRefusal();
+      Log(root_ + ": " + journalFile + ": " + refusal_ + " (" + std::strerror(errno) + ")");
+      pending = JournalEntries{};
+    }
+    swapped = pending.present && OurSwapHappened(pending);
+    if (swapped) FinishSwap();
+  }
+  ParsedDatabase parsed;
+  if (layout_.tracksReadable)
+    parsed = ParseDeviceDatabase();
+  else
+    parsed.error = refusal_;
   ItdbPtr db(parsed.db);
   if (!parsed.error.empty()) Log("the database of " + root_ + " does not parse: " + parsed.error);
   constexpr std::size_t kWarningsLogged = 8;
   for (std::size_t i = 0; i < parsed.warnings.size() && i < kWarningsLogged; ++i)
     Log("reading the database of " + root_ + ": " + parsed.warnings[i]);
   if (!db) {
-    // Without a database the device still tells what it is.
-    Itdb_Device* device = itdb_device_new();
-    itdb_device_set_mountpoint(device, root_.c_str());
-    ReadDeviceFacts(device);
-    itdb_device_free(device);
+    // Without a database the device still tells what it is, when its files may be read.
+    if (layout_.tracksReadable) {
+      Itdb_Device* device = itdb_device_new();
+      itdb_device_set_mountpoint(device, root_.c_str());
+      ReadDeviceFacts(device);
+      itdb_device_free(device);
+    }
     parsed_ = false;
     photosSupported_ = false;
     Unbind();
@@ -227,13 +263,13 @@ bool VaultDevice::Load() {
   if (!damage_.empty())
     Log("the database of " + root_ + " was read only in part (" + damage_ +
         "); the device is kept read-only so that nothing of it is lost");
-  else if (pending.present && DropPreviousDatabase())  // else the journal waits for the next load
-    RecoverBatch(pending, db.get());
+  else if (pending.present)  // what cannot be settled now waits for the next load
+    RecoverBatch(pending, db.get(), swapped);
   dbId_ = db->id;
   ReadDeviceFacts(db->device);
   Bind(std::move(db));
   parsed_ = true;
-  photosSupported_ = !iosDevice_ && itdb_device_supports_photo(db_->device);
+  photosSupported_ = !iosDevice_ && layout_.photosReadable && itdb_device_supports_photo(db_->device);
   PhotoDbPtr photos;
   GError* error = nullptr;
   // A device without a photo database gets one only when a photo is added.
@@ -243,7 +279,10 @@ bool VaultDevice::Load() {
     // answers an empty database for a damaged file, so its header is looked at first, and it
     // may crash on damaged records, so a child process parses them before this one does.
     std::string refusal;
-    if (StartsWith(photoDatabase.get(), kPhotoDatabaseMagic)) {
+    char head[4] = {};
+    UniqueFd file = deviceRoot_.OpenFile(RelativeToRoot(photoDatabase.get()), O_RDONLY);
+    if (file && read(file.get(), head, sizeof head) == sizeof head &&
+        std::memcmp(head, kPhotoDatabaseMagic, sizeof head) == 0) {
       if (PhotoDatabasePassesCheck(root_, &refusal))
         photos.reset(itdb_photodb_parse(root_.c_str(), &error));
       else
@@ -266,41 +305,63 @@ ParsedDatabase VaultDevice::ParseDeviceDatabase() const {
   return refused;
 }
 
-std::string VaultDevice::JournalPath() const {
+std::string VaultDevice::ITunesFolder() const {
   GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
-  return folder ? std::string(folder.get()) + "/" + kJournalName : std::string();
+  return folder ? RelativeToRoot(folder.get()) : std::string();
 }
 
-std::string VaultDevice::PreviousDatabasePath() const {
-  GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
-  return folder ? std::string(folder.get()) + "/" + kPreviousDatabaseName : std::string();
+std::string VaultDevice::MusicFolder() const {
+  GCharPtr folder(itdb_get_music_dir(root_.c_str()));
+  return folder ? RelativeToRoot(folder.get()) : std::string();
+}
+
+std::string VaultDevice::JournalFile() const {
+  const std::string folder = ITunesFolder();
+  return folder.empty() ? std::string() : folder + "/" + kJournalName;
+}
+
+std::string VaultDevice::DatabaseFile() const { return RelativeToRoot(DatabasePath()); }
+
+std::string VaultDevice::PreviousDatabaseFile() const {
+  const std::string folder = ITunesFolder();
+  return folder.empty() ? std::string() : folder + "/" + kPreviousDatabaseName;
+}
+
+bool VaultDevice::LayoutStillSound() {
+  if (!refusal_.empty()) return false;
+  const DeviceLayout now = CheckDeviceLayout(deviceRoot_);
+  if (now.refusal.empty()) return true;
+  layout_ = now;
+  refusal_ = now.refusal;
+  Log(root_ + ": " + refusal_);
+  return false;
 }
 
 bool VaultDevice::KeepPreviousDatabase(const std::string& database) {
-  const std::string previous = PreviousDatabasePath();
+  const std::string previous = PreviousDatabaseFile();
   if (previous.empty()) return false;
   // One still there is ours, left by a batch whose load found the device read-only.
-  struct stat info;
-  if (lstat(previous.c_str(), &info) == 0 && unlink(previous.c_str()) != 0 && errno != ENOENT) {
-    Log("could not remove " + previous + ": " + std::strerror(errno));
+  if (!deviceRoot_.RemoveFile(previous) && errno != ENOENT) {
+    Log("could not remove " + previous + " on " + root_ + ": " + std::strerror(errno));
     return false;
   }
   // libgpod writes the new database beside the old one and renames it into place, so a link
   // keeps the old file at no cost; FAT has no links.
-  if (link(database.c_str(), previous.c_str()) == 0 || CopyFileReplacing(database, previous)) return true;
+  if (deviceRoot_.Link(database, previous) || deviceRoot_.CopyFile(database, previous)) return true;
   Log("could not keep the database of " + root_ + " before writing over it: " + std::strerror(errno));
   return false;
 }
 
 bool VaultDevice::PutPreviousDatabaseBack(const std::string& database, std::uint64_t oldSize,
                                           std::uint64_t oldHash) {
-  const std::string previous = PreviousDatabasePath();
+  const std::string previous = PreviousDatabaseFile();
   std::uint64_t size = 0, hash = 0;
-  if (previous.empty() || !StampOfFile(previous, &size, &hash) || size != oldSize || hash != oldHash) {
+  if (previous.empty() || !StampOfFile(deviceRoot_, previous, &size, &hash) || size != oldSize ||
+      hash != oldHash) {
     Log("the database from before the write is not kept on " + root_ + "; it cannot be put back");
     return false;
   }
-  if (std::rename(previous.c_str(), database.c_str()) != 0) {
+  if (!deviceRoot_.Rename(previous, database)) {
     Log("could not put the database from before the write back on " + root_ + ": " + std::strerror(errno));
     return false;
   }
@@ -308,50 +369,56 @@ bool VaultDevice::PutPreviousDatabaseBack(const std::string& database, std::uint
 }
 
 bool VaultDevice::DropPreviousDatabase() {
-  const std::string previous = PreviousDatabasePath();
-  struct stat info;
-  if (previous.empty() || lstat(previous.c_str(), &info) != 0 || unlink(previous.c_str()) == 0 ||
-      errno == ENOENT)
-    return true;
-  Log("could not remove " + previous + ": " + std::strerror(errno));
+  const std::string previous = PreviousDatabaseFile();
+  if (previous.empty() || deviceRoot_.RemoveFile(previous) || errno == ENOENT) return true;
+  Log("could not remove " + previous + " on " + root_ + ": " + std::strerror(errno));
   return false;
 }
 
-std::string VaultDevice::RelativeToRoot(const std::string& path) const {
-  if (path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0) return {};
-  return path.substr(root_.size());
+std::string VaultDevice::RelativeToRoot(const std::string& path) const { return deviceRoot_.Relative(path); }
+
+bool VaultDevice::OurSwapHappened(const JournalEntries& entries) const {
+  // The database no longer holds what the stamp says, and the database from before the write
+  // is still kept beside it: the batch's own write swapped it in. A stamp that matches nothing
+  // (a stale or a planted journal) proves no swap, and touches nothing.
+  if (!entries.hasStamp) return false;
+  std::uint64_t size = 0, hash = 0;
+  if (!StampOfFile(deviceRoot_, DatabaseFile(), &size, &hash)) return false;
+  if (size == entries.stampSize && hash == entries.stampHash) return false;
+  return StampOfFile(deviceRoot_, PreviousDatabaseFile(), &size, &hash) && size == entries.stampSize &&
+         hash == entries.stampHash;
 }
 
-void VaultDevice::FinishSwap(const JournalEntries& entries) {
-  // The new database is in place when the file no longer holds what it held before the
-  // write; then the renames that follow the swap are done again (they are idempotent).
-  if (!entries.hasStamp) return;
-  std::uint64_t size = 0, hash = 0;
-  if (!StampOfFile(DatabasePath(), &size, &hash)) return;
-  if (size == entries.stampSize && hash == entries.stampHash) return;
+void VaultDevice::FinishSwap() {
+  // The renames that follow the swap, done again (they are idempotent): "Play Counts" has been
+  // merged into the new database.
   GError* error = nullptr;
   if (!itdb_rename_files(root_.c_str(), &error)) LogError("finishing the last write on " + root_, error);
 }
 
-bool VaultDevice::RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice) {
-  // Exactly the files the batch listed, and only those the database on the device does not
-  // name: copies of a batch that never reached the database, removals of one that did.
+bool VaultDevice::RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice, bool swapped) {
+  // Exactly the files the batch listed, of the kinds a batch makes, and only those the
+  // database on the device does not name: songs copied by a batch that never reached the
+  // database, and removals of one whose own new database is in place.
   const std::set<std::string> named = NamedFiles(onDevice);
+  const std::string music = MusicFolder();
   bool done = true;
   auto settle = [&](const std::string& relative) {
-    if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos) return;
-    if (named.count(LowerAscii(relative)) != 0) return;
-    const std::string path = root_ + relative;
-    if (!IsOurDeviceFile(path)) return;
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      Log("could not remove " + path + ": " + std::strerror(errno));
+    if (named.count(LowerAscii(relative)) != 0 || !IsInMusicFolders(relative, music)) return;
+    if (!RemoveDeviceFile(relative)) {
+      Log("could not remove " + relative + " on " + root_ + ": " + std::strerror(errno));
       done = false;
     }
   };
-  for (const std::string& relative : entries.copied) settle(relative);
-  for (const std::string& relative : entries.deleted) settle(relative);
-  if (entries.begun) RemoveTemporaryDatabases(entries.kept);
-  if (done && unlink(JournalPath().c_str()) != 0 && errno != ENOENT) done = false;
+  for (const std::string& relative : entries.copied)
+    if (IsCopyOfABatch(relative, music)) settle(relative);
+  if (swapped)
+    for (const std::string& relative : entries.deleted) settle(relative);
+  // The database from before goes once nothing depends on it: while it is there, the next
+  // load still knows that the swap was the batch's own.
+  if (done) done = DropPreviousDatabase();
+  if (entries.begun && entries.hasStamp) RemoveTemporaryDatabases(entries.kept, &entries.modified);
+  if (done && !deviceRoot_.RemoveFile(JournalFile()) && errno != ENOENT) done = false;
   if (done && journal_) journal_->Drop();
   return done;
 }
@@ -369,32 +436,35 @@ std::vector<std::string> VaultDevice::TemporaryDatabases() const {
   constexpr std::size_t kTemporarySuffix = 6;
   std::vector<std::string> found;
   for (const Place& place : places) {
-    GCharPtr folder(place.folder(root_.c_str()));
-    if (!folder) continue;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.get()), closedir);
-    if (!dir) continue;
-    while (dirent* entry = readdir(dir.get())) {
-      const std::string name = entry->d_name;
+    GCharPtr path(place.folder(root_.c_str()));
+    const std::string folder = path ? RelativeToRoot(path.get()) : std::string();
+    if (folder.empty()) continue;
+    for (const DeviceRoot::Entry& entry : deviceRoot_.List(folder)) {
+      const std::string& name = entry.name;
       for (const std::string& base : place.names) {
         if (name.size() != base.size() + kTemporarySuffix || name.compare(0, base.size(), base) != 0)
           continue;
         if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()), name.end(),
                          [](char c) { return g_ascii_isalnum(c); }))
           continue;
-        const std::string path = std::string(folder.get()) + "/" + name;
-        struct stat info;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.push_back(RelativeToRoot(path));
+        if (entry.regular) found.push_back(folder + "/" + name);
       }
     }
   }
   return found;
 }
 
-void VaultDevice::RemoveTemporaryDatabases(const std::vector<std::string>& kept) {
-  // Only files of that shape that appeared during the batch are ours.
-  for (const std::string& relative : TemporaryDatabases())
-    if (!relative.empty() && std::find(kept.begin(), kept.end(), relative) == kept.end())
-      unlink((root_ + relative).c_str());
+void VaultDevice::RemoveTemporaryDatabases(const std::vector<std::string>& kept, const timespec* since) {
+  // Only files of that shape that appeared during the batch are ours: libgpod makes them after
+  // the journal's last line, the stamp of the database it replaces.
+  for (const std::string& relative : TemporaryDatabases()) {
+    if (std::find(kept.begin(), kept.end(), relative) != kept.end()) continue;
+    struct stat info {};
+    if (since != nullptr && (!deviceRoot_.Stat(relative, &info) || info.st_mtim.tv_sec < since->tv_sec ||
+                             (info.st_mtim.tv_sec == since->tv_sec && info.st_mtim.tv_nsec < since->tv_nsec)))
+      continue;
+    deviceRoot_.RemoveFile(relative);
+  }
 }
 
 std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
@@ -568,7 +638,7 @@ void VaultDevice::Rebuild(VaultContainer& container) {
 
 bool VaultDevice::Writable() const {
   return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_ && damage_.empty() &&
-         writeFault_.empty() && setupMissing_.empty();
+         writeFault_.empty() && setupMissing_.empty() && refusal_.empty() && lock_.held();
 }
 
 // ---- lists ----
@@ -723,34 +793,10 @@ std::string VaultDevice::OnDevicePath(Itdb_Track* track) const {
   return path ? std::string(path.get()) : std::string();
 }
 
-bool VaultDevice::IsOurDeviceFile(const std::string& path) const {
-  // Only media files inside the device's music folders are ever deleted.
-  GCharPtr music(itdb_get_music_dir(root_.c_str()));
-  if (!music) return false;
-  char* realMusic = realpath(music.get(), nullptr);
-  char* realFile = realpath(path.c_str(), nullptr);
-  bool inside = false;
-  if (realMusic != nullptr && realFile != nullptr) {
-    std::string folder = std::string(realMusic) + "/";
-    inside = std::string(realFile).compare(0, folder.size(), folder) == 0;
-  }
-  free(realMusic);
-  free(realFile);
-  return inside && IsRegularFile(path);
-}
-
-bool VaultDevice::IsInsideDevice(const std::string& path) const {
-  char* realRoot = realpath(root_.c_str(), nullptr);
-  char* realFile = realpath(path.c_str(), nullptr);
-  bool inside = false;
-  if (realRoot != nullptr && realFile != nullptr) {
-    std::string folder = std::string(realRoot);
-    if (folder.back() != '/') folder += '/';
-    inside = std::string(realFile).compare(0, folder.size(), folder) == 0;
-  }
-  free(realRoot);
-  free(realFile);
-  return inside;
+bool VaultDevice::RemoveDeviceFile(const std::string& relative) const {
+  // A link or anything else that is no regular file (EINVAL) is no song of ours: it stays, and
+  // nothing is left to do about it.
+  return deviceRoot_.RemoveFile(relative) || errno == ENOENT || errno == EINVAL;
 }
 
 // ---- batches ----
@@ -806,19 +852,20 @@ void VaultDevice::RollbackUpdate() try {
 
 bool VaultDevice::EnsureJournal() {
   if (journal_ && journal_->open()) return true;
-  const std::string file = JournalPath();
-  if (file.empty()) return false;
+  const std::string file = JournalFile();
+  if (file.empty() || !lock_.held()) return false;
   // A journal that an earlier load could not settle still lists files of ours; it is never
   // overwritten, so a device in that state takes no new batch.
   struct stat info;
-  if (lstat(file.c_str(), &info) == 0) {
+  if (deviceRoot_.Stat(file, &info)) {
     Log("an unfinished batch journal stays on " + root_ + "; no new batch until it is settled");
     return false;
   }
-  journal_.emplace(file);
+  journal_.emplace(deviceRoot_, file);
   if (journal_->Begin(TemporaryDatabases())) return true;
-  Log("could not write the batch journal on " + root_ + ": " + std::strerror(errno));
-  unlink(file.c_str());
+  const int beginErrno = errno;
+  Log("could not write the batch journal on " + root_ + ": " + std::strerror(beginErrno));
+  if (beginErrno != EEXIST) deviceRoot_.RemoveFile(file);  // else it is the unsettled one
   journal_.reset();
   return false;
 }
@@ -826,25 +873,25 @@ bool VaultDevice::EnsureJournal() {
 bool VaultDevice::Commit() {
   // Everything the batch copies is in the journal already; what it deletes and the database
   // it replaces go there before the new database is written.
-  const std::string database = DatabasePath();
+  // libgpod writes into the device's folders by their paths: they are looked at once more.
+  if (!LayoutStillSound()) return false;
+  const std::string database = DatabaseFile();
   if (database.empty() || !EnsureJournal()) return false;
   for (const std::string& path : pendingDeletes_) {
     std::string relative = RelativeToRoot(path);
     if (!relative.empty() && !journal_->NoteDelete(relative)) return false;
   }
   std::uint64_t oldSize = 0, oldHash = 0;
-  const bool hadDatabase = StampOfFile(database, &oldSize, &oldHash);
+  const bool hadDatabase = StampOfFile(deviceRoot_, database, &oldSize, &oldHash);
   if (hadDatabase && !journal_->NoteStamp(oldSize, oldHash)) return false;
   // The copied songs were flushed one by one; their folders' entries are flushed here, so a
   // power cut cannot leave a database naming files that are not there.
   std::set<std::string> folders;
-  for (const std::string& path : copiedFiles_) folders.insert(path.substr(0, path.rfind('/')));
+  for (const std::string& path : copiedFiles_)
+    folders.insert(RelativeToRoot(path.substr(0, path.rfind('/'))));
   for (const std::string& folder : folders) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    if (!ok) {
-      Log("could not flush " + folder + ": " + std::strerror(errno));
+    if (!deviceRoot_.SyncFolder(folder)) {
+      Log("could not flush " + folder + " on " + root_ + ": " + std::strerror(errno));
       return false;
     }
   }
@@ -854,7 +901,7 @@ bool VaultDevice::Commit() {
     // A write stopped before its swap leaves the old database; one that left anything else
     // gets the old one back.
     std::uint64_t size = 0, hash = 0;
-    if (hadDatabase && StampOfFile(database, &size, &hash) && size == oldSize && hash == oldHash)
+    if (hadDatabase && StampOfFile(deviceRoot_, database, &size, &hash) && size == oldSize && hash == oldHash)
       DropPreviousDatabase();
     else if (hadDatabase && PutPreviousDatabaseBack(database, oldSize, oldHash))
       Log("the database from before the failed write is back in place on " + root_);
@@ -863,7 +910,7 @@ bool VaultDevice::Commit() {
 
   // The new database is on the device. It is read back and compared with what was meant; the
   // removed tracks' files go only when that database does not name them.
-  ParsedDatabase readBack = ParseFileChecked(database);
+  ParsedDatabase readBack = ParseFileChecked(DatabasePath());
   ItdbPtr written(readBack.db);
   std::string mismatch = !written                   ? "it does not parse: " + readBack.error
                          : !readBack.damage.empty() ? readBack.damage
@@ -880,16 +927,20 @@ bool VaultDevice::Commit() {
   }
   RememberSoundTrackDatabase(root_);  // the next load need not check it again
   const std::set<std::string> named = NamedFiles(written.get());
-  // What cannot be removed now stays in the journal; the next load removes it.
-  bool settled = !hadDatabase || DropPreviousDatabase();
+  // What cannot be removed now stays in the journal; the next load removes it. The database
+  // from before stays until then, as the next load's proof that the new one is this batch's.
+  bool settled = true;
+  const std::string music = MusicFolder();
   for (const std::string& path : pendingDeletes_) {
-    if (named.count(LowerAscii(RelativeToRoot(path))) != 0 || !IsOurDeviceFile(path)) continue;
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const std::string relative = RelativeToRoot(path);
+    if (named.count(LowerAscii(relative)) != 0 || !IsInMusicFolders(relative, music)) continue;
+    if (!RemoveDeviceFile(relative)) {
       Log("could not remove " + path + ": " + std::strerror(errno));
       settled = false;
     }
   }
-  const JournalEntries opened = BatchJournal::Read(journal_->file());
+  if (settled && hadDatabase) settled = DropPreviousDatabase();
+  const JournalEntries opened = BatchJournal::Read(deviceRoot_, journal_->file());
   if (opened.begun) RemoveTemporaryDatabases(opened.kept);
   if (settled && !journal_->End()) Log("could not remove the batch journal on " + root_);
   journal_.reset();
@@ -904,11 +955,17 @@ void VaultDevice::Rollback() {
     // The journal on the device says what to undo; reading the device settles it the way the
     // next load after a kill would, deciding from the database there.
     if (detached_) {
-      JournalEntries entries = BatchJournal::Read(journal_->file());
-      FinishSwap(entries);
-      ParsedDatabase onDevice = ParseDeviceDatabase();
-      ItdbPtr db(onDevice.db);
-      if (db && onDevice.damage.empty()) RecoverBatch(entries, db.get());
+      const std::string itunes = ITunesFolder();
+      if (!itunes.empty() && lock_.Take(deviceRoot_, itunes + "/" + kLockName) == DeviceLock::State::kHeld &&
+          LayoutStillSound()) {
+        JournalEntries entries = BatchJournal::Read(deviceRoot_, journal_->file());
+        const bool swapped = OurSwapHappened(entries);
+        if (swapped) FinishSwap();
+        ParsedDatabase onDevice = ParseDeviceDatabase();
+        ItdbPtr db(onDevice.db);
+        if (db && onDevice.damage.empty()) RecoverBatch(entries, db.get(), swapped);
+      }
+      lock_.Release();
     } else {
       Load();
     }
@@ -942,7 +999,8 @@ bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, s
   // libgpod renames the new database into place and then renames other files; a failure
   // after the swap still leaves the new database on the device, which then is what counts.
   std::uint64_t size = 0, hash = 0;
-  if (!StampOfFile(database, &size, &hash)) return false;  // undecided: the rollback reads the device
+  if (!StampOfFile(deviceRoot_, database, &size, &hash))
+    return false;  // undecided: the rollback reads the device
   const bool swapped = !hadDatabase || size != oldSize || hash != oldHash;
   if (!swapped) return false;
   if (!itdb_rename_files(root_.c_str(), &error)) LogError("finishing the write on " + root_, error);
@@ -969,11 +1027,13 @@ std::string VaultDevice::BackupName() const {
 }
 
 void VaultDevice::AutoBackup() {
-  std::string database = DatabasePath();
-  if (database.empty()) return;
+  // Read beneath the device's root; the copy reads it again through the open descriptor.
+  UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
+  if (!database) return;
+  const std::string opened = "/proc/self/fd/" + std::to_string(database.get());
   // A failed backup does not stop the commit; the database itself is still replaced safely.
   std::string folder;
-  if (!backups_.Backup(database, BackupName(), &folder))
+  if (!backups_.Backup(opened, BackupName(), &folder))
     Log("could not back up the database of " + root_ + " into " + folder);
 }
 
@@ -1203,8 +1263,9 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   if (!IsRegularFile(path, &size)) return kIPodNotFound;
   // A commit keeps the old database (a copy where the file system has no links) and writes the
   // new one beside it: the add must leave room for both.
-  std::uint64_t databaseBytes = 0;
-  IsRegularFile(DatabasePath(), &databaseBytes);
+  struct stat database {};
+  const std::uint64_t databaseBytes =
+      deviceRoot_.Stat(DatabaseFile(), &database) && S_ISREG(database.st_mode) ? database.st_size : 0;
   std::optional<std::uint64_t> freeBytes = FreeBytesOf(root_);
   if (freeBytes && *freeBytes < size + 2 * databaseBytes + kSpareBytes) return kIPodNoSpace;
 
@@ -1274,17 +1335,18 @@ std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& fr
     Log("could not note the copy of " + from + " in the batch journal on " + root_);
     return kIPodFileError;
   }
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  // Created beneath the device's root: a music folder that is a link leads nowhere.
+  UniqueFd fd = deviceRoot_.OpenFile(relative, O_WRONLY | O_CREAT | O_EXCL);
+  if (!fd) {
     const int openErrno = errno;
     Log("could not create " + target + ": " + std::strerror(openErrno));
     return openErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
   }
   copiedFiles_.push_back(target);
   // Flushed before any database names it.
-  bool ok = CopyInto(from, fd) && fsync(fd) == 0;
+  bool ok = CopyInto(from, fd.get()) && fsync(fd.get()) == 0;
   const int copyErrno = errno;
-  ok = close(fd) == 0 && ok;
+  ok = fd.Close() && ok;
   if (ok && itdb_cp_finalize(track, root_.c_str(), target.c_str(), &error) == nullptr) {
     LogError("recording the copy " + target, error);
     ok = false;
@@ -1292,7 +1354,7 @@ std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& fr
     Log("could not copy " + from + " to " + target + ": " + std::strerror(copyErrno));
   }
   if (ok) return kIPodOk;
-  if (unlink(target.c_str()) == 0) copiedFiles_.pop_back();  // else the journal still lists it
+  if (deviceRoot_.RemoveFile(relative)) copiedFiles_.pop_back();  // else the journal still lists it
   return copyErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
 }
 
@@ -1303,6 +1365,7 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
   std::string target = platform::Utf16ToUtf8(folder);
   if (target.empty() || !IsFolder(target)) return kIPodNotFound;
   std::string source, title, artist, album;
+  UniqueFd sourceFd;
   std::vector<std::uint8_t> picture;
   int pictureWidth = 0, pictureHeight = 0, pictureStride = 0, pictureChannels = 0;
   {
@@ -1311,8 +1374,12 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
     if (slot == nullptr || detached_) return kIPodBadArgument;
     if (slot->track != nullptr) {
       source = OnDevicePath(slot->track);
-      if (source.empty() || !IsRegularFile(source)) return kIPodNotFound;
-      if (!IsInsideDevice(source)) return kIPodRefused;  // a database naming a file elsewhere
+      if (source.empty()) return kIPodNotFound;
+      // Read beneath the device's root: a database or a folder naming a file elsewhere is refused.
+      const std::string relative = RelativeToRoot(source);
+      if (relative.empty()) return kIPodRefused;
+      sourceFd = deviceRoot_.OpenFile(relative, O_RDONLY);
+      if (!sourceFd) return errno == ENOENT ? kIPodNotFound : kIPodRefused;
       title = slot->track->title != nullptr ? slot->track->title : "";
       artist = slot->track->artist != nullptr ? slot->track->artist : "";
       album = slot->track->album != nullptr ? slot->track->album : "";
@@ -1340,7 +1407,7 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
   if (!picture.empty())
     return ExportPicture(into, base, picture.data(), pictureWidth, pictureHeight, pictureStride,
                          pictureChannels);
-  return ExportCopy(source, into, base);
+  return ExportCopy(sourceFd.get(), source, into, base);
 } catch (...) {
   return kIPodFileError;
 }
@@ -1381,8 +1448,9 @@ bool VaultDevice::BackupDatabase(const char16_t* path) try {
   if (target.empty()) return false;
   std::lock_guard lock(mutex_);
   if (detached_) return false;
-  std::string database = DatabasePath();
-  return !database.empty() && CopyFileReplacing(database, target);
+  UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
+  return database &&
+         platform::ReplaceFileWith(target, [&](int fd) { return CopyFdInto(database.get(), fd); });
 } catch (...) {
   return false;
 }
@@ -1412,7 +1480,9 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
   bool loaded;
   {
     std::lock_guard lock(mutex_);
-    if (detached_ || inBatch_ || iosDevice_ || readOnly_) return false;
+    if (detached_ || inBatch_ || iosDevice_ || readOnly_ || !refusal_.empty() || !lock_.held() ||
+        !LayoutStillSound())
+      return false;
     std::string database = DatabasePath();
     if (database.empty()) {
       GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
@@ -1503,7 +1573,7 @@ std::uint8_t VaultDevice::Supported() {
 
 void VaultDevice::ReadOnlyReason(char16_t* buffer, std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
-  CopyOut(setupMissing_.c_str(), buffer, capacity);
+  CopyOut(detached_ ? "" : (refusal_.empty() ? setupMissing_ : refusal_).c_str(), buffer, capacity);
 } catch (...) {
   CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }

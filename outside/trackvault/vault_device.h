@@ -18,6 +18,9 @@
 #include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_backups.h"
+#include "outside/trackvault/device_layout.h"
+#include "outside/trackvault/device_lock.h"
+#include "outside/trackvault/device_root.h"
 #include "outside/trackvault/event_hub.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
@@ -131,7 +134,7 @@ class VaultDevice final : public IPodDevice {
   double CapacityGb();
   std::uint8_t PlaysVideo();
   std::uint8_t Supported();
-  // Why the device is read-only, when the user can mend it; empty otherwise.
+  // Why the device is kept read-only, for the user; empty when it is not (or for other reasons).
   void ReadOnlyReason(char16_t* buffer, std::uint32_t capacity);
   void InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity);
 
@@ -184,32 +187,44 @@ class VaultDevice final : public IPodDevice {
   // Copies a song onto the device for `track`, journalled first and flushed after.
   std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
   bool EnsureJournal();  // opens the batch's journal on the device unless it is open
-  std::string JournalPath() const;
+  // Our files and libgpod's folders, below the device's root ("iPod_Control/iTunes/..."); empty
+  // when the device has no such folder.
+  std::string ITunesFolder() const;
+  std::string MusicFolder() const;
+  std::string JournalFile() const;
+  std::string DatabaseFile() const;
+  // Looks at the device's folders again before libgpod writes into them; false, with the
+  // device kept read-only from then on, when they have become links or odd files.
+  bool LayoutStillSound();
   // The device's database as the load reads it, behind the check in a child process; a
   // database the check refuses comes back as one that does not parse.
   ParsedDatabase ParseDeviceDatabase() const;
   // The database as it was before a commit, kept beside it (a hard link, or a copy where the
   // file system has none) until the new one has read back as meant, and put back over a new
   // one that did not: only when it still holds what the stamp from before the write says.
-  std::string PreviousDatabasePath() const;
+  std::string PreviousDatabaseFile() const;
   bool KeepPreviousDatabase(const std::string& database);
   bool PutPreviousDatabaseBack(const std::string& database, std::uint64_t oldSize, std::uint64_t oldHash);
   bool DropPreviousDatabase();
   std::string RelativeToRoot(const std::string& path) const;
   // Settling a journal left by a batch: the renames after a swap, then the listed files that
-  // the database on the device does not name, and libgpod's temporary databases.
-  void FinishSwap(const JournalEntries& entries);
-  bool RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice);
+  // the database on the device does not name, and libgpod's temporary databases. Only a swap
+  // of the batch's own (the database from before it still kept beside a new one) lets the
+  // renames and the removals happen.
+  bool OurSwapHappened(const JournalEntries& entries) const;
+  void FinishSwap();
+  bool RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice, bool swapped);
   // libgpod's temporary databases on the device (relative paths), and removing those that
-  // were not there before the batch.
+  // were not there before the batch (and, for a journal found on the device, that were made
+  // after its last line, `since`).
   std::vector<std::string> TemporaryDatabases() const;
-  void RemoveTemporaryDatabases(const std::vector<std::string>& kept);
+  void RemoveTemporaryDatabases(const std::vector<std::string>& kept, const timespec* since = nullptr);
   void AutoBackup();
   std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;
-  bool IsOurDeviceFile(const std::string& path) const;
-  bool IsInsideDevice(const std::string& path) const;
+  // Removes a song of the device's music folders; true also when there was nothing to remove.
+  bool RemoveDeviceFile(const std::string& relative) const;
   std::uint32_t KindOfFile(const std::string& path, std::uint32_t listKind, const MediaTags* tags) const;
   bool FileFits(std::uint32_t listKind, const std::string& path) const;
   std::uint64_t SizeOfKinds(std::initializer_list<std::uint32_t> kinds);
@@ -217,6 +232,10 @@ class VaultDevice final : public IPodDevice {
   mutable std::mutex mutex_;  // guards everything below; never held while calling out
   const std::string root_;    // with a trailing "/"
   const std::string fsType_;
+  const DeviceRoot deviceRoot_;  // every file of the device is reached through it
+  DeviceLayout layout_;          // what the last load found of the device's folders
+  DeviceLock lock_;              // held from the first load until the device goes
+  std::string refusal_;          // why the device is kept read-only (the user is shown it)
   ListenerSet listeners_;
   VaultDeviceInfo info_{*this};
   ItdbPtr db_;

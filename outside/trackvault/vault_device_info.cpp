@@ -23,9 +23,9 @@ void VaultDeviceInfo::GetVersion(char16_t* buffer, std::uint32_t capacity) {
 void VaultDeviceInfo::GetFormat(char16_t* buffer, std::uint32_t capacity) {
   device_.InfoText(InfoField::kFormat, buffer, capacity);
 }
-std::uint8_t VaultDeviceInfo::IsSupported() { return device_.Supported(); }
 void VaultDeviceInfo::GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) {
   device_.ReadOnlyReason(buffer, capacity);
 }
+std::uint8_t VaultDeviceInfo::IsSupported() { return device_.Supported(); }
 
 }  // namespace trackvault

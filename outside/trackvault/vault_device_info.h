@@ -41,9 +41,8 @@ class VaultDeviceInfo final : public IPodDeviceInfo {
   void Reserved27() override {}
   void Reserved28() override {}
   void Reserved29() override {}
-  void Reserved30() override {}
-  std::uint8_t IsSupported() override;
   void GetReadOnlyReason(char16_t* buffer, std::uint32_t capacity) override;
+  std::uint8_t IsSupported() override;
 
  private:
   VaultDevice& device_;

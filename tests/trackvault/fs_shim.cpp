@@ -2,9 +2,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,8 +30,24 @@ struct State {
   std::set<FILE*> files;
   std::vector<std::string> trace;
 };
-std::recursive_mutex stateMutex;  // guards state
+std::recursive_mutex stateMutex;  // guards state and folders
 State state;
+// Folders opened anywhere (armed or not), with their paths: the calls relative to them name
+// files by those paths.
+std::map<int, std::string> folders;
+std::atomic<bool> withoutOpenat2{false};
+
+bool OpensFolder(int flags) { return (flags & (O_DIRECTORY | O_PATH)) != 0; }
+
+// The path a call relative to `dir` reaches.
+std::string At(int dir, const char* path) {
+  if (path == nullptr) return {};
+  if (path[0] == '/' || dir == AT_FDCWD) return path;
+  auto found = folders.find(dir);
+  if (found == folders.end()) return path;
+  const std::string& base = found->second;
+  return base.empty() || base.back() == '/' ? base + path : base + "/" + path;
+}
 
 template <class F>
 F Real(const char* name) {
@@ -96,11 +115,17 @@ Kind FopenKind(const char* mode) {
 template <class Open>
 int OpenTracked(const char* name, const char* path, int flags, Open open) {
   std::lock_guard lock(stateMutex);
-  if (!state.armed || !Under(path)) return open();
+  if (!state.armed || !Under(path)) {
+    const int fd = open();
+    if (fd >= 0 && OpensFolder(flags)) folders[fd] = path;
+    return fd;
+  }
   if (Decide(name, path, OpenKind(flags)) == Verdict::kFail) return -1;
   int fd = open();
   if (fd >= 0) {
-    state.fds[fd] = path;
+    if (OpensFolder(flags)) folders[fd] = path;
+    // A folder opened only as a place to name files from has nothing to flush or close.
+    if ((flags & O_PATH) == 0) state.fds[fd] = path;
     state.trace.back() += " =" + std::to_string(fd);
   }
   return fd;
@@ -143,6 +168,8 @@ void Disarm() {
   std::lock_guard lock(stateMutex);
   state.armed = false;
 }
+
+void WithoutOpenat2(bool without) { withoutOpenat2 = without; }
 
 void FreezeNow() {
   std::lock_guard lock(stateMutex);
@@ -190,7 +217,9 @@ int openat(int dir, const char* path, int flags, ...) {
   mode_t mode = fsshim::ModeOf(flags, args);
   va_end(args);
   static auto real = fsshim::Real<int (*)(int, const char*, int, ...)>("openat");
-  return fsshim::OpenTracked("open", path, flags, [&] { return real(dir, path, flags, mode); });
+  std::lock_guard lock(fsshim::stateMutex);
+  const std::string full = fsshim::At(dir, path);
+  return fsshim::OpenTracked("open", full.c_str(), flags, [&] { return real(dir, path, flags, mode); });
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
@@ -199,7 +228,32 @@ int openat64(int dir, const char* path, int flags, ...) {
   mode_t mode = fsshim::ModeOf(flags, args);
   va_end(args);
   static auto real = fsshim::Real<int (*)(int, const char*, int, ...)>("openat64");
-  return fsshim::OpenTracked("open", path, flags, [&] { return real(dir, path, flags, mode); });
+  std::lock_guard lock(fsshim::stateMutex);
+  const std::string full = fsshim::At(dir, path);
+  return fsshim::OpenTracked("open", full.c_str(), flags, [&] { return real(dir, path, flags, mode); });
+}
+
+// openat2 has no C library wrapper: it is reached through syscall, which passes every other
+// call straight on.
+long syscall(long number, ...) {
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& value : a) value = va_arg(args, long);
+  va_end(args);
+  static auto real = fsshim::Real<long (*)(long, ...)>("syscall");
+  if (number != SYS_openat2) return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+  if (fsshim::withoutOpenat2) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int dir = static_cast<int>(a[0]);
+  const auto* path = reinterpret_cast<const char*>(a[1]);
+  const auto* how = reinterpret_cast<const open_how*>(a[2]);
+  std::lock_guard lock(fsshim::stateMutex);
+  const std::string full = fsshim::At(dir, path);
+  return fsshim::OpenTracked("open", full.c_str(), static_cast<int>(how->flags),
+                             [&] { return static_cast<int>(real(number, a[0], a[1], a[2], a[3])); });
 }
 
 int __open_2(const char* path, int flags) {
@@ -270,6 +324,7 @@ int fallocate64(int fd, int mode, off_t offset, off_t length) { return fallocate
 int close(int fd) {
   static auto real = fsshim::Real<int (*)(int)>("close");
   std::lock_guard lock(fsshim::stateMutex);
+  fsshim::folders.erase(fd);
   if (fsshim::state.fds.erase(fd) == 0 || !fsshim::state.armed) return real(fd);
   // The descriptor goes in every case; a failure is what the caller hears.
   bool fail = fsshim::Decide("close", std::to_string(fd), Kind::kOther) == fsshim::Verdict::kFail;
@@ -303,6 +358,28 @@ int fclose(FILE* file) {
 int rename(const char* from, const char* to) {
   static auto real = fsshim::Real<int (*)(const char*, const char*)>("rename");
   return fsshim::OnPath("rename", from, Kind::kOther, [&] { return real(from, to); });
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  static auto real = fsshim::Real<int (*)(int, const char*, int, const char*)>("renameat");
+  std::lock_guard lock(fsshim::stateMutex);
+  const std::string full = fsshim::At(fromDir, from);
+  return fsshim::OnPath("rename", full.c_str(), Kind::kOther, [&] { return real(fromDir, from, toDir, to); });
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  static auto real = fsshim::Real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  std::lock_guard lock(fsshim::stateMutex);
+  const std::string full = fsshim::At(toDir, to);
+  return fsshim::OnPath("link", full.c_str(), Kind::kCreate,
+                        [&] { return real(fromDir, from, toDir, to, flags); });
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  static auto real = fsshim::Real<int (*)(int, const char*, int)>("unlinkat");
+  std::lock_guard lock(fsshim::stateMutex);
+  const std::string full = fsshim::At(dir, path);
+  return fsshim::OnPath("unlink", full.c_str(), Kind::kOther, [&] { return real(dir, path, flags); });
 }
 
 int link(const char* from, const char* to) {

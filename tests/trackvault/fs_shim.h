@@ -23,6 +23,8 @@ void Arm(const std::string& root, Mode mode, long k, const std::string& pattern 
 void Disarm();
 // Freezes the device from the next call on, in any mode.
 void FreezeNow();
+// Answers openat2 with ENOSYS, as a kernel without it does (also while disarmed).
+void WithoutOpenat2(bool without);
 long Calls();
 // The calls seen since Arm: "open <path> =<fd>", "write <fd>", "rename <from>", ...
 std::vector<std::string> Trace();
