@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "courier/jobs/convert/convert_form.h"
+#include "courier/jobs/helpers/open_on_desktop.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "courier/jobs/ringtone/ringtone_form.h"
 #include "courier/jobs/transfer/device_load_form.h"
@@ -31,7 +32,6 @@
 #include "courier/shell/track_rows.h"
 #include "courier/shell/transfer_items.h"
 #include "courier/shell/transfer_rules.h"
-#include "platform/shell_open.h"
 #include "platform/text.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
@@ -885,11 +885,9 @@ void TTransferForm1::ActSetAutoBackupExecute(ui::TAction* sender) {
   device->SetAutoBackup(on ? 1 : 0);
 }
 
-void TTransferForm1::ActHelpExecute() {
-  platform::ShellOpen(platform::Utf16ToUtf8(Environment().dataFolder + kHelpFile));
-}
+void TTransferForm1::ActHelpExecute() { OpenOnDesktop(this, Environment().dataFolder + kHelpFile); }
 
-void TTransferForm1::ActHomeExecute() { platform::ShellOpen(platform::Utf16ToUtf8(Environment().homePage)); }
+void TTransferForm1::ActHomeExecute() { OpenOnDesktop(this, Environment().homePage); }
 
 void TTransferForm1::ActAboutExecute() {
   TAbout about(this, Environment());

@@ -25,11 +25,19 @@ bool RingtonePlayback::Start(MuiItemInfo* item, bool trimmed, QWidget* videoArea
                   videoArea->y() + kVideoAreaHeight};
   request.videoParent = videoArea;
   request.trimmed = trimmed;
-  if (!preview.Open(request) || !preview.GetModule()) return false;
+  if (!preview.Open(request) || !preview.GetModule()) {
+    preview.Close();  // writes the module's reason to the log
+    return false;
+  }
   videoArea->hide();
   slider->Setprocess(0);
   preview.GetModule()->Play();
   return true;
+}
+
+bool RingtonePlayback::NoSoundOutput() const {
+  // The preview module's own words for an audio device that does not open.
+  return preview.LogText().find("no sound output") != std::string::npos;
 }
 
 void RingtonePlayback::Pause() {
