@@ -44,6 +44,13 @@ enum IPodKind : std::uint32_t {
   kIPodKindPdf = 7,
 };
 
+// Why a device is kept read-only (`IPodDeviceInfo::GetReadOnlyReason`); each has its own text
+// in the transfer application's status line.
+enum IPodReadOnlyReason : std::uint8_t {
+  kIPodReadOnlyNoReason = 0,
+  kIPodReadOnlyUnreadableDatabase = 1,  // read only in part, refused by the checker, or timed out
+};
+
 // Events of `IPodListener2::OnDeviceEvent`.
 enum IPodEvent : std::int8_t {
   kIPodEventAdding = 0,    // a device starts loading; always followed by kIPodEventAdded
@@ -179,7 +186,9 @@ class IPodDeviceInfo {
   virtual void Reserved27() = 0;
   virtual void Reserved28() = 0;
   virtual void Reserved29() = 0;
-  virtual void Reserved30() = 0;
+  // Why the device is kept read-only: one of kIPodReadOnly..., 0 when no reason is known (also
+  // when the device is writable).
+  virtual std::uint8_t GetReadOnlyReason() = 0;
   // True when this program may change the device.
   virtual std::uint8_t IsSupported() = 0;
 

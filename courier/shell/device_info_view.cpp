@@ -49,6 +49,17 @@ std::array<int, 5> CapacitySegments(std::int64_t total, const std::array<std::in
   return segments;
 }
 
+std::u16string ReadOnlyReasonText(IPodDevice* device) {
+  IPodDeviceInfo* info = device ? device->GetInfo() : nullptr;
+  if (!info || info->IsSupported()) return std::u16string();
+  switch (info->GetReadOnlyReason()) {
+    case kIPodReadOnlyUnreadableDatabase:
+      return u"The database cannot be read, nothing will be written to it: restore it from a backup.";
+    default:
+      return std::u16string();
+  }
+}
+
 bool ReadDeviceInfoTexts(IPodDevice* device, DeviceInfoTexts& texts) {
   if (!device) return false;
   IPodDeviceInfo* info = device->GetInfo();
@@ -58,6 +69,8 @@ bool ReadDeviceInfoTexts(IPodDevice* device, DeviceInfoTexts& texts) {
   std::snprintf(buffer, sizeof buffer, "iPod/iPhone/iPad has been loaded: Files(%u) Playlists(%u)",
                 device->GetFileCount(&reserved), device->GetPlaylistCount());
   texts.status = Widen(buffer);
+  if (const std::u16string reason = ReadOnlyReasonText(device); !reason.empty())
+    texts.status += u" " + reason;
   texts.device = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetName), u"Unknown IPod");
   texts.type = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetModelName), u"Unknown Model");
   texts.version = OrElse(ReadVaultText(info, &IPodDeviceInfo::GetVersion), u"Unknown Version");

@@ -63,6 +63,10 @@ constexpr const char16_t* kUnsupportedText =
 constexpr const char16_t* kLoadingText = u"Loading device, please wait.";
 constexpr const char16_t* kBackupFolder = u"backup";
 constexpr const char16_t* kBackupFileName = u"itunesdb";
+constexpr const char16_t* kPlaylistNoSpaceText = u"The playlist cannot be made: the iPod is full.";
+// TrackVault tells only that a restore failed; it refuses any file that is not a whole database.
+constexpr const char16_t* kRestoreRefusedText =
+    u"Nothing was restored: %1 is not a backup of an iPod database, or the iPod could not take it.";
 // The compiled help of the original is an HTML page here.
 constexpr const char16_t* kHelpFile = u"help.html";
 constexpr const char16_t* kThumbnailFile = u"temp.bmp";
@@ -415,6 +419,10 @@ void TTransferForm1::SetMedium(IPodMedium* medium) {
 
 void TTransferForm1::RefreshDevices() {
   HideTreeEditor();
+  // A device that stays listed keeps the selection (its database may just have been
+  // restored): the next action must not go to another one. A device on its way out was
+  // unselected by its removing event.
+  IPodDevice* selected = SelectedDevice();
   std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
   ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
   if (count == 0 || FillDeviceTree(tree, medium_, Environment().appFolder, this) == 0) {
@@ -428,7 +436,11 @@ void TTransferForm1::RefreshDevices() {
         std::find(listenedDevices_.begin(), listenedDevices_.end(), device) == listenedDevices_.end())
       listenedDevices_.push_back(device);
   }
-  SelectNode(tree, tree.GetFirst());
+  ui::PVirtualNode keep = tree.GetFirst();
+  for (ui::PVirtualNode root = tree.GetFirst(); root && selected;
+       root = ui::TVirtualStringTree::GetNextSibling(root))
+    if (NodeDevice(root) == selected) keep = root;
+  SelectNode(tree, keep);
 }
 
 void TTransferForm1::OnDeviceEvent(std::int8_t kind, void*) {
@@ -872,7 +884,9 @@ void TTransferForm1::ActRestoreItunesDBExecute() {
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
-  device->RestoreDatabase(result.files.first().toStdU16String().c_str());
+  if (!device->RestoreDatabase(result.files.first().toStdU16String().c_str()))
+    ui::MessageBox(QString::fromUtf16(kRestoreRefusedText).arg(result.files.first()), QString(),
+                   ui::MB_OK | ui::MB_ICONERROR, this);
 }
 
 void TTransferForm1::ActSetAutoBackupExecute(ui::TAction* sender) {
@@ -1048,6 +1062,8 @@ void TTransferForm1::ActNewPlExecute() {
     ActRenamePlExecute();
   } else if (result == kIPodRollback) {
     device->RollbackUpdate();
+  } else if (result == kIPodNoSpace) {
+    ui::MessageBox(QString::fromUtf16(kPlaylistNoSpaceText), QString(), ui::MB_OK | ui::MB_ICONERROR, this);
   }
 }
 

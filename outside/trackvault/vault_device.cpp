@@ -756,13 +756,22 @@ std::uint8_t VaultDevice::InBatch(Change change) {
   if (result == kIPodOk) {
     if (Commit()) return kIPodOk;
     Rollback();
-    return kIPodFileError;
+    return CommitFailure();
   }
   if (generation_ != before || !copiedFiles_.empty() || (journal_ && journal_->open()))
     Rollback();
   else
     inBatch_ = false;
   return result;
+}
+
+std::uint8_t VaultDevice::CommitFailure() const {
+  // A commit writes the new database beside the old one and keeps a copy of the old: a device
+  // without room for that was full, whichever write it was that failed.
+  std::uint64_t databaseBytes = 0;
+  IsRegularFile(DatabasePath(), &databaseBytes);
+  const std::optional<std::uint64_t> freeBytes = FreeBytesOf(root_);
+  return freeBytes && *freeBytes < 2 * databaseBytes + kSpareBytes ? kIPodNoSpace : kIPodFileError;
 }
 
 std::uint8_t VaultDevice::BeginUpdate() {
@@ -1483,6 +1492,15 @@ double VaultDevice::CapacityGb() {
 std::uint8_t VaultDevice::PlaysVideo() {
   std::lock_guard lock(mutex_);
   return playsVideo_;
+}
+
+std::uint8_t VaultDevice::ReadOnlyReason() {
+  std::lock_guard lock(mutex_);
+  if (detached_ || iosDevice_) return kIPodReadOnlyNoReason;
+  // A database that did not parse, parsed only in part, or was refused by the checker (which
+  // also stops a parse that takes too long).
+  if (!parsed_ || !damage_.empty()) return kIPodReadOnlyUnreadableDatabase;
+  return kIPodReadOnlyNoReason;
 }
 
 std::uint8_t VaultDevice::Supported() {

@@ -131,6 +131,8 @@ class VaultDevice final : public IPodDevice {
   double CapacityGb();
   std::uint8_t PlaysVideo();
   std::uint8_t Supported();
+  // Why the device is read-only, where that is known (IPodReadOnlyReason).
+  std::uint8_t ReadOnlyReason();
   void InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity);
 
  private:
@@ -172,6 +174,8 @@ class VaultDevice final : public IPodDevice {
   // Runs `change` inside the open batch, or inside a batch of its own that is written at once.
   template <class Change>
   std::uint8_t InBatch(Change change);
+  // The result of a batch whose commit failed: kIPodNoSpace when the device is full.
+  std::uint8_t CommitFailure() const;
   bool Commit();
   void Rollback();
   void ReadDeviceFacts(const Itdb_Device* device);

@@ -10,6 +10,7 @@ std::uint32_t VaultDeviceInfo::GetUsedSize() { return device_.Space().usedKb; }
 std::int8_t VaultDeviceInfo::GetModelCode() { return device_.ModelCode(); }
 double VaultDeviceInfo::GetCapacity() { return device_.CapacityGb(); }
 std::uint8_t VaultDeviceInfo::PlaysVideo() { return device_.PlaysVideo(); }
+std::uint8_t VaultDeviceInfo::GetReadOnlyReason() { return device_.ReadOnlyReason(); }
 void VaultDeviceInfo::GetName(char16_t* buffer, std::uint32_t capacity) { device_.GetName(buffer, capacity); }
 void VaultDeviceInfo::GetModelName(char16_t* buffer, std::uint32_t capacity) {
   device_.InfoText(InfoField::kModelName, buffer, capacity);

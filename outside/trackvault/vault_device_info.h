@@ -41,7 +41,7 @@ class VaultDeviceInfo final : public IPodDeviceInfo {
   void Reserved27() override {}
   void Reserved28() override {}
   void Reserved29() override {}
-  void Reserved30() override {}
+  std::uint8_t GetReadOnlyReason() override;
   std::uint8_t IsSupported() override;
 
  private:
