@@ -54,7 +54,7 @@ std::u16string ReadOnlyReasonText(IPodDevice* device) {
   if (!info || info->IsSupported()) return std::u16string();
   switch (info->GetReadOnlyReason()) {
     case kIPodReadOnlyUnreadableDatabase:
-      return u"The database cannot be read, nothing will be written to it: restore it from a backup.";
+      return u"The database cannot be read; nothing will be written. Restore a backup.";
     default:
       return std::u16string();
   }

@@ -1,5 +1,6 @@
 #include "courier/shell/transfer_form.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <algorithm>
 
 #include "courier/jobs/convert/convert_form.h"
+#include "courier/jobs/convert/media_list_form.h"
 #include "courier/jobs/helpers/open_on_desktop.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "courier/jobs/ringtone/ringtone_form.h"
@@ -63,6 +65,8 @@ constexpr const char16_t* kUnsupportedText =
 constexpr const char16_t* kLoadingText = u"Loading device, please wait.";
 constexpr const char16_t* kBackupFolder = u"backup";
 constexpr const char16_t* kBackupFileName = u"itunesdb";
+constexpr const char16_t* kImportDeviceGoneText =
+    u"The iPod was removed during the import: the conversion was stopped and nothing was imported.";
 constexpr const char16_t* kPlaylistNoSpaceText = u"The playlist cannot be made: the iPod is full.";
 // TrackVault tells only that a restore failed; it refuses any file that is not a whole database.
 constexpr const char16_t* kRestoreRefusedText =
@@ -419,6 +423,7 @@ void TTransferForm1::SetMedium(IPodMedium* medium) {
 
 void TTransferForm1::RefreshDevices() {
   HideTreeEditor();
+  AbandonImportOfGoneDevice();
   // A device that stays listed keeps the selection (its database may just have been
   // restored): the next action must not go to another one. A device on its way out was
   // unselected by its removing event.
@@ -441,6 +446,17 @@ void TTransferForm1::RefreshDevices() {
        root = ui::TVirtualStringTree::GetNextSibling(root))
     if (NodeDevice(root) == selected) keep = root;
   SelectNode(tree, keep);
+}
+
+void TTransferForm1::AbandonImportOfGoneDevice() {
+  if (!importDevice_ || importDeviceGone_) return;
+  const std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (medium_->GetDevice(i) == importDevice_) return;
+  // The import dialog's files have nowhere to go: its conversion stops and it closes.
+  importDeviceGone_ = true;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = dynamic_cast<MediaListForm*>(window)) dialog->Abandon();
 }
 
 void TTransferForm1::OnDeviceEvent(std::int8_t kind, void*) {
@@ -951,6 +967,8 @@ void TTransferForm1::ActAddFileExecute() {
     items = SupportedFileItems(files, container);
   } else {
     bool accepted = false;
+    importDevice_ = device;
+    importDeviceGone_ = false;
     if (kind == kIPodKindRingtone) {
       accepted = RunRingtoneDialog && RunRingtoneDialog(importList, cleanupList);
     } else {
@@ -958,8 +976,15 @@ void TTransferForm1::ActAddFileExecute() {
       bool video = info && info->PlaysVideo() != 0;
       accepted = RunConvertDialog && RunConvertDialog(importList, cleanupList, video);
     }
-    if (!accepted) importList.clear();
+    importDevice_ = nullptr;
+    if (!accepted || importDeviceGone_) importList.clear();
     items = FileItems(importList);
+    if (importDeviceGone_) {
+      DeleteCleanupFiles(cleanupList);
+      ui::MessageBox(QString::fromUtf16(kImportDeviceGoneText), QString(), ui::MB_OK | ui::MB_ICONERROR,
+                     this);
+      return;
+    }
   }
   // The dialogs run their own loops, in which devices may come and go.
   if (SelectedDevice() == device && SelectedContainer(false) == container && !items.empty() &&
