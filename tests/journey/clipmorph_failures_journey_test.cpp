@@ -122,14 +122,19 @@ class ClipMorphFailures : public ::testing::Test {
     return said;
   }
 
-  // Imports a file the iPod plays as it is through the conversion dialog.
-  void ImportUnconverted(const std::string& file) {
+  // The conversion dialog of the selected list, with the file in its list.
+  void OpenConvertDialogWith(const std::string& file) {
     app.Click("ssSBAdd");
     app.WaitShown("TConvertForm1");
     app.Click("TConvertForm1/ssSBAddFile");
     app.WaitChooser();
     app.Choose({file});
     app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+  }
+
+  // Imports a file the iPod plays as it is through the conversion dialog.
+  void ImportUnconverted(const std::string& file) {
+    OpenConvertDialogWith(file);
     app.Click("TConvertForm1/cbConvert");
     app.Until({"state", "TConvertForm1/cbConvert"},
               [](const Result& r) { return Contains(r.text, "unchecked"); });
@@ -215,12 +220,7 @@ TEST_F(ClipMorphFailures, AnIPodGoneDuringAnImportStopsItAndSaysSo) {
   StartWithIPod();
   app.ClickRow("TntTreeDevice", "Video");
   app.WaitShown("TntListDetail");
-  app.Click("ssSBAdd");
-  app.WaitShown("TConvertForm1");
-  app.Click("TConvertForm1/ssSBAddFile");
-  app.WaitChooser();
-  app.Choose({film});
-  app.WaitRow("TConvertForm1/VstList", "film.avi");
+  OpenConvertDialogWith(film);
   app.Click("TConvertForm1/ssSBStart");
   app.WaitShown("TRipDlg_Form1");
   const std::string away = app.folder() + "away/";
