@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/journey/support/device_readers.h"
@@ -25,6 +26,14 @@ std::vector<std::string> CellsOf(const std::string& row) {
     cells.push_back(row.substr(start, tab - start));
   cells.push_back(row.substr(start));
   return cells;
+}
+
+// What the program wrote to its product log, wherever under the run's folder it keeps it.
+std::string ProductLogOf(const std::string& folder) {
+  std::string text;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename() == "product.log") text += ReadFile(entry.path().string());
+  return text;
 }
 
 class ToneForgeResults : public ::testing::Test {
@@ -126,6 +135,7 @@ TEST_F(ToneForgeResults, SaysWhenThereIsNoSoundOutput) {
   EXPECT_FALSE(app.Shows("ssSBPlayPause")) << "nothing plays that could be paused";
   EXPECT_FALSE(app.Enabled("ssSBMyStop"));
   EXPECT_TRUE(app.Enabled("edtTrimStart"));
+  EXPECT_NE(ProductLogOf(app.folder()).find("no sound output"), std::string::npos) << "SDL's reason is kept";
 }
 
 // The desktop's opener is there but fails, as it does where no browser is set up.
@@ -159,6 +169,7 @@ TEST_F(ToneForgeResults, SaysWhenTheDesktopCannotOpenHelpOrTheHomepage) {
   app.Click("ssSBMenu");
   app.PickMenuItem("Support");
   EXPECT_EQ(AnswerBox(std::chrono::seconds(20)).rfind("The desktop could not open http", 0), 0u);
+  EXPECT_NE(ProductLogOf(app.folder()).find("the desktop's opener ended with status 3"), std::string::npos);
 }
 
 }  // namespace

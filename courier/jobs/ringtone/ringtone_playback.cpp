@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "courier/jobs/medialist/mui_item_info.h"
+#include "platform/product_log.h"
 #include "skin/skin_process.h"
 
 namespace {
@@ -26,7 +27,8 @@ bool RingtonePlayback::Start(MuiItemInfo* item, bool trimmed, QWidget* videoArea
   request.videoParent = videoArea;
   request.trimmed = trimmed;
   if (!preview.Open(request) || !preview.GetModule()) {
-    preview.Close();  // writes the module's reason to the log
+    platform::ProductLog("the preview did not open: " + preview.LogText());
+    preview.Close();  // writes the module's reason to the conversion log too
     return false;
   }
   videoArea->hide();
