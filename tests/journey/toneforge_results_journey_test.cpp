@@ -107,9 +107,11 @@ TEST_F(ToneForgeResults, NamesItsWindow) {
 
 // Long sounds, so that the run is still going while the person looks.
 TEST_F(ToneForgeResults, HoldsTheListStillWhileItConverts) {
-  std::vector<std::string> songs;
-  for (const char* name : {"Song 0", "Song 1", "Song 2"})
-    songs.push_back(MakeAudio(app.folder() + name + ".mp3", {name}, 240));
+  std::vector<std::string> songs{MakeAudio(app.folder() + "Song 0.mp3", {"Song"}, 600)};
+  for (const char* copy : {"Song 1.mp3", "Song 2.mp3", "Song 3.mp3", "Song 4.mp3"}) {
+    ASSERT_TRUE(RunProgram({"cp", songs[0], app.folder() + copy}));
+    songs.push_back(app.folder() + copy);
+  }
   StartWith(songs);
   app.Click("ssSBConvert");
   app.WaitShown("ssSBCancel");
