@@ -315,5 +315,30 @@ TEST_F(ClipMorphFailures, TheRingtoneDialogConvertsTheTimeTypedWithoutEnter) {
   EXPECT_NEAR(ReadMedia(made.path).seconds, 3, 0.3);
 }
 
+// The ringtone dialog's preview on a computer whose sound output SDL cannot open.
+TEST_F(ClipMorphFailures, TheRingtoneDialogSaysWhenThereIsNoSoundOutput) {
+  app.SetEnv("SDL_AUDIODRIVER", "no-such-output");
+  Tags tone{"Old Tone"};
+  tone.mediaType = 0x4000;
+  StartWithIPod({{MakeAudio(app.folder() + "old.m4a", tone), tone}});
+  app.ClickRow("TntTreeDevice", "Ringtone");
+  app.WaitShown("TntListDetail");
+  app.Click("ssSBAdd");
+  app.WaitShown("TRingtoneForm1");
+  app.Click("TRingtoneForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 4)});
+  app.WaitRow("TRingtoneForm1/VstList", "bell.mp3");
+  app.ClickRow("TRingtoneForm1/VstList", "bell.mp3");
+  app.Until({"state", "TRingtoneForm1/ssSBPlay"},
+            [](const Result& r) { return r.ok && Contains(r.text, "enabled"); });
+  app.Click("TRingtoneForm1/ssSBPlay");
+  EXPECT_EQ(AnswerBox(std::chrono::seconds(20)),
+            "No sound output can be opened on this computer, so the sound cannot be played.");
+  app.Until({"state", "TRingtoneForm1/ssSBLimitPlay"},
+            [](const Result& r) { return r.ok && Contains(r.text, "enabled"); });
+  EXPECT_TRUE(app.Enabled("TRingtoneForm1/edtTrimStart")) << "nothing plays, so the times stay editable";
+}
+
 }  // namespace
 }  // namespace journey
