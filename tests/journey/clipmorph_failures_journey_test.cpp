@@ -74,6 +74,12 @@ class ClipMorphFailures : public ::testing::Test {
  protected:
   JourneyApp app{"clipstart"};
   std::string ipod = app.folder() + "ipod/";
+  bool smallDisk = false;
+
+  // The small disk goes before the run's folder is removed (lazily: the program may still hold it).
+  void TearDown() override {
+    if (smallDisk) umount2(ipod.c_str(), MNT_DETACH);
+  }
 
   // The program with the iPods at `roots` (the first one "Journey iPod"), each made before.
   void StartWith(const std::vector<std::string>& roots) {
@@ -146,6 +152,7 @@ class ClipMorphFailures : public ::testing::Test {
   void StartWithFullIPod() {
     const std::string refused = MountSmallDisk(ipod, 4 * 1024 * 1024);
     if (!refused.empty()) GTEST_SKIP() << "a small disk of its own cannot be made here: " << refused;
+    smallDisk = true;
     StartWithIPod({Song("Alpha")});
     FillUp(ipod + "filler.bin");
   }
