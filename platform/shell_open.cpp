@@ -20,7 +20,7 @@ ShellOpener customOpener;
 // The opener may run the browser in the foreground (xdg-open without a desktop does): it is
 // started in a session of its own and never waited for by the caller. A thread of its own
 // reaps it, so no zombie is left.
-bool SpawnDetached(const std::vector<std::string>& argv) {
+bool SpawnDetached(const std::vector<std::string>& argv, std::function<void(int)> failed) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -31,10 +31,14 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
   const int error = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return false;
-  std::thread([pid] {
+  std::thread([pid, failed = std::move(failed)] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = 0;
+    while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (!failed || reaped != pid) return;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 0) failed(code);
   }).detach();
   return true;
 }
@@ -55,7 +59,9 @@ bool IsOpenableTarget(const std::string& target) {
   return stat(target.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
 }
 
-bool ShellOpen(const std::string& target) {
+bool ShellOpen(const std::string& target) { return ShellOpen(target, nullptr); }
+
+bool ShellOpen(const std::string& target, std::function<void(int status)> failed) {
   if (!IsOpenableTarget(target)) return false;
   std::vector<std::string> argv = {"xdg-open", target};
   ShellOpener opener;
@@ -63,7 +69,7 @@ bool ShellOpen(const std::string& target) {
     std::lock_guard lock(openerMutex);
     opener = customOpener;
   }
-  return opener ? opener(argv) : SpawnDetached(argv);
+  return opener ? opener(argv) : SpawnDetached(argv, std::move(failed));
 }
 
 void SetShellOpener(ShellOpener opener) {

@@ -28,7 +28,8 @@ struct DeviceInfoTexts {
   std::array<int, 5> segments{};
 };
 
-// False, leaving `texts` alone, when the device has no information object.
+// False, leaving `texts` alone, when the device has no information object. A read-only
+// device's reason follows the status text.
 bool ReadDeviceInfoTexts(IPodDevice* device, DeviceInfoTexts& texts);
 // Each segment is width × value ÷ total, the fraction cut off; all 0 for a total of 0 or less.
 std::array<int, 5> CapacitySegments(std::int64_t total, const std::array<std::int64_t, 5>& values,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <unordered_set>
 
+#include "courier/shell/case_folding.h"
 #include "courier/shell/device_node.h"
 
 namespace {
@@ -11,45 +12,16 @@ constexpr const char16_t* kAllGenres = u"All Genres";
 constexpr const char16_t* kAllArtists = u"All Artists";
 constexpr const char16_t* kAllAlbums = u"All Albums";
 
-bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  return QString::fromStdU16String(a).compare(QString::fromStdU16String(b), Qt::CaseInsensitive) == 0;
-}
-
-// The text in the case folding that SameIgnoringCase compares by: two texts are the same
-// without regard to case exactly when their folded texts are equal.
-// Each character folds alone (the simple folding), as the comparison folds them.
-std::u16string Folded(const std::u16string& text) {
-  std::u16string folded;
-  folded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c < 0x80) {
-      folded.push_back(static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
-      continue;
-    }
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1]))
-      c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[++i]);
-    c = QChar::toCaseFolded(c);
-    if (QChar::requiresSurrogates(c)) {
-      folded.push_back(QChar::highSurrogate(c));
-      folded.push_back(QChar::lowSurrogate(c));
-    } else {
-      folded.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return folded;
-}
-
 // A list of choices headed by its "All ..." row, each text once without regard to case. With
 // thousands of tracks and albums, comparing each text with every row listed would take seconds.
 class ChoiceList {
  public:
   ChoiceList(std::vector<std::u16string>& rows, const char16_t* allRow) : rows_(rows) {
     rows_.assign(1, allRow);
-    seen_.insert(Folded(rows_.front()));
+    seen_.insert(FoldCase(rows_.front()));
   }
   void Add(const std::u16string& text) {
-    if (!text.empty() && seen_.insert(Folded(text)).second) rows_.push_back(text);
+    if (!text.empty() && seen_.insert(FoldCase(text)).second) rows_.push_back(text);
   }
 
  private:
@@ -61,7 +33,7 @@ class ChoiceList {
 
 int FindChoiceRow(const std::vector<std::u16string>& rows, const std::u16string& text) {
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (SameIgnoringCase(rows[i], text)) return static_cast<int>(i);
+    if (SameFolded(rows[i], text)) return static_cast<int>(i);
   return 0;
 }
 
@@ -122,7 +94,8 @@ void FilterChain::RebuildGenres() {
 void FilterChain::RebuildArtists() {
   ChoiceList artists(artists_, kAllArtists);
   for (const Fields& track : tracks_) {
-    if (!genre_.empty() && genre_ != track.genre) continue;
+    // The lists fold case, so the choices they offer match the same way.
+    if (!genre_.empty() && !SameFolded(genre_, track.genre)) continue;
     artists.Add(track.artist);
   }
 }
@@ -130,8 +103,8 @@ void FilterChain::RebuildArtists() {
 void FilterChain::RebuildAlbums() {
   ChoiceList albums(albums_, kAllAlbums);
   for (const Fields& track : tracks_) {
-    if (!genre_.empty() && genre_ != track.genre) continue;
-    if (!artist_.empty() && artist_ != track.artist) continue;
+    if (!genre_.empty() && !SameFolded(genre_, track.genre)) continue;
+    if (!artist_.empty() && !SameFolded(artist_, track.artist)) continue;
     albums.Add(track.album);
   }
 }

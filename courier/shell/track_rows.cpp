@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdio>
 
+#include "courier/shell/case_folding.h"
 #include "courier/shell/device_node.h"
 
 namespace {
@@ -62,9 +63,10 @@ bool ReadTrackRow(IPodTrack* track, TrackRow& row) {
 }
 
 bool PassesFilter(const TrackFilter& filter, const TrackRow& row) {
-  if (!filter.genre.empty() && filter.genre != row.genre) return false;
-  if (!filter.artist.empty() && filter.artist != row.artist) return false;
-  if (!filter.album.empty() && filter.album != row.album) return false;
+  // The filter's lists fold case ("Rock" and "rock" are one entry): a choice matches the same way.
+  if (!filter.genre.empty() && !SameFolded(filter.genre, row.genre)) return false;
+  if (!filter.artist.empty() && !SameFolded(filter.artist, row.artist)) return false;
+  if (!filter.album.empty() && !SameFolded(filter.album, row.album)) return false;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "courier/shell/transfer_form.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <algorithm>
 
 #include "courier/jobs/convert/convert_form.h"
+#include "courier/jobs/convert/media_list_form.h"
+#include "courier/jobs/helpers/open_on_desktop.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "courier/jobs/ringtone/ringtone_form.h"
 #include "courier/jobs/transfer/device_load_form.h"
@@ -31,7 +34,6 @@
 #include "courier/shell/track_rows.h"
 #include "courier/shell/transfer_items.h"
 #include "courier/shell/transfer_rules.h"
-#include "platform/shell_open.h"
 #include "platform/text.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
@@ -63,6 +65,12 @@ constexpr const char16_t* kUnsupportedText =
 constexpr const char16_t* kLoadingText = u"Loading device, please wait.";
 constexpr const char16_t* kBackupFolder = u"backup";
 constexpr const char16_t* kBackupFileName = u"itunesdb";
+constexpr const char16_t* kImportDeviceGoneText =
+    u"The iPod was removed during the import: the conversion was stopped and nothing was imported.";
+constexpr const char16_t* kPlaylistNoSpaceText = u"The playlist cannot be made: the iPod is full.";
+// TrackVault tells only that a restore failed; it refuses any file that is not a whole database.
+constexpr const char16_t* kRestoreRefusedText =
+    u"Nothing was restored: %1 is not a backup of an iPod database, or the iPod could not take it.";
 // The compiled help of the original is an HTML page here.
 constexpr const char16_t* kHelpFile = u"help.html";
 constexpr const char16_t* kThumbnailFile = u"temp.bmp";
@@ -421,6 +429,11 @@ void TTransferForm1::SetMedium(IPodMedium* medium) {
 
 void TTransferForm1::RefreshDevices() {
   HideTreeEditor();
+  AbandonImportOfGoneDevice();
+  // A device that stays listed keeps the selection (its database may just have been
+  // restored): the next action must not go to another one. A device on its way out was
+  // unselected by its removing event.
+  IPodDevice* selected = SelectedDevice();
   std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
   ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
   if (count == 0 || FillDeviceTree(tree, medium_, Environment().appFolder, this) == 0) {
@@ -434,7 +447,22 @@ void TTransferForm1::RefreshDevices() {
         std::find(listenedDevices_.begin(), listenedDevices_.end(), device) == listenedDevices_.end())
       listenedDevices_.push_back(device);
   }
-  SelectNode(tree, tree.GetFirst());
+  ui::PVirtualNode keep = tree.GetFirst();
+  for (ui::PVirtualNode root = tree.GetFirst(); root && selected;
+       root = ui::TVirtualStringTree::GetNextSibling(root))
+    if (NodeDevice(root) == selected) keep = root;
+  SelectNode(tree, keep);
+}
+
+void TTransferForm1::AbandonImportOfGoneDevice() {
+  if (!importDevice_ || importDeviceGone_) return;
+  const std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (medium_->GetDevice(i) == importDevice_) return;
+  // The import dialog's files have nowhere to go: its conversion stops and it closes.
+  importDeviceGone_ = true;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = dynamic_cast<MediaListForm*>(window)) dialog->Abandon();
 }
 
 void TTransferForm1::OnDeviceEvent(std::int8_t kind, void*) {
@@ -880,7 +908,9 @@ void TTransferForm1::ActRestoreItunesDBExecute() {
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
-  device->RestoreDatabase(result.files.first().toStdU16String().c_str());
+  if (!device->RestoreDatabase(result.files.first().toStdU16String().c_str()))
+    ui::MessageBox(QString::fromUtf16(kRestoreRefusedText).arg(result.files.first()), QString(),
+                   ui::MB_OK | ui::MB_ICONERROR, this);
 }
 
 void TTransferForm1::ActSetAutoBackupExecute(ui::TAction* sender) {
@@ -893,11 +923,9 @@ void TTransferForm1::ActSetAutoBackupExecute(ui::TAction* sender) {
   device->SetAutoBackup(on ? 1 : 0);
 }
 
-void TTransferForm1::ActHelpExecute() {
-  platform::ShellOpen(platform::Utf16ToUtf8(Environment().dataFolder + kHelpFile));
-}
+void TTransferForm1::ActHelpExecute() { OpenOnDesktop(this, Environment().dataFolder + kHelpFile); }
 
-void TTransferForm1::ActHomeExecute() { platform::ShellOpen(platform::Utf16ToUtf8(Environment().homePage)); }
+void TTransferForm1::ActHomeExecute() { OpenOnDesktop(this, Environment().homePage); }
 
 void TTransferForm1::ActAboutExecute() {
   TAbout about(this, Environment());
@@ -947,6 +975,8 @@ void TTransferForm1::ActAddFileExecute() {
     items = SupportedFileItems(files, container);
   } else {
     bool accepted = false;
+    importDevice_ = device;
+    importDeviceGone_ = false;
     if (kind == kIPodKindRingtone) {
       accepted = RunRingtoneDialog && RunRingtoneDialog(importList, cleanupList);
     } else {
@@ -954,8 +984,15 @@ void TTransferForm1::ActAddFileExecute() {
       bool video = info && info->PlaysVideo() != 0;
       accepted = RunConvertDialog && RunConvertDialog(importList, cleanupList, video);
     }
-    if (!accepted) importList.clear();
+    importDevice_ = nullptr;
+    if (!accepted || importDeviceGone_) importList.clear();
     items = FileItems(importList);
+    if (importDeviceGone_) {
+      DeleteCleanupFiles(cleanupList);
+      ui::MessageBox(QString::fromUtf16(kImportDeviceGoneText), QString(), ui::MB_OK | ui::MB_ICONERROR,
+                     this);
+      return;
+    }
   }
   // The dialogs run their own loops, in which devices may come and go.
   if (SelectedDevice() == device && SelectedContainer(false) == container && !items.empty() &&
@@ -1058,6 +1095,8 @@ void TTransferForm1::ActNewPlExecute() {
     ActRenamePlExecute();
   } else if (result == kIPodRollback) {
     device->RollbackUpdate();
+  } else if (result == kIPodNoSpace) {
+    ui::MessageBox(QString::fromUtf16(kPlaylistNoSpaceText), QString(), ui::MB_OK | ui::MB_ICONERROR, this);
   }
 }
 

@@ -187,6 +187,8 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   void ActShowFilterExecute();
   void ActBackupItunesDBExecute();
   void ActRestoreItunesDBExecute();
+  // While an import dialog runs: when its device is no longer listed, the dialog is abandoned.
+  void AbandonImportOfGoneDevice();
   void ActSetAutoBackupExecute(ui::TAction* sender);
   void ActHelpExecute();
   void ActHomeExecute();
@@ -203,6 +205,9 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   bool wroteThumbnailFile_ = false;
   // Every device given the window's listener, also those that left the medium since.
   std::vector<IPodDevice*> listenedDevices_;
+  // The device an import dialog works for while it runs, and whether it went meanwhile.
+  IPodDevice* importDevice_ = nullptr;
+  bool importDeviceGone_ = false;
   bool destroyed_ = false;
   std::vector<QPixmap> treeImages_;  // the device tree's, lent to the choosers
   ui::PVirtualNode editNode_ = nullptr;

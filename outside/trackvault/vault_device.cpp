@@ -813,13 +813,22 @@ std::uint8_t VaultDevice::InBatch(Change change) {
   if (result == kIPodOk) {
     if (Commit()) return kIPodOk;
     Rollback();
-    return kIPodFileError;
+    return CommitFailure();
   }
   if (generation_ != before || !copiedFiles_.empty() || (journal_ && journal_->open()))
     Rollback();
   else
     inBatch_ = false;
   return result;
+}
+
+std::uint8_t VaultDevice::CommitFailure() const {
+  // A commit writes the new database beside the old one and keeps a copy of the old: a device
+  // without room for that was full, whichever write it was that failed.
+  std::uint64_t databaseBytes = 0;
+  IsRegularFile(DatabasePath(), &databaseBytes);
+  const std::optional<std::uint64_t> freeBytes = FreeBytesOf(root_);
+  return freeBytes && *freeBytes < 2 * databaseBytes + kSpareBytes ? kIPodNoSpace : kIPodFileError;
 }
 
 std::uint8_t VaultDevice::BeginUpdate() {
@@ -1571,9 +1580,21 @@ std::uint8_t VaultDevice::Supported() {
   return Writable();
 }
 
+// The cause the user can act on first: a device that must not be touched says why before its
+// database, which then never parsed, is named.
+std::string VaultDevice::ReadOnlyReasonLocked() const {
+  if (detached_ || iosDevice_) return {};
+  if (!refusal_.empty()) return refusal_;
+  // A database that did not parse, parsed only in part, or was refused by the checker (which
+  // also stops a parse that takes too long).
+  if (!parsed_ || !damage_.empty())
+    return "The database cannot be read, so nothing will be written to it. Restore it from a backup.";
+  return setupMissing_;
+}
+
 void VaultDevice::ReadOnlyReason(char16_t* buffer, std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
-  CopyOut(detached_ ? "" : (refusal_.empty() ? setupMissing_ : refusal_).c_str(), buffer, capacity);
+  CopyOut(ReadOnlyReasonLocked().c_str(), buffer, capacity);
 } catch (...) {
   CopyOut(static_cast<const char*>(nullptr), buffer, capacity);
 }

@@ -136,6 +136,7 @@ class VaultDevice final : public IPodDevice {
   std::uint8_t Supported();
   // Why the device is kept read-only, for the user; empty when it is not (or for other reasons).
   void ReadOnlyReason(char16_t* buffer, std::uint32_t capacity);
+  std::string ReadOnlyReasonLocked() const;
   void InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity);
 
  private:
@@ -177,6 +178,8 @@ class VaultDevice final : public IPodDevice {
   // Runs `change` inside the open batch, or inside a batch of its own that is written at once.
   template <class Change>
   std::uint8_t InBatch(Change change);
+  // The result of a batch whose commit failed: kIPodNoSpace when the device is full.
+  std::uint8_t CommitFailure() const;
   bool Commit();
   void Rollback();
   void ReadDeviceFacts(const Itdb_Device* device);

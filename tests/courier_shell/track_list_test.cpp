@@ -103,8 +103,10 @@ TEST_F(TrackListTest, FillsRowsThroughTheFilter) {
     std::vector<std::string> titles;
   };
   const Case cases[] = {
-      {{u"Rock", u"", u""}, {"One", "Five"}},  // exact letters: "rock" is another genre here
-      {{u"rock", u"", u""}, {"Two"}},
+      // The filter's lists show "Rock" and "rock" as one entry: it stands for both.
+      {{u"Rock", u"", u""}, {"One", "Two", "Five"}},
+      {{u"rock", u"", u""}, {"One", "Two", "Five"}},
+      {{u"ROCK", u"bob", u"first"}, {"Five"}},
       {{u"", u"Bob", u""}, {"Two", "Five"}},
       {{u"", u"", u"Second"}, {"Two", "Three"}},
       {{u"Rock", u"Bob", u"First"}, {"Five"}},
@@ -153,10 +155,11 @@ TEST_F(TrackListTest, FilterChainListsChoicesAndTellsTheListener) {
 
   chain.SelectGenre(1);
   EXPECT_EQ(Narrow(chain.Artists()), (std::vector<std::string>{"All Artists", "Ann", "Bob"}))
-      << "artists of tracks whose genre is exactly \"Rock\"";
+      << "artists of tracks whose genre is \"Rock\" in any case";
   chain.SelectArtist(2);
-  EXPECT_EQ(Narrow(chain.Albums()), (std::vector<std::string>{"All Albums", "First"}));
-  chain.SelectAlbum(1);
+  EXPECT_EQ(Narrow(chain.Albums()), (std::vector<std::string>{"All Albums", "Second", "First"}))
+      << "Bob's \"rock\" track is one of the entry's";
+  chain.SelectAlbum(2);
   EXPECT_EQ(listener.calls.back(), "Rock|Bob|First");
 
   // The choice stays in force in a list that offers it (the playlist holds the same tracks)...
@@ -166,7 +169,7 @@ TEST_F(TrackListTest, FilterChainListsChoicesAndTellsTheListener) {
   chain.SetSource(device, mix);
   EXPECT_EQ(chain.GenreRow(), 1);
   EXPECT_EQ(chain.ArtistRow(), 2);
-  EXPECT_EQ(chain.AlbumRow(), 1);
+  EXPECT_EQ(chain.AlbumRow(), 2);
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"Rock|Bob|First"}));
 
   // ...and falls back to "All" where the new list lacks it.

@@ -74,6 +74,9 @@ TEST_F(MarksTest, TypedTextsAreCheckedAgainstEachOtherAndTheDuration) {
       {"end before the start (end edit)", true, "00:00:20", "00:00:10", "00:00:00", "00:00:30", 0, 30},
       {"missing fields count as 0", false, "0:0", "0:0:9", "00:00:00", "00:00:09", 0, 9},
       {"an empty start is 0", false, "", "00:00:12", "00:00:00", "00:00:12", 0, 12},
+      // A length of 0 would convert to the end of the file.
+      {"an empty range (start edit)", false, "00:00:20", "00:00:20", "00:00:00", "00:00:30", 0, 30},
+      {"an empty range (end edit)", true, "00:00:20", "00:00:20", "00:00:00", "00:00:30", 0, 30},
   };
   for (const Case& c : cases) {
     item_ = ItemOf(30);
@@ -185,6 +188,13 @@ TEST(WholeMarks, EveryPixelIsCutAndTheItemKeepsWholeSeconds) {
        "00:00:30", 0, 30},
       {"a right drag stops one pixel right of the left button", 10, 10, Step::kDragRight, "", "", -4000, 175,
        1, "00:00:09", "00:00:10", 9, 1},
+      {"typed start equal to the end is refused", 0, 30, Step::kTypeStart, "00:00:20", "00:00:20", 0, 0, 526,
+       "00:00:00", "00:00:30", 0, 30},
+      {"typed end equal to the start is refused", 0, 30, Step::kTypeEnd, "00:00:00", "00:00:00", 0, 0, 526,
+       "00:00:00", "00:00:30", 0, 30},
+      // The last pixel before the right button reads the same whole second as the end.
+      {"a drag to an empty range puts the marks back", 10, 10, Step::kDragLeft, "", "", 2000, 175, 175,
+       "00:00:09", "00:00:19", 10, 10},
   };
   for (const Case& c : cases) {
     MuiItemInfo item = ItemOf(30);

@@ -341,7 +341,8 @@ TEST_F(PlayConvertTest, ASourceThatNoLongerOpensLeavesNothingPlaying) {
   form_->ActPlayExecute();
   EXPECT_EQ(form_->PlayState(), 0);
   EXPECT_EQ(form_->Preview().GetModule(), nullptr);
-  EXPECT_TRUE(Visible("ssSBPlayPause")) << "the buttons have swapped";
+  EXPECT_FALSE(Visible("ssSBPlayPause")) << "a playback that did not start shows no pause button";
+  EXPECT_TRUE(Visible("ssSBPlay"));
   form_->ProgTimer1Timer();
   form_->SpectrumTimerTimer();
   form_->SPPlayProcessChange(40);

@@ -19,6 +19,7 @@
 #include "courier/jobs/transfer/i_progress.h"
 #include "courier/jobs/transfer/progress_form.h"
 #include "courier/jobs/transfer/progress_task.h"
+#include "outside/trackvault/device_space.h"
 #include "outside/trackvault/vault_medium.h"
 #include "platform/text.h"
 #include "plug/track_vault.h"
@@ -519,6 +520,54 @@ TEST_F(WorkerTest, CopyToAnotherDeviceKeepsEachTracksKind) {
   EXPECT_EQ(target->GetContainer(kIPodKindVideo, true)->GetTrackCount(), 1u);
   EXPECT_EQ(target->GetContainer(kIPodKindPhoto, true)->GetTrackCount(), 1u);
   EXPECT_EQ(target->GetContainer(kIPodKindMusic, true)->GetTrackCount(), 0u);
+}
+
+// The window says why items failed when the reason is known: the first one met.
+TEST_F(WorkerTest, KnowsWhyItemsFailed) {
+  const std::string song = ipods.MakeAudio("new.mp3", "New");
+  const std::string nano = ipods.MakeIPod("nano", "Nano", "MA350");
+  ipods.SetFolders({root, nano});
+  medium.reset();
+  StartMedium();
+  IPodDevice* plain = nullptr;
+  for (std::uint32_t i = 0; i < medium->GetDeviceCount(); ++i)
+    if (Text(medium->GetDevice(i), &IPodDevice::GetName) == "Nano")
+      plain = medium->GetDevice(i);
+    else
+      device = medium->GetDevice(i);
+  ASSERT_TRUE(plain && device);
+  music = device->GetContainer(kIPodKindMusic, true);
+  IPodContainer* videos = device->GetContainer(kIPodKindVideo, true);
+  ASSERT_TRUE(music && videos);
+  const std::string movie = ipods.folder() + "clip.mp4";
+  ASSERT_TRUE(testsupport::Run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x240:rate=25:duration=1", "-c:v", "mpeg4", movie}));
+  ASSERT_EQ(videos->AddFile(U16(movie).c_str()), kIPodOk);
+  enum class Job { kImport, kCopyVideo };
+  struct Case {
+    const char* name;
+    Job job;
+    std::optional<std::uint64_t> freeBytes;
+    std::int32_t failed;
+    std::uint8_t reason;
+  };
+  const Case cases[] = {
+      {"an import with room", Job::kImport, std::nullopt, 0, DoProgress::kNoReason},
+      {"an import onto a full iPod", Job::kImport, 4096, 1, DoProgress::kDeviceFull},
+      {"a video for a model that plays none", Job::kCopyVideo, std::nullopt, 1, DoProgress::kPlaysNoVideo},
+  };
+  for (const Case& c : cases) {
+    trackvault::SetFreeSpaceProbe([&c](const std::string&) { return c.freeBytes; });
+    DoProgress worker;
+    RecordingProgress progress(worker);
+    if (c.job == Job::kImport)
+      worker.AddFiles(device, music, {{0, U16(song)}});
+    else
+      worker.CopyToiPod(plain, nullptr, TrackItems(videos), medium.get(), device);
+    EXPECT_EQ(progress.failed, c.failed) << c.name;
+    EXPECT_EQ(worker.Reason(), c.reason) << c.name;
+  }
+  trackvault::SetFreeSpaceProbe(nullptr);
 }
 
 // ---- the window, headless ----

@@ -16,6 +16,7 @@
 #include "courier/jobs/helpers/click_label.h"
 #include "courier/jobs/helpers/form_parts.h"
 #include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/open_on_desktop.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "platform/special_folders.h"
 #include "platform/text.h"
@@ -71,6 +72,8 @@ TRingtoneForm1::TRingtoneForm1(QWidget* owner)
     : ui::TForm(owner, Qt::Window | Qt::FramelessWindowHint),
       marks(kSliderLeft, kSliderWidth, kCutLeftWidth) {
   setObjectName("TRingtoneForm1");
+  // The skin draws no title, but task bars and window lists name the window by it.
+  setWindowTitle(Q(Environment().productTitle));
   resize(670, 708);
   QFont font("Arial");
   font.setPixelSize(12);
@@ -534,6 +537,8 @@ void TRingtoneForm1::VstListFocusChanged(ui::PVirtualNode node) {
 }
 
 QMenu* TRingtoneForm1::VstListGetPopupMenu() {
+  // The items of a running conversion stay in the list until it ends.
+  if (ConvertTimer1->Enabled()) return nullptr;
   return VstList->Tree().RootNodeCount() > 0 ? TntPopupMenu1 : nullptr;
 }
 
@@ -607,6 +612,14 @@ void TRingtoneForm1::ApplyTrimEndText() {
   ShowMarks();
 }
 
+void TRingtoneForm1::ApplyTypedTimes() {
+  // The skin buttons take no focus, so a typed time may not have left its edit yet.
+  const bool start = edtTrimStart->isEnabled() && edtTrimStart->isModified();
+  const bool end = edtTrimEnd->isEnabled() && edtTrimEnd->isModified();
+  if (start) ApplyTrimStartText();
+  if (end) ApplyTrimEndText();
+}
+
 // --- control groups -------------------------------------------------------------------------
 
 void TRingtoneForm1::SetEditingControls(bool enabled) {
@@ -644,7 +657,9 @@ void TRingtoneForm1::DisableEditing() {
 
 void TRingtoneForm1::BeginConverting() {
   ConvertTimer1->SetEnabled(true);
-  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert, CheckList})
+  // The list holds the items being converted: it does not change until the run ends.
+  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert, CheckList,
+                                ssSBInput, btnLoadCVD, btnRename, btnClearAll})
     button->SetEnabled(false);
   edtTrimStart->setEnabled(false);
   edtTrimEnd->setEnabled(false);
@@ -652,11 +667,14 @@ void TRingtoneForm1::BeginConverting() {
 }
 
 void TRingtoneForm1::EndConverting() {
-  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert})
-    button->SetEnabled(true);
-  edtTrimStart->setEnabled(true);
-  edtTrimEnd->setEnabled(true);
+  ReenableAfterRun();
   ConvertTimer1->SetEnabled(false);
+}
+
+void TRingtoneForm1::ReenableAfterRun() {
+  for (TssSkinButton* button : {ssSBInput, btnLoadCVD}) button->SetEnabled(true);
+  // A disc taken out during the run may have emptied the list: nothing is left to edit.
+  SetEditingControls(VstList->Tree().RootNodeCount() > 0);
 }
 
 // --- preview playback and spectrum ---------------------------------------------------------
@@ -686,7 +704,14 @@ bool TRingtoneForm1::StartPreview(bool trimmed) {
   return playback.Start(currentItem, trimmed, dummyPanel1, SPPlay);
 }
 
+void TRingtoneForm1::ReportPlayFailure() {
+  ShowStoppedControls();
+  if (playback.NoSoundOutput())
+    ui::MessageBox(kNoSoundOutputText, "Play", ui::MB_OK | ui::MB_ICONERROR, this);
+}
+
 void TRingtoneForm1::ActPlayExecute() {
+  ApplyTypedTimes();
   currentItem = listModel.CurrentItem();
   if (!currentItem) return;
   if (playState != kWholePaused) {
@@ -695,7 +720,7 @@ void TRingtoneForm1::ActPlayExecute() {
   }
   ShowPlayPause();
   if (playState == kStopped) {
-    if (!StartPreview(false)) return;
+    if (!StartPreview(false)) return ReportPlayFailure();
     playMode = 0;
     playState = kPlayingWhole;
   } else if (playState == kWholePaused) {
@@ -706,6 +731,7 @@ void TRingtoneForm1::ActPlayExecute() {
 }
 
 void TRingtoneForm1::ActLimitPlayExecute() {
+  ApplyTypedTimes();
   currentItem = listModel.CurrentItem();
   if (!currentItem) return;
   ssSBLimitPlay->setFocus();
@@ -716,7 +742,7 @@ void TRingtoneForm1::ActLimitPlayExecute() {
   }
   ShowLimitPlayPause();
   if (playState == kStopped) {
-    if (!StartPreview(true)) return;
+    if (!StartPreview(true)) return ReportPlayFailure();
     playMode = 1;
     playState = kPlayingTrimmed;
   } else if (playState == kTrimmedPaused) {
@@ -846,6 +872,7 @@ void TRingtoneForm1::ActConvertExecute() {
   // ringtones and its poll timer to the end of the write.
   if (exportingToPhone) return;
   ActStopExecute();
+  ApplyTypedTimes();
   const QString folderText = edtOutput->text();
   if (folderText.isEmpty() || !QDir().mkpath(folderText) || VstList->Tree().RootNodeCount() == 0) return;
   std::vector<ui::PVirtualNode> checked;
@@ -951,10 +978,7 @@ void TRingtoneForm1::ConvertTimer1Timer() {
 void TRingtoneForm1::ActConvertCancelExecute() {
   if (!ConvertTimer1->Enabled()) return;
   if (converter) converter->Stop();
-  for (TssSkinButton* button : {ssSBCutLeft, ssSBCutRight, ssSBPlay, ssSBLimitPlay, ssSBConvert})
-    button->SetEnabled(true);
-  edtTrimStart->setEnabled(true);
-  edtTrimEnd->setEnabled(true);
+  ReenableAfterRun();
   SPConvert->Setprocess(0);
   if (cbExport->isEnabled() && cbExport->isChecked() && !outputs.empty()) {
     // The poll timer waits while the question is open, so that its end handling cannot run
@@ -990,15 +1014,15 @@ void TRingtoneForm1::ActMenuExecute() {
   Menu1->popup(mapToGlobal(QPoint(ssSBMenu->x(), ssSBMenu->y() + ssSBMenu->height())));
 }
 
-void TRingtoneForm1::ActHelpExecute() { tone::ShellOpen(Environment().dataFolder + kHelpFile); }
+void TRingtoneForm1::ActHelpExecute() { OpenOnDesktop(this, Environment().dataFolder + kHelpFile); }
 
 void TRingtoneForm1::ActAboutExecute() {
   TAboutForm about(this);
   about.Open();
 }
 
-void TRingtoneForm1::ActHomeExecute() { tone::ShellOpen(Environment().homePage); }
-void TRingtoneForm1::ActSupportExecute() { tone::ShellOpen(Environment().supportPage); }
+void TRingtoneForm1::ActHomeExecute() { OpenOnDesktop(this, Environment().homePage); }
+void TRingtoneForm1::ActSupportExecute() { OpenOnDesktop(this, Environment().supportPage); }
 void TRingtoneForm1::ActMinExecute() { ui::Application::Minimize(); }
 void TRingtoneForm1::ActCloseExecute() { close(); }
 

@@ -90,6 +90,8 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void PlaceMarkButtons();
   void ApplyTrimStartText();
   void ApplyTrimEndText();
+  // Applies what was typed into a time field and not yet confirmed, as leaving it would.
+  void ApplyTypedTimes();
 
   // Control groups.
   void EnableAfterAdd();
@@ -180,6 +182,10 @@ class TRingtoneForm1 : public ui::TForm, private FfConvertEvent {
   void SetEditingControls(bool enabled);
   // Stopped look of the play controls: trim, play and convert usable, pause buttons hidden.
   void ShowStoppedControls();
+  // A preview that did not open: the stopped look, and the reason when it is known.
+  void ReportPlayFailure();
+  // After a conversion: the list's buttons again, and editing while the list has items.
+  void ReenableAfterRun();
   // Starts the current item (trimmed: its range); false when its preview cannot be opened.
   bool StartPreview(bool trimmed);
   // The shared halves of the two play-and-pause pairs: the pair's pause button shows in the

@@ -279,6 +279,16 @@ void ConvertProgressForm::Close() {
   ui::TForm::reject();
 }
 
+void ConvertProgressForm::Abandon() {
+  if (closed_) return;
+  if (ProgTimer2->Enabled()) {
+    if (converter) converter->Stop();
+    ProgTimer2Timer();  // the stopped run reports its results and closes the dialog
+    ProgTimer2->SetEnabled(false);
+  }
+  Close();
+}
+
 void ConvertProgressForm::closeEvent(QCloseEvent* event) {
   event->ignore();
   Close();

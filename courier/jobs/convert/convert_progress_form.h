@@ -62,6 +62,8 @@ class ConvertProgressForm : public ui::TForm, public FfConvertEvent {
   // The framework's Close: asks FormCloseQuery, then FormClose and the window goes.
   void Close();
   bool Closed() const { return closed_; }
+  // The run's target went away: stops the conversion without asking and closes.
+  void Abandon();
 
   // FfConvertEvent: slot 0 and 1 forward to the dialog's own operations.
   void OnFrame(const std::uint8_t* pixels, std::int32_t bytes) override;

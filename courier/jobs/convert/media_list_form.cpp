@@ -297,6 +297,13 @@ void MediaListForm::ActOpenExecute() { ShellOpen(edtOutput->text().toStdU16Strin
 
 // --- Start ---
 
+void MediaListForm::Abandon() {
+  abandoned = true;
+  for (QObject* child : children())
+    if (auto* progress = dynamic_cast<ConvertProgressForm*>(child)) progress->Abandon();
+  if (!converting) SetModalResult(ui::mrCancel);
+}
+
 void MediaListForm::ActStartExecute() {
   Tree().EndEditNode();
   std::vector<ui::PVirtualNode> checked;
@@ -317,6 +324,10 @@ void MediaListForm::ActStartExecute() {
     RunConversion(WithSlash(folder), checked);
     converting = false;
     SetStreamCombosEnabled(true);
+    if (abandoned) {
+      SetModalResult(ui::mrCancel);
+      return;
+    }
   } else {
     imports.clear();
     removals.clear();

@@ -43,6 +43,10 @@ class MediaListForm : public ui::TForm {
 
   TVirtualStringTreeHelper& ListModel() { return listModel; }
   bool Converting() const { return converting; }
+  // The device the files were meant for went away: a running conversion stops without asking,
+  // and the dialog closes with "cancel" (at once, or once the conversion has stopped).
+  void Abandon();
+  bool Abandoned() const { return abandoned; }
 
   // List actions.
   virtual void ActAddFileExecute() = 0;
@@ -168,6 +172,7 @@ class MediaListForm : public ui::TForm {
   TVirtualStringTreeHelper listModel;
   ui::VolumeWatcher volumeWatcher;  // derived dialogs stop it first in their destructors
   bool converting = false;
+  bool abandoned = false;
 
  private:
   const char* formClass;

@@ -66,6 +66,7 @@ bool PreviewWrapper::Open(const PreviewRequest& newRequest) {
   {
     std::lock_guard<std::mutex> hold(lock);
     request = newRequest;
+    logText.clear();  // what a failed open says is this open's alone
   }
   MuiItemInfo* item = request.item;
   if (item == nullptr) return false;

@@ -14,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/combo_box.h"
 #include "ui/mask_edit.h"
+#include "ui/message_box.h"
 #include "ui/timer.h"
 #include "ui/virtual_tree_view.h"
 
@@ -254,6 +255,7 @@ void TRingtoneForm1::CutMouseUp() {
   marks.MouseUp();
   if (listModel.CurrentItem() == nullptr) return;
   marks.StoreTextsToItem(TextOf(edtTrimStart), TextOf(edtTrimEnd));
+  ShowMarks();  // a refused range puts the marks back
   Tree().Repaint();
 }
 
@@ -283,6 +285,14 @@ void TRingtoneForm1::ApplyTrimEndText() {
   Tree().Repaint();
 }
 
+void TRingtoneForm1::ApplyTypedTimes() {
+  // The skin buttons take no focus, so a typed time may not have left its edit yet.
+  const bool start = edtTrimStart->isEnabled() && edtTrimStart->isModified();
+  const bool end = edtTrimEnd->isEnabled() && edtTrimEnd->isModified();
+  if (start) ApplyTrimStartText();
+  if (end) ApplyTrimEndText();
+}
+
 // --- Playback ---
 
 void TRingtoneForm1::ShowPlayButton(int image) {
@@ -291,6 +301,7 @@ void TRingtoneForm1::ShowPlayButton(int image) {
 }
 
 void TRingtoneForm1::ActPlayExecute() {
+  if (playState == kStopped) ApplyTypedTimes();
   MuiItemInfo* item = listModel.CurrentItem();
   if (item == nullptr) return;
   if (playState == kPlaying) {
@@ -300,7 +311,7 @@ void TRingtoneForm1::ActPlayExecute() {
     playState = kPlaying;
     playback.Resume();
   } else {
-    if (!playback.Start(item, false, dummyPanel1, SPPlay)) return;
+    if (!playback.Start(item, false, dummyPanel1, SPPlay)) return ReportPlayFailure();
     playMode = 0;
     playState = kPlaying;
   }
@@ -308,9 +319,10 @@ void TRingtoneForm1::ActPlayExecute() {
 }
 
 void TRingtoneForm1::ActLimitPlayExecute() {
+  if (playState == kStopped) ApplyTypedTimes();
   MuiItemInfo* item = listModel.CurrentItem();
   if (item == nullptr || playState != kStopped) return;
-  if (!playback.Start(item, true, dummyPanel1, SPPlay)) return;
+  if (!playback.Start(item, true, dummyPanel1, SPPlay)) return ReportPlayFailure();
   playMode = 1;
   playState = kPlaying;
   ShowPlayButton(kPauseImage);
@@ -346,8 +358,14 @@ bool TRingtoneForm1::IsDeviceRingtone(const MuiItemInfo& item) {
   return IsPlayableOnDevice(item.taskView.input.probe, false, asAudio);
 }
 
+void TRingtoneForm1::ReportPlayFailure() {
+  if (playback.NoSoundOutput())
+    ui::MessageBox(kNoSoundOutputText, "Play", ui::MB_OK | ui::MB_ICONERROR, this);
+}
+
 void TRingtoneForm1::ActStartExecute() {
   ActStopExecute();
+  ApplyTypedTimes();
   MediaListForm::ActStartExecute();
 }
 

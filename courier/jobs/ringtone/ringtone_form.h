@@ -55,6 +55,8 @@ class TRingtoneForm1 : public MediaListForm {
   void CutMouseUp();
   void ApplyTrimStartText();
   void ApplyTrimEndText();
+  // Applies what was typed into a time field and not yet confirmed, as leaving it would.
+  void ApplyTypedTimes();
 
   // Start's parts.
   void OnConvertDone(std::int32_t count, const std::int32_t* results);
@@ -93,6 +95,8 @@ class TRingtoneForm1 : public MediaListForm {
   void RunConversion(const std::u16string& folder, const std::vector<ui::PVirtualNode>& checked) override;
 
  private:
+  // A preview that did not open: the reason, when it is known.
+  void ReportPlayFailure();
   void CreateActions();
   void CreateControls();
   void ShowPlayButton(int image);

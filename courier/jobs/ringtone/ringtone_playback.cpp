@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "courier/jobs/medialist/mui_item_info.h"
+#include "platform/product_log.h"
 #include "skin/skin_process.h"
 
 namespace {
@@ -25,11 +26,20 @@ bool RingtonePlayback::Start(MuiItemInfo* item, bool trimmed, QWidget* videoArea
                   videoArea->y() + kVideoAreaHeight};
   request.videoParent = videoArea;
   request.trimmed = trimmed;
-  if (!preview.Open(request) || !preview.GetModule()) return false;
+  if (!preview.Open(request) || !preview.GetModule()) {
+    platform::ProductLog("the preview did not open: " + preview.LogText());
+    preview.Close();  // writes the module's reason to the conversion log too
+    return false;
+  }
   videoArea->hide();
   slider->Setprocess(0);
   preview.GetModule()->Play();
   return true;
+}
+
+bool RingtonePlayback::NoSoundOutput() const {
+  // The preview module's own words for an audio device that does not open.
+  return preview.LogText().find("no sound output") != std::string::npos;
 }
 
 void RingtonePlayback::Pause() {

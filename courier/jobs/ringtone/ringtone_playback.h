@@ -12,12 +12,18 @@ struct MuiItemInfo;
 // picture hidden, the position timer moves the slider over the whole file and ends playback at
 // the end of the file or of the trimmed range, and moving the slider seeks in whole seconds.
 // Each window keeps its own play states and buttons. Main thread.
+// What a window tells when a Start failed for want of a sound output.
+inline constexpr const char* kNoSoundOutputText =
+    "No sound output can be opened on this computer, so the sound cannot be played.";
+
 class RingtonePlayback {
  public:
   // Opens the item (trimmed: its range, else the whole file) with a small video area at
   // `videoArea`, hides that area, sets the slider to 0 and plays. False when the preview
-  // cannot be opened; nothing plays then.
+  // cannot be opened; nothing plays then, and the module's reason is in the product's log.
   bool Start(MuiItemInfo* item, bool trimmed, QWidget* videoArea, TSkinProcess* slider);
+  // After a Start that failed: whether no sound output could be opened for it.
+  bool NoSoundOutput() const;
   // Pause and resume the open preview; without one nothing happens.
   void Pause();
   void Resume();

@@ -69,8 +69,16 @@ void TrimMarks::StoreTextsToItem(const std::u16string& startText, const std::u16
   MuiItemInfo* item = Item();
   if (!item) return;
   const std::int32_t start = TextToSeconds(startText);
+  const std::int32_t end = TextToSeconds(endText);
+  if (static_cast<std::uint32_t>(end) <= static_cast<std::uint32_t>(start)) {
+    // An empty range would convert to the end of the file: the marks go back to the item's.
+    LoadFromItem();
+    PlaceMarkButtons();
+    ShowMarkTimes();
+    return;
+  }
   item->taskView.input.rangeStart = start;
-  item->taskView.input.rangeLength = static_cast<double>(TextToSeconds(endText)) - start;
+  item->taskView.input.rangeLength = static_cast<double>(end) - start;
 }
 
 void TrimMarks::ShowMarkTimes() {
@@ -145,8 +153,10 @@ void TrimMarks::ApplyTrimStartText(const std::u16string& startText, const std::u
   const double duration = Duration(item);
   const std::uint32_t a = TextSeconds(startText);
   const std::uint32_t b = TextSeconds(endText);
-  if (b < a) {
-    ShowMarkTimes();  // an end before the start is refused
+  if (b <= a) {
+    // An end before the start is refused, and so is an empty range: the converter and the
+    // preview read a length of 0 as "to the end of the file".
+    ShowMarkTimes();
     return;
   }
   markStart_ = Pixels(a * static_cast<double>(sliderWidth_) / duration);
@@ -173,7 +183,7 @@ void TrimMarks::ApplyTrimEndText(const std::u16string& startText, const std::u16
     end = SecondsToText(static_cast<std::int32_t>(b));
     SetTexts(startText, end);
   }
-  if (b < a) {
+  if (b <= a) {
     ShowMarkTimes();
     return;
   }

@@ -47,7 +47,8 @@ class TrimMarks {
 
   // S = D * markStart / W, T = D * markWidth / W.
   void StoreMarksToItem();
-  // S and T from the two time texts, in whole seconds: S = start, T = end - start.
+  // S and T from the two time texts, in whole seconds: S = start, T = end - start. An end not
+  // after the start is refused: the marks and texts go back to the item's range.
   void StoreTextsToItem(const std::u16string& startText, const std::u16string& endText);
   // Both texts from the marks, in whole seconds.
   void ShowMarkTimes();
@@ -67,7 +68,8 @@ class TrimMarks {
   void MoveCutLeft(int x);
   void MoveCutRight(int x);
 
-  // A confirmed start or end edit (Enter or leaving it), with the texts both edits hold.
+  // A confirmed start or end edit (Enter or leaving it), with the texts both edits hold. An
+  // end that is not after the start is refused: both texts show the marks again.
   void ApplyTrimStartText(const std::u16string& startText, const std::u16string& endText);
   void ApplyTrimEndText(const std::u16string& startText, const std::u16string& endText);
 

@@ -197,6 +197,11 @@ bool DoProgress::WorkItem(const ProgressTask& task) {
   }
   // The fatal item failed as well: it counts as failed, not as cancelled.
   progress_->AddFailed(1);
+  const std::uint8_t reason = code == kIPodNoSpace      ? kDeviceFull
+                              : code == kNoVideoOnModel ? kPlaysNoVideo
+                                                        : kNoReason;
+  std::uint8_t none = kNoReason;
+  if (reason != kNoReason) reason_.compare_exchange_strong(none, reason);
   return code != kIPodRollback;
 }
 
@@ -260,6 +265,10 @@ std::uint8_t DoProgress::CopyTrackToDevice(std::uint32_t key) {
   if (target == nullptr || (target->IsMaster() && target->GetKind() != source->GetKind()))
     target = TargetCategoryFor(source->GetKind());
   if (target == nullptr) return kIPodRefused;
+  if (source->GetKind() == kIPodKindVideo) {
+    IPodDeviceInfo* info = device_->GetInfo();
+    if (info != nullptr && !info->PlaysVideo()) return kNoVideoOnModel;
+  }
   const std::string folder = passFolder_->path() + std::to_string(++passCount_) + "/";
   if (mkdir(folder.c_str(), 0700) != 0) return kIPodFileError;
   std::uint8_t code = source->ExportTrack(platform::Utf8ToUtf16(folder).c_str(), key);

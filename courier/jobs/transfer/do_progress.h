@@ -40,6 +40,10 @@ class DoProgress {
   static constexpr std::uint8_t kUnknownTask = 6;
   static constexpr std::uint8_t kUnsupportedFile = 7;
   static constexpr std::uint8_t kEmptyFile = 8;
+  static constexpr std::uint8_t kNoVideoOnModel = 10;  // a video for a model that plays none
+
+  // Why items failed, where a reason is known: the first one met.
+  enum FailureReason : std::uint8_t { kNoReason = 0, kDeviceFull = 1, kPlaysNoVideo = 2 };
 
   // Runs fn on the main thread and returns after it ran.
   using Synchronizer = std::function<void(const std::function<void()>& fn)>;
@@ -69,6 +73,8 @@ class DoProgress {
   std::uint8_t TaskKind() const { return task_; }
   // The number of items of the job, kept after the starter returned.
   std::int32_t ItemCount() const { return itemCount_; }
+  // The reason of the job's failed items (FailureReason); read once the job has ended.
+  std::uint8_t Reason() const { return reason_.load(); }
   // The item being worked, for OnItem; null before the first.
   const ProgressTask* Current() const { return current_; }
   std::int32_t DoneCount() const { return doneCount_.load(); }
@@ -103,6 +109,7 @@ class DoProgress {
 
   IProgress* progress_ = nullptr;
   std::atomic<std::int32_t> doneCount_{0};
+  std::atomic<std::uint8_t> reason_{kNoReason};
   std::uint8_t task_ = kCopyToPC;
   IPodDevice* device_ = nullptr;
   IPodContainer* container_ = nullptr;

@@ -59,6 +59,18 @@ QString ShownName(const ProgressTask& task) {
   return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
+// The line under the counts that says why items failed.
+QString ReasonText(std::uint8_t reason) {
+  switch (reason) {
+    case DoProgress::kDeviceFull:
+      return QStringLiteral("The iPod is full: there is no room for these files.");
+    case DoProgress::kPlaysNoVideo:
+      return QStringLiteral("This iPod model plays no video: videos cannot go onto it.");
+    default:
+      return QString();
+  }
+}
+
 void Animate(TSkinAnimation* animation, bool on) {
   animation->setVisible(on);
   animation->SetAnimate(on);
@@ -111,6 +123,7 @@ TProgressForm1::TProgressForm1(QWidget* owner, const std::u16string& dataFolder)
   lblAction = MakeTextLine(this, "lblAction", QString(), 80, 106, width - 100);
   lblDone = MakeTextLine(this, "lblDone", QString(), 20, 132, (width - 40) / 2);
   lblLeft = MakeTextLine(this, "lblLeft", QString(), 20 + (width - 40) / 2, 132, (width - 40) / 2);
+  lblReason = MakeTextLine(this, "lblReason", QString(), 20, 156, width - 40);
 
   ssSBClose = MakeSkinButton(this, kFormClass, "ssSBClose", width - 22, 6, 15, 13);
   ssSBCancel = MakeSkinButton(this, kFormClass, "ssSBCancel", width - kButtonWidth - 16,
@@ -212,6 +225,7 @@ void TProgressForm1::OnEnd() {
   lblAction->setText(QStringLiteral("%1 files are successfully handled.").arg(done));
   lblDone->setText(QStringLiteral("%1 files are fail to handle.").arg(fail));
   lblLeft->setText(QStringLiteral("%1 files are canceled.").arg(ItemCount() - done - fail));
+  lblReason->setText(fail > 0 && worker ? ReasonText(worker->Reason()) : QString());
   StopAtFirstFrame(GifCopy);
   StopAtFirstFrame(GifDelete);
   ssSBClose->SetEnabled(true);

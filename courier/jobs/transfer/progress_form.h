@@ -62,6 +62,7 @@ class TProgressForm1 : public ui::TForm, public IProgress {
   QLabel* lblDone;
   QLabel* lblLeft;
   QLabel* lblAction;
+  QLabel* lblReason;  // why items failed, when that is known
   TssSkinButton* ssSBClose;
   TssSkinButton* ssSBCancel;
   TssSkinButton* ssSBOk;
