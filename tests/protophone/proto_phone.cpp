@@ -145,6 +145,7 @@ bool ProtoPhone::ServeMux(Connection& connection) {
     const std::uint64_t port = ntohs(static_cast<std::uint16_t>(UintItem(request, "PortNumber")));
     plist_free(request);
     std::unique_lock lock(mutex_);
+    ++muxRequests_[type];
     if (type == "ListDevices") {
       plist_t list = plist_new_array();
       if (attached_) {
@@ -304,6 +305,12 @@ int ProtoPhone::CallCount(const std::string& call) {
   std::lock_guard lock(mutex_);
   auto it = namedCalls_.find(call);
   return it == namedCalls_.end() ? 0 : it->second;
+}
+
+int ProtoPhone::MuxRequestCount(const std::string& type) {
+  std::lock_guard lock(mutex_);
+  auto it = muxRequests_.find(type);
+  return it == muxRequests_.end() ? 0 : it->second;
 }
 
 std::vector<std::string> ProtoPhone::Notifications() {

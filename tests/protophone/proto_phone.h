@@ -79,6 +79,8 @@ class ProtoPhone {
   // Calls so far, and of one name.
   int CallCount();
   int CallCount(const std::string& call);
+  // Requests usbmuxd's side answered, of one message type ("ReadPairRecord", "Connect", ...).
+  int MuxRequestCount(const std::string& type);
   // The notifications posted to the proxy, in order.
   std::vector<std::string> Notifications();
   // Files the AFC clients hold open, and device connections (lockdown and services) now open.
@@ -131,6 +133,7 @@ class ProtoPhone {
   std::set<std::string> startedServices_;
   int calls_ = 0;
   std::map<std::string, int> namedCalls_;
+  std::map<std::string, int> muxRequests_;
   int faultAt_ = -1;
   int faultCount_ = 0;
   Fault fault_;
