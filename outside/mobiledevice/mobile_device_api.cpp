@@ -645,8 +645,12 @@ void SimPhoneClearNotificationLog(std::int32_t phone) {
 }
 
 void SimPhoneSetUsbEnabled(std::int32_t enabled) {
-  std::lock_guard lock(devicesMutex);
-  usbEnabled = enabled != 0;
+  {
+    std::lock_guard lock(devicesMutex);
+    usbEnabled = enabled != 0;
+  }
+  // Enabled after the first subscription: the watch starts now.
+  if (enabled && NotificationHub::Instance().HasSubscribers()) mobiledevice::StartUsbWatch();
 }
 
 }  // extern "C"
