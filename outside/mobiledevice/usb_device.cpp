@@ -7,7 +7,6 @@
 #include <plist/plist.h>
 #include <usbmuxd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -329,10 +328,6 @@ void UsbDevice::Disconnect() {
 void StartUsbWatch() {
   std::lock_guard lock(watchMutex);
   if (watching) return;
-  // A phone unplugged while the session's TLS writes to it must fail that call, not end the
-  // program: the TLS layer writes to the socket without MSG_NOSIGNAL.
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
   idevice_error_t error = idevice_event_subscribe(OnUsbEvent, nullptr);
   watching = error == IDEVICE_E_SUCCESS;
   if (!watching) LogUsbFailure(IdeviceFailure("idevice_event_subscribe", error));

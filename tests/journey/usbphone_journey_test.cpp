@@ -90,6 +90,35 @@ TEST_F(ToneForgeUsb, APhoneLeftUnansweredGetsTheNotPairedMessage) {
   EXPECT_FALSE(app.Enabled("CheckList"));
 }
 
+// Pulled out at any call of its arrival, the phone leaves the program running, and it is taken
+// up when plugged in again.
+TEST_F(ToneForgeUsb, APhoneUnpluggedAtEachCallOfItsArrivalIsTakenUpWhenPluggedInAgain) {
+  StartForge();
+  const int before = phone->CallCount();
+  phone->Attach();
+  WaitPhoneUsable();
+  const int calls = phone->CallCount() - before;
+  ASSERT_GT(calls, 5);
+  auto unplugged = [&] {
+    app.Until({"state", "cbExport"},
+              [](const Result& r) { return r.ok && r.text.rfind("visible disabled", 0) == 0; });
+  };
+  phone->Detach();
+  unplugged();
+  for (int k = 0; k < calls; ++k) {
+    phone->DetachAtCall(k);
+    phone->Attach();
+    app.Until({"ping"}, [&](const Result&) { return !phone->Attached(); });
+    unplugged();
+    phone->ClearFaults();
+    phone->Attach();
+    WaitPhoneUsable();
+    phone->Detach();
+    unplugged();
+    ASSERT_TRUE(app.Running()) << "unplugged at call " << k << "\n" << app.Log();
+  }
+}
+
 struct Refusal {
   const char* name;
   void (*set)(protophone::ProtoPhone&);
