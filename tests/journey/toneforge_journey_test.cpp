@@ -16,6 +16,7 @@
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
+#include "tests/journey/support/over_usb.h"
 #include "tests/protophone/proto_phone.h"
 
 namespace journey {
@@ -41,21 +42,6 @@ std::vector<std::string> Cells(const std::string& row) {
     start = tab + 1;
   }
 }
-
-// Registers a case of `Fixture` once more, as <Fixture>OverUsb.<Case>, run over USB.
-template <class Fixture, class Case>
-bool RegisterOverUsb(const char* fixture, const char* name, const char* file, int line) {
-  ::testing::RegisterTest((std::string(fixture) + "OverUsb").c_str(), name, nullptr, nullptr, file, line,
-                          []() -> Fixture* {
-                            auto* test = new Case;
-                            test->RunOverUsb();
-                            return test;
-                          });
-  return true;
-}
-#define ALSO_OVER_USB(fixture, name)                   \
-  [[maybe_unused]] const bool fixture##name##OverUsb = \
-      RegisterOverUsb<fixture, GTEST_TEST_CLASS_NAME_(fixture, name)>(#fixture, #name, __FILE__, __LINE__)
 
 class ToneForge : public ::testing::Test {
  public:
