@@ -84,13 +84,13 @@ ProtoPhone::ProtoPhone(const std::string& mediaFolder) : media_(mediaFolder), ud
 ProtoPhone::~ProtoPhone() {
   if (write(wake_[1], "x", 1) < 0) std::perror("protophone wake");
   acceptor_.join();
-  std::vector<std::thread> threads;
+  std::vector<Worker> workers;
   {
     std::lock_guard lock(mutex_);
     for (auto& connection : connections_) connection->link->Shut();
-    threads.swap(threads_);
+    workers.swap(workers_);
   }
-  for (std::thread& thread : threads) thread.join();
+  for (Worker& worker : workers) worker.thread.join();
   close(listener_);
   close(wake_[0]);
   close(wake_[1]);
@@ -109,13 +109,26 @@ void ProtoPhone::AcceptLoop() {
     int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     auto connection = std::make_shared<Connection>(fd);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->finished->load()) {
+        it->thread.join();
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
     connections_.push_back(connection);
-    threads_.emplace_back([this, connection] { Serve(connection); });
+    workers_.push_back(Worker{std::thread([this, connection, finished] {
+                                Serve(connection);
+                                finished->store(true);
+                              }),
+                              finished});
   }
 }
 
-void ProtoPhone::Serve(std::shared_ptr<Connection> connection) {
+void ProtoPhone::Serve(const std::shared_ptr<Connection>& connection) {
   if (ServeMux(*connection)) {
     if (connection->port == kLockdownPort) ServeLockdown(*connection);
     if (connection->port == kAfcPort) ServeAfc(*connection);

@@ -102,7 +102,7 @@ class ProtoPhone {
   };
 
   void AcceptLoop();
-  void Serve(std::shared_ptr<Connection> connection);
+  void Serve(const std::shared_ptr<Connection>& connection);
   bool ServeMux(Connection& connection);
   void ServeLockdown(Connection& connection);
   void ServeAfc(Connection& connection);
@@ -122,7 +122,11 @@ class ProtoPhone {
   std::thread acceptor_;
 
   std::mutex mutex_;  // guards everything below
-  std::vector<std::thread> threads_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::vector<Worker> workers_;  // one per connection; finished ones are joined as new ones come
   std::vector<std::shared_ptr<Connection>> connections_;
   bool attached_ = false;
   bool hasRecord_ = true;
