@@ -121,6 +121,16 @@ function(suite_discover_cases target folder timeout)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
 endfunction()
 
+# suite_label_cases(<target> <label> <regex>): the CTest label on the discovered cases of
+# <target> whose names match <regex> (listed when CTest starts, so set when they are). The
+# discovered cases carry no other label.
+function(suite_label_cases target label regex)
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${label}_labels.cmake)
+  file(WRITE ${label_file}
+       "foreach(case IN LISTS ${target}_TESTS)\n  if(case MATCHES [==[${regex}]==])\n    set_tests_properties(\${case} PROPERTIES LABELS ${label})\n  endif()\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+endfunction()
+
 # A GoogleTest program in build/tests/ whose cases CTest runs one by one, as
 # "<program>.<Suite>.<Case>", so that `ctest -R` picks a program or a single case. The bundle
 # is built first, since tests load its plug-ins. The cases are listed when CTest starts, with

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "handset/device_log.h"
 #include "handset/device_session.h"
 #include "handset/sync_lock.h"
 #include "platform/temp_folder.h"
@@ -33,17 +34,26 @@ constexpr char kDeviceOldSuffix[] = ".replaced";
 
 // A device path in the form AFC takes: UTF-8, "\" turned into "/" unless `keepBackslash`.
 std::optional<std::string> DeviceForm(const char16_t* path, bool keepBackslash = false) {
-  if (!path) return std::nullopt;
+  if (!path) {
+    LogHandsetFailure("no device path");
+    return std::nullopt;
+  }
   std::string text = platform::Utf16ToUtf8(path);
   if (!keepBackslash)
     for (char& c : text)
       if (c == '\\') c = '/';
-  if (text.size() > kMaxDevicePathBytes) return std::nullopt;
+  if (text.size() > kMaxDevicePathBytes) {
+    LogHandsetFailure("device path refused, longer than " + std::to_string(kMaxDevicePathBytes) + " bytes");
+    return std::nullopt;
+  }
   return text;
 }
 
 std::optional<std::string> LocalForm(const char16_t* path) {
-  if (!path || !path[0]) return std::nullopt;
+  if (!path || !path[0]) {
+    LogHandsetFailure("no local path");
+    return std::nullopt;
+  }
   return platform::Utf16ToUtf8(path);
 }
 
@@ -93,7 +103,9 @@ std::optional<std::string> FindValue(AFCKeyValueList* list, const char* wanted) 
   for (;;) {
     const char* key = nullptr;
     const char* value = nullptr;
-    if (mobile_device::AFCKeyValueRead(list, &key, &value) != 0 || !key || !value) return std::nullopt;
+    if (DeviceCallFailed(mobile_device::AFCKeyValueRead(list, &key, &value), "AFCKeyValueRead"))
+      return std::nullopt;
+    if (!key || !value) return std::nullopt;
     if (std::strcmp(key, wanted) == 0) return std::string(value);
   }
 }
@@ -118,7 +130,10 @@ void CAmdConnection::ReadDeviceSpace() {
   backupFolder_ = platform::MakePrivateTempFolder(kBackupPrefix);
   std::uint64_t freeBytes = 0;
   ReadDeviceInformation(&freeBytes, &totalBytes_);
-  if (totalBytes_ == 0) errorCode_ = kNoCapacity;
+  if (totalBytes_ == 0) {
+    LogHandsetFailure("the phone reports no capacity (FSTotalBytes): it is not used");
+    errorCode_ = kNoCapacity;
+  }
 }
 
 std::uint64_t CAmdConnection::GetFreeBytes() {
@@ -131,11 +146,14 @@ bool CAmdConnection::ReadDeviceInformation(std::uint64_t* freeBytes, std::uint64
   *freeBytes = 0;
   *totalBytes = 0;
   AFCKeyValueList* list = nullptr;
-  if (mobile_device::AFCDeviceInfoOpen(SessionAfc(), &list) != 0) return false;
+  if (DeviceCallFailed(mobile_device::AFCDeviceInfoOpen(SessionAfc(), &list), "AFCDeviceInfoOpen"))
+    return false;
   for (;;) {
     const char* key = nullptr;
     const char* value = nullptr;
-    if (mobile_device::AFCKeyValueRead(list, &key, &value) != 0 || !key || !value) break;
+    if (DeviceCallFailed(mobile_device::AFCKeyValueRead(list, &key, &value), "AFCKeyValueRead") || !key ||
+        !value)
+      break;
     if (std::strcmp(key, "FSFreeBytes") == 0) *freeBytes = ParseUnsigned(value).value_or(0);
     if (std::strcmp(key, "FSTotalBytes") == 0) *totalBytes = ParseUnsigned(value).value_or(0);
   }
@@ -167,11 +185,15 @@ bool CAmdConnection::CopyFromDeviceUtf8(const std::string& devicePath, const std
                                         bool missingIsSuccess) {
   AFCConnection* afc = SessionAfc();
   AFCFileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, devicePath.c_str(), kAfcModeRead, 0, &file) != 0)
+  if (std::int32_t opened = mobile_device::AFCFileRefOpen(afc, devicePath.c_str(), kAfcModeRead, 0, &file)) {
+    if (!missingIsSuccess || opened != kAfcObjectNotFound)
+      DeviceCallFailed(opened, "AFCFileRefOpen " + devicePath);
     return missingIsSuccess;
+  }
   std::string partial;
   int fd = CreateFolderPath(localPath) ? CreateSibling(localPath, &partial) : -1;
   if (fd < 0) {
+    LogSystemFailure("copy from the phone: cannot create a file beside " + localPath, errno);
     mobile_device::AFCFileRefClose(afc, file);
     return false;
   }
@@ -179,19 +201,33 @@ bool CAmdConnection::CopyFromDeviceUtf8(const std::string& devicePath, const std
   bool ok = true;
   for (;;) {
     std::uint32_t length = kChunkBytes;
-    if (mobile_device::AFCFileRefRead(afc, file, buffer.data(), &length) != 0 || length > kChunkBytes) {
+    if (DeviceCallFailed(mobile_device::AFCFileRefRead(afc, file, buffer.data(), &length),
+                         "AFCFileRefRead " + devicePath)) {
+      ok = false;
+      break;
+    }
+    if (length > kChunkBytes) {
+      LogHandsetFailure("AFCFileRefRead " + devicePath + ": more bytes than asked for");
       ok = false;
       break;
     }
     if (length == 0) break;
     if (!WriteAll(fd, buffer.data(), length)) {
+      LogSystemFailure("copy from the phone: writing " + partial, errno);
       ok = false;
       break;
     }
   }
-  if (close(fd) != 0) ok = false;
-  if (mobile_device::AFCFileRefClose(afc, file) != 0) ok = false;
-  if (ok && rename(partial.c_str(), localPath.c_str()) != 0) ok = false;
+  if (close(fd) != 0) {
+    LogSystemFailure("copy from the phone: closing " + partial, errno);
+    ok = false;
+  }
+  if (DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file), "AFCFileRefClose " + devicePath))
+    ok = false;
+  if (ok && rename(partial.c_str(), localPath.c_str()) != 0) {
+    LogSystemFailure("copy from the phone: renaming to " + localPath, errno);
+    ok = false;
+  }
   if (!ok) unlink(partial.c_str());
   return ok;
 }
@@ -201,22 +237,41 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
   std::optional<std::string> device = DeviceForm(devicePath);
   if (!local || !device) return false;
   std::string partial = *device + kDeviceNewSuffix;
-  if (device->size() + sizeof kDeviceOldSuffix > kMaxDevicePathBytes) return false;
+  if (device->size() + sizeof kDeviceOldSuffix > kMaxDevicePathBytes) {
+    LogHandsetFailure("copy to the phone: device path too long for its work names: " + *device);
+    return false;
+  }
   struct stat st {};
-  if (stat(local->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (stat(local->c_str(), &st) != 0) {
+    LogSystemFailure("copy to the phone: " + *local, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    LogHandsetFailure("copy to the phone: not a regular file: " + *local);
+    return false;
+  }
   const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
   // Both checks are made without subtracting below zero.
   const std::uint64_t freeBytes = GetFreeBytes();
-  if (freeBytes < kReservedBytes || freeBytes - kReservedBytes < size) return false;
+  if (freeBytes < kReservedBytes || freeBytes - kReservedBytes < size) {
+    LogHandsetFailure("copy to the phone: " + std::to_string(size) + " bytes do not fit in " +
+                      std::to_string(freeBytes) + " free bytes less the reserve");
+    return false;
+  }
   int fd = open(local->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    LogSystemFailure("copy to the phone: opening " + *local, errno);
+    return false;
+  }
   if (size == 0) {
+    LogHandsetFailure("copy to the phone: empty file refused: " + *local);
     close(fd);
     return false;
   }
   AFCConnection* afc = SessionAfc();
   AFCFileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, partial.c_str(), kAfcModeWrite, 0, &file) != 0) {
+  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, partial.c_str(), kAfcModeWrite, 0, &file),
+                       "AFCFileRefOpen " + partial)) {
     close(fd);
     return false;
   }
@@ -226,17 +281,20 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
     ssize_t got = read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      LogSystemFailure("copy to the phone: reading " + *local, errno);
       ok = false;
       break;
     }
     if (got == 0) break;
-    if (mobile_device::AFCFileRefWrite(afc, file, buffer.data(), static_cast<std::uint32_t>(got)) != 0) {
+    if (DeviceCallFailed(
+            mobile_device::AFCFileRefWrite(afc, file, buffer.data(), static_cast<std::uint32_t>(got)),
+            "AFCFileRefWrite " + partial)) {
       ok = false;
       break;
     }
   }
   close(fd);
-  if (mobile_device::AFCFileRefClose(afc, file) != 0) ok = false;
+  if (DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file), "AFCFileRefClose " + partial)) ok = false;
   if (ok) ok = SwapIn(partial, *device);
   if (!ok) RemoveDevicePath(partial);
   return ok;
@@ -244,13 +302,19 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
 
 bool CAmdConnection::SwapIn(const std::string& partial, const std::string& target) {
   AFCConnection* afc = SessionAfc();
-  if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) == 0) return true;
+  if (!DeviceCallFailed(mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()),
+                        "AFCRenamePath " + partial + " " + target))
+    return true;
   // Where the phone does not rename over an existing file, the old one is moved aside and
   // comes back when the new one cannot take its place.
   const std::string aside = target + kDeviceOldSuffix;
-  if (mobile_device::AFCRenamePath(afc, target.c_str(), aside.c_str()) != 0) return false;
-  if (mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()) != 0) {
-    mobile_device::AFCRenamePath(afc, aside.c_str(), target.c_str());
+  if (DeviceCallFailed(mobile_device::AFCRenamePath(afc, target.c_str(), aside.c_str()),
+                       "AFCRenamePath " + target + " " + aside))
+    return false;
+  if (DeviceCallFailed(mobile_device::AFCRenamePath(afc, partial.c_str(), target.c_str()),
+                       "AFCRenamePath " + partial + " " + target)) {
+    DeviceCallFailed(mobile_device::AFCRenamePath(afc, aside.c_str(), target.c_str()),
+                     "AFCRenamePath " + aside + " " + target);
     return false;
   }
   RemoveDevicePath(aside);
@@ -263,19 +327,28 @@ std::int32_t CAmdConnection::GetFileSize(const char16_t* devicePath) {
   std::optional<std::string> device = DeviceForm(devicePath);
   if (!device) return -1;
   AFCKeyValueList* list = nullptr;
-  if (mobile_device::AFCFileInfoOpen(SessionAfc(), device->c_str(), &list) != 0) return -1;
+  if (DeviceCallFailed(mobile_device::AFCFileInfoOpen(SessionAfc(), device->c_str(), &list),
+                       "AFCFileInfoOpen " + *device))
+    return -1;
   std::optional<std::string> size = FindValue(list, "st_size");
   mobile_device::AFCKeyValueClose(list);
-  if (!size) return -2;
+  if (!size) {
+    LogHandsetFailure("AFCFileInfoOpen " + *device + ": no st_size");
+    return -2;
+  }
   std::optional<std::uint64_t> value = ParseUnsigned(*size);
-  if (!value) return -2;
+  if (!value) {
+    LogHandsetFailure("AFCFileInfoOpen " + *device + ": st_size is not a number");
+    return -2;
+  }
   // The result is 32-bit: a larger file reports the largest size, never a negative one.
   return *value > 0x7fffffffu ? 0x7fffffff : static_cast<std::int32_t>(*value);
 }
 
 bool CAmdConnection::MakeDirectory(const char16_t* devicePath) {
   std::optional<std::string> device = DeviceForm(devicePath);
-  return device && mobile_device::AFCDirectoryCreate(SessionAfc(), device->c_str()) == 0;
+  return device && !DeviceCallFailed(mobile_device::AFCDirectoryCreate(SessionAfc(), device->c_str()),
+                                     "AFCDirectoryCreate " + *device);
 }
 
 bool CAmdConnection::RemovePath(const char16_t* devicePath) {
@@ -285,7 +358,8 @@ bool CAmdConnection::RemovePath(const char16_t* devicePath) {
 
 bool CAmdConnection::RemoveDevicePath(const std::string& devicePath) {
   std::int32_t result = mobile_device::AFCRemovePath(SessionAfc(), devicePath.c_str());
-  return result == 0 || result == kAfcObjectNotFound;
+  if (result == 0 || result == kAfcObjectNotFound) return true;
+  return !DeviceCallFailed(result, "AFCRemovePath " + devicePath);
 }
 
 bool CAmdConnection::DirectoryExists(const char16_t* devicePath) {
@@ -293,7 +367,9 @@ bool CAmdConnection::DirectoryExists(const char16_t* devicePath) {
   if (!device) return false;
   AFCConnection* afc = SessionAfc();
   AFCDirectory* listing = nullptr;
-  if (mobile_device::AFCDirectoryOpen(afc, device->c_str(), &listing) != 0) return false;
+  if (DeviceCallFailed(mobile_device::AFCDirectoryOpen(afc, device->c_str(), &listing),
+                       "AFCDirectoryOpen " + *device))
+    return false;
   mobile_device::AFCDirectoryClose(afc, listing);
   return true;
 }
@@ -305,7 +381,9 @@ bool CAmdConnection::IsWritable(const char16_t* deviceFolder) {
   if (!device) return false;
   AFCConnection* afc = SessionAfc();
   AFCFileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, device->c_str(), kAfcModeWrite, 0, &file) != 0) return false;
+  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, device->c_str(), kAfcModeWrite, 0, &file),
+                       "AFCFileRefOpen " + *device))
+    return false;
   if (file) mobile_device::AFCFileRefClose(afc, file);
   RemoveDevicePath(*device);
   return true;
@@ -316,7 +394,13 @@ bool CAmdConnection::OpenDirectory(const char16_t* deviceFolder) {
   std::optional<std::string> device = DeviceForm(deviceFolder, true);
   if (!device) return false;
   AFCDirectory* listing = nullptr;
-  if (mobile_device::AFCDirectoryOpen(SessionAfc(), device->c_str(), &listing) != 0 || !listing) return false;
+  if (DeviceCallFailed(mobile_device::AFCDirectoryOpen(SessionAfc(), device->c_str(), &listing),
+                       "AFCDirectoryOpen " + *device))
+    return false;
+  if (!listing) {
+    LogHandsetFailure("AFCDirectoryOpen " + *device + ": no listing");
+    return false;
+  }
   std::lock_guard lock(directoryMutex_);
   directoryHandle_ = listing;
   return true;
@@ -328,8 +412,13 @@ bool CAmdConnection::ReadDirectory(char16_t* buffer, std::uint32_t size) {
   std::lock_guard lock(directoryMutex_);
   if (!directoryHandle_) return false;
   const char* name = nullptr;
-  if (mobile_device::AFCDirectoryRead(SessionAfc(), directoryHandle_, &name) != 0 || !name) return false;
-  return platform::WriteFixed(buffer, size, platform::Utf8ToUtf16(name));
+  if (DeviceCallFailed(mobile_device::AFCDirectoryRead(SessionAfc(), directoryHandle_, &name),
+                       "AFCDirectoryRead"))
+    return false;
+  if (!name) return false;  // the end of the listing
+  if (platform::WriteFixed(buffer, size, platform::Utf8ToUtf16(name))) return true;
+  LogHandsetFailure("AFCDirectoryRead: a name longer than the caller's buffer: " + std::string(name));
+  return false;
 }
 
 bool CAmdConnection::CloseDirectory() {

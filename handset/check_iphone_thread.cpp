@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "handset/amd_connection.h"
+#include "handset/device_log.h"
 #include "handset/device_session.h"
 #include "handset/error_box.h"
 #include "handset/handset_clock.h"
@@ -27,9 +28,24 @@ const char kNotPairedMessage[] =
     "  * restart this application.\n\n"
     "Sorry for this inconvenience, it is caused by Apple's technical restrictions...";
 
+// Our texts: the steps of an attach that fail for a reason the user can mend.
+const char kUsbServiceMissingMessage[] = "The iPhone service (usbmuxd) is not running.";
+const char kPairingResetMessage[] =
+    "The iPhone does not trust this computer any more.\n\n"
+    "Unplug the iPhone, plug it in again, unlock it and answer \"Trust\" on the iPhone.";
+const char kPhoneLockedMessage[] =
+    "The iPhone is locked with its passcode.\n\nUnlock the iPhone, then unplug it and plug it in again.";
+const char kFileServiceFailedMessage[] =
+    "The iPhone's file service could not be started.\n\n"
+    "Unplug the iPhone and plug it in again. If this happens again, restart the iPhone.";
+
 namespace {
 
 constexpr std::chrono::milliseconds kWatchStep{700};
+// On a first plug-in usbmuxd pairs and the phone asks the user whether to trust this computer;
+// the not-paired message waits this long for the answer.
+constexpr std::int64_t kPairingAnswerSeconds = 30;
+constexpr std::chrono::milliseconds kPairingPollStep{250};
 constexpr std::chrono::milliseconds kProxyRetryPause{200};
 constexpr char kAfcService[] = "com.apple.afc";
 constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_proxy";
@@ -40,6 +56,13 @@ std::mutex watcherMutex;
 CCheckIPhoneThread* currentWatcher = nullptr;
 bool subscribePending = true;
 AMDeviceNotification* subscription = nullptr;
+
+// Refusals of a session that come from the pairing: the phone no longer knows this computer's
+// record, or the session's TLS handshake with it failed.
+bool IsPairingRefusal(std::int32_t result) {
+  return result == kAmdInvalidHostId || result == kAmdMissingHostId || result == kAmdInvalidPairRecord ||
+         result == kAmdMissingPairRecord || result == kAmdSslError;
+}
 
 }  // namespace
 
@@ -76,10 +99,19 @@ CCheckIPhoneThread::CCheckIPhoneThread(IPhoneMedium* medium) : medium_(medium) {
 
 CCheckIPhoneThread::~CCheckIPhoneThread() {
   StopAndJoin();
-  std::lock_guard lock(watcherMutex);
-  if (currentWatcher == this) currentWatcher = nullptr;
-  DropCurrentPhone();
-  CloseDeviceSession();
+  {
+    std::lock_guard lock(watcherMutex);
+    if (currentWatcher == this) currentWatcher = nullptr;
+    DropCurrentPhone();
+    CloseDeviceSession();
+  }
+  // No notification reaches this watcher any more, so no new wait starts.
+  {
+    std::lock_guard lock(pairingMutex_);
+    awaitingPairing_ = nullptr;
+    ++pairingGeneration_;
+  }
+  if (pairingWaiter_.joinable()) pairingWaiter_.join();
 }
 
 void CCheckIPhoneThread::Activate() {
@@ -89,7 +121,12 @@ void CCheckIPhoneThread::Activate() {
 
 std::int32_t CCheckIPhoneThread::Execute() {
   Activate();
-  if (!SubscribeDeviceNotifications()) ShowErrorBox(kErrorCaption, kServiceFailedMessage);
+  if (!SubscribeDeviceNotifications()) {
+    LogHandsetFailure("AMDeviceNotificationSubscribe: no device notifications");
+    ShowErrorBox(kErrorCaption, kServiceFailedMessage);
+  } else if (DeviceCallFailed(mobile_device::AMDeviceUsbServiceCheck(), "AMDeviceUsbServiceCheck")) {
+    ShowErrorBox(kErrorCaption, kUsbServiceMissingMessage);
+  }
   while (!ShouldStop(0)) CurrentClock().IdleStep(stopSignal(), kWatchStep);
   std::lock_guard lock(watcherMutex);
   if (currentWatcher == this) currentWatcher = nullptr;
@@ -109,7 +146,7 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
     std::lock_guard lock(SessionMutex());
     if (Session().deviceActive) return;  // one device at a time
   }
-  if (mobile_device::AMDeviceConnect(device) != 0) return;
+  if (DeviceCallFailed(mobile_device::AMDeviceConnect(device), "AMDeviceConnect")) return;
   {
     std::lock_guard lock(SessionMutex());
     Session().device = device;
@@ -117,25 +154,37 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
   }
   // A step that fails closes what the attach opened so far.
   if (!mobile_device::AMDeviceIsPaired(device)) {
+    LogHandsetFailure("AMDeviceIsPaired: not paired with this computer; waiting for the answer on the phone");
     CloseDeviceSession();
-    ShowErrorBox(kErrorCaption, kNotPairedMessage);
+    AwaitPairing(device);
     return;
   }
-  if (mobile_device::AMDeviceValidatePairing(device) != 0 ||
-      mobile_device::AMDeviceStartSession(device) != 0) {
+  EndPairingWait(device);
+  std::int32_t result = mobile_device::AMDeviceValidatePairing(device);
+  if (!DeviceCallFailed(result, "AMDeviceValidatePairing"))
+    DeviceCallFailed(result = mobile_device::AMDeviceStartSession(device), "AMDeviceStartSession");
+  if (result != 0) {
     CloseDeviceSession();
+    if (IsPairingRefusal(result)) ShowErrorBox(kErrorCaption, kPairingResetMessage);
+    if (result == kAmdPasswordProtected) ShowErrorBox(kErrorCaption, kPhoneLockedMessage);
     return;
   }
   AMDServiceConnection* afcService = nullptr;
-  if (mobile_device::AMDeviceStartService(
-          device, mobile_device::CreateCFString(kAfcService, kCFStringEncodingASCII), &afcService, 0) != 0 ||
-      !afcService) {
+  result = mobile_device::AMDeviceStartService(
+      device, mobile_device::CreateCFString(kAfcService, kCFStringEncodingASCII), &afcService, 0);
+  if (DeviceCallFailed(result, std::string("AMDeviceStartService ") + kAfcService) || !afcService) {
+    if (result == 0) LogHandsetFailure(std::string("AMDeviceStartService ") + kAfcService + ": no service");
     CloseDeviceSession();
+    ShowErrorBox(kErrorCaption,
+                 result == kAmdPasswordProtected ? kPhoneLockedMessage : kFileServiceFailedMessage);
     return;
   }
   AFCConnection* afc = nullptr;
-  if (mobile_device::AFCConnectionOpen(afcService, 0, &afc) != 0 || !afc) {
+  result = mobile_device::AFCConnectionOpen(afcService, 0, &afc);
+  if (DeviceCallFailed(result, "AFCConnectionOpen") || !afc) {
+    if (result == 0) LogHandsetFailure("AFCConnectionOpen: no connection");
     CloseDeviceSession();
+    ShowErrorBox(kErrorCaption, kFileServiceFailedMessage);
     return;
   }
   {
@@ -145,10 +194,15 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
   }
   CFStringRef proxyName = mobile_device::CreateCFString(kNotificationProxyService, kCFStringEncodingUTF8);
   AMDServiceConnection* proxy = nullptr;
-  if (mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0) != 0 || !proxy) {
+  const std::string proxyCall = std::string("AMDeviceStartService ") + kNotificationProxyService;
+  if (DeviceCallFailed(mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0), proxyCall) ||
+      !proxy) {
     CurrentClock().Sleep(kProxyRetryPause);
     proxy = nullptr;
-    if (mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0) != 0) proxy = nullptr;
+    if (DeviceCallFailed(mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0), proxyCall)) {
+      LogHandsetFailure("the phone is used without its notification proxy: no sync lock");
+      proxy = nullptr;
+    }
   }
   {
     std::lock_guard lock(SessionMutex());
@@ -159,6 +213,7 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
 }
 
 void CCheckIPhoneThread::DeviceDetached(AMDeviceRef device) {
+  EndPairingWait(device);
   {
     std::lock_guard lock(SessionMutex());
     // A device other than the one served (an ignored second one) leaves the phone alone.
@@ -169,13 +224,50 @@ void CCheckIPhoneThread::DeviceDetached(AMDeviceRef device) {
   CloseDeviceSession();
 }
 
+void CCheckIPhoneThread::AwaitPairing(AMDeviceRef device) {
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(pairingMutex_);
+    awaitingPairing_ = device;
+    generation = ++pairingGeneration_;
+  }
+  // An earlier wait ends at its next step, having seen the new generation.
+  if (pairingWaiter_.joinable()) pairingWaiter_.join();
+  pairingWaiter_ = std::thread([this, device, generation] { WaitForPairing(device, generation); });
+}
+
+void CCheckIPhoneThread::EndPairingWait(AMDeviceRef device) {
+  std::lock_guard lock(pairingMutex_);
+  if (awaitingPairing_ == device) awaitingPairing_ = nullptr;
+}
+
+void CCheckIPhoneThread::WaitForPairing(AMDeviceRef device, std::uint64_t generation) {
+  HandsetClock& clock = CurrentClock();
+  const std::int64_t deadline = clock.NowSeconds() + kPairingAnswerSeconds;
+  auto waiting = [&] {
+    std::lock_guard lock(pairingMutex_);
+    return pairingGeneration_ == generation && awaitingPairing_ == device;
+  };
+  while (waiting() && clock.NowSeconds() < deadline) clock.Sleep(kPairingPollStep);
+  {
+    std::lock_guard lock(pairingMutex_);
+    if (pairingGeneration_ != generation || awaitingPairing_ != device) return;  // paired, unplugged or ended
+    awaitingPairing_ = nullptr;
+  }
+  LogHandsetFailure("the phone was not paired within " + std::to_string(kPairingAnswerSeconds) + " s");
+  ShowErrorBox(kErrorCaption, kNotPairedMessage);
+}
+
 void CCheckIPhoneThread::BuildPhone() {
   if (!medium_) return;
   auto connection = std::make_unique<CAmdConnection>();
   connection->ReadDeviceSpace();
   if (connection->errorCode() != 0) return;
   connection->PrepareDevice();
-  if (connection->errorCode() != 0) return;
+  if (connection->errorCode() != 0) {
+    LogHandsetFailure("preparing the phone failed: " + std::to_string(connection->errorCode()));
+    return;
+  }
   currentConnection_ = connection.get();
   currentPhone_ = new IPhone(std::move(connection));
   medium_->AddPhone(currentPhone_);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "handset/base_thread.h"
 #include "handset/mobile_device_binding.h"
@@ -33,10 +34,19 @@ class CCheckIPhoneThread : public CBaseThread {
   void DeviceDetached(AMDeviceRef device);
   void BuildPhone();
   void DropCurrentPhone();
+  // An unpaired phone: the not-paired message shows once the user had time to answer on the
+  // phone, unless the phone is paired or unplugged first.
+  void AwaitPairing(AMDeviceRef device);
+  void EndPairingWait(AMDeviceRef device);
+  void WaitForPairing(AMDeviceRef device, std::uint64_t generation);
 
   IPhoneMedium* const medium_;                   // not owned
   IPhone* currentPhone_ = nullptr;               // owned by the medium
   CAmdConnection* currentConnection_ = nullptr;  // owned by the phone
+  std::mutex pairingMutex_;                      // guards the two below
+  AMDeviceRef awaitingPairing_ = nullptr;        // the unpaired device being waited for
+  std::uint64_t pairingGeneration_ = 0;          // a new wait or the end makes older waits stop
+  std::thread pairingWaiter_;                    // touched on the notification thread and at the end
 };
 
 // Subscribes to device notifications when the library is bound and no subscription was
@@ -50,3 +60,7 @@ void CancelDeviceNotifications();
 inline constexpr char kErrorCaption[] = "Error";
 extern const char kServiceFailedMessage[];
 extern const char kNotPairedMessage[];
+extern const char kUsbServiceMissingMessage[];
+extern const char kPairingResetMessage[];
+extern const char kPhoneLockedMessage[];
+extern const char kFileServiceFailedMessage[];

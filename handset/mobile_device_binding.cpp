@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "handset/device_log.h"
 #include "platform/library_loader.h"
 #include "platform/registry.h"
 
@@ -33,12 +34,21 @@ bool MobileDeviceBinding::Bind() {
   std::lock_guard lock(mutex_);
   if (deviceLibrary_.load()) return true;
   std::optional<std::string> installDir = platform::RegistryReadString(kSupportKey, kSupportValue);
-  if (!installDir || installDir->empty()) return false;
+  if (!installDir || installDir->empty()) {
+    LogHandsetFailure(std::string("no device library: the registry has no ") + kSupportValue + " under " +
+                      kSupportKey);
+    return false;
+  }
   std::optional<std::string> libraryPath = platform::RegistryReadString(kDeviceKey, kDeviceValue);
-  if (!libraryPath || libraryPath->empty()) return false;
+  if (!libraryPath || libraryPath->empty()) {
+    LogHandsetFailure(std::string("no device library: the registry has no ") + kDeviceValue + " under " +
+                      kDeviceKey);
+    return false;
+  }
   installDir_ = *installDir;
   void* library = platform::LoadLibrary(*libraryPath);  // a full path, or refused
   if (!library) {
+    LogHandsetFailure("loading the device library " + *libraryPath + " failed: " + platform::LastLoadError());
     installDir_.clear();
     return false;
   }

@@ -53,6 +53,9 @@ inline constexpr Export<decltype(&::AMDeviceStartSession)> AMDeviceStartSession{
 inline constexpr Export<decltype(&::AMDeviceStartService)> AMDeviceStartService{"AMDeviceStartService",
                                                                                 kUnbound};
 inline constexpr Export<decltype(&::AMDeviceDisconnect)> AMDeviceDisconnect{"AMDeviceDisconnect", kUnbound};
+// 0 (nothing to report) when unbound: a missing library is reported by the subscription.
+inline constexpr Export<decltype(&::AMDeviceUsbServiceCheck)> AMDeviceUsbServiceCheck{
+    "AMDeviceUsbServiceCheck", 0};
 inline constexpr Export<decltype(&::AMDShutdownNotificationProxy)> AMDShutdownNotificationProxy{
     "AMDShutdownNotificationProxy", kUnbound};
 inline constexpr Export<decltype(&::AMDPostNotification)> AMDPostNotification{"AMDPostNotification",

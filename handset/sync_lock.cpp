@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
+#include "handset/device_log.h"
 #include "handset/device_session.h"
 #include "handset/handset_clock.h"
 #include "handset/mobile_device_binding.h"
@@ -20,8 +22,10 @@ constexpr std::int64_t kMinimumHoldSeconds = 3;
 constexpr std::chrono::milliseconds kHoldPause{400};
 
 std::int32_t Post(AMDServiceConnection* proxy, const char* name) {
-  return mobile_device::AMDPostNotification(proxy, mobile_device::CreateCFString(name, kCFStringEncodingUTF8),
-                                            0);
+  std::int32_t result = mobile_device::AMDPostNotification(
+      proxy, mobile_device::CreateCFString(name, kCFStringEncodingUTF8), 0);
+  DeviceCallFailed(result, std::string("AMDPostNotification ") + name);
+  return result;
 }
 
 }  // namespace
@@ -43,7 +47,10 @@ bool BeginSync() {
     mobile_device::AFCFileRefUnlock(afc, earlier);
     mobile_device::AFCFileRefClose(afc, earlier);
   }
-  if (!proxy) return false;
+  if (!proxy) {
+    LogHandsetFailure("sync lock: the phone has no notification proxy");
+    return false;
+  }
   if (Post(proxy, kSyncWillStart) != 0) return false;
   HandsetClock& clock = CurrentClock();
   {
@@ -61,7 +68,9 @@ bool BeginSync() {
     return false;
   };
   AFCFileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, kLockFile, kAfcModeReadWrite, 0, &file) != 0 || !file)
+  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, kLockFile, kAfcModeReadWrite, 0, &file),
+                       std::string("AFCFileRefOpen ") + kLockFile) ||
+      !file)
     return giveUp(0);
   {
     std::lock_guard lock(SessionMutex());
@@ -69,11 +78,17 @@ bool BeginSync() {
   }
   if (Post(proxy, kSyncLockRequest) != 0) return giveUp(file);
   bool locked = false;
+  std::int32_t lockResult = 0;
   for (int attempt = 0; attempt < kLockAttempts && !locked; ++attempt) {
     if (attempt > 0) clock.Sleep(kLockRetryPause);
-    locked = mobile_device::AFCFileRefLock(afc, file) == 0;
+    lockResult = mobile_device::AFCFileRefLock(afc, file);
+    locked = lockResult == 0;
   }
-  if (!locked) return giveUp(file);
+  if (!locked) {
+    DeviceCallFailed(lockResult, "AFCFileRefLock " + std::string(kLockFile) + ", " +
+                                     std::to_string(kLockAttempts) + " attempts");
+    return giveUp(file);
+  }
   Post(proxy, kSyncDidStart);
   std::lock_guard lock(SessionMutex());
   Session().syncStart = clock.NowSeconds();
@@ -92,12 +107,15 @@ bool EndSync() {
     file = Session().lockFile;
     start = Session().syncStart;
   }
-  if (!proxy || !file || !start) return false;
+  if (!proxy || !file || !start) {
+    LogHandsetFailure("sync lock: EndSync without a held lock");
+    return false;
+  }
   HandsetClock& clock = CurrentClock();
   while (clock.NowSeconds() - start < kMinimumHoldSeconds) clock.Sleep(kHoldPause);
-  bool unlocked = mobile_device::AFCFileRefUnlock(afc, file) == 0;
+  bool unlocked = !DeviceCallFailed(mobile_device::AFCFileRefUnlock(afc, file), "AFCFileRefUnlock");
   // Closing the reference releases the lock on the device even when unlocking failed.
-  mobile_device::AFCFileRefClose(afc, file);
+  DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file), "AFCFileRefClose " + std::string(kLockFile));
   Post(proxy, kSyncDidFinish);
   {
     std::lock_guard lock(SessionMutex());

@@ -36,6 +36,23 @@ using AMDeviceNotificationCallback = void (*)(AMDeviceNotificationInfo* info);
 // are those a real phone gives through libimobiledevice (checked against its header where the
 // USB side is built), so the simulated phone answers as a real one would.
 inline constexpr std::int32_t kAmdError = 0xE8000001;
+// The USB service (usbmuxd) is not running, so no phone can be seen (AMDeviceUsbServiceCheck).
+inline constexpr std::int32_t kAmdServiceNotRunning = 0xE8000002;
+// Lockdown's refusals keep their reason: kAmdLockdownError plus the number of the lockdown
+// error (libimobiledevice's lockdownd_error_t, negated; checked where the USB side is built).
+inline constexpr std::int32_t kAmdLockdownError = 0xE8010000;
+inline constexpr std::int32_t kAmdSslError = kAmdLockdownError + 5;  // the session's TLS failed
+inline constexpr std::int32_t kAmdMuxError = kAmdLockdownError + 8;  // the connection to the phone failed
+inline constexpr std::int32_t kAmdPasswordProtected = kAmdLockdownError + 17;  // locked with its passcode
+inline constexpr std::int32_t kAmdMissingHostId = kAmdLockdownError + 20;
+inline constexpr std::int32_t kAmdInvalidHostId = kAmdLockdownError + 21;  // the phone forgot this computer
+inline constexpr std::int32_t kAmdInvalidService = kAmdLockdownError + 27;
+inline constexpr std::int32_t kAmdMissingPairRecord = kAmdLockdownError + 29;
+inline constexpr std::int32_t kAmdInvalidPairRecord = kAmdLockdownError + 31;
+inline constexpr std::int32_t kAmdServiceProhibited = kAmdLockdownError + 34;
+inline constexpr std::int32_t kAmdLockdownUnknown = kAmdLockdownError + 256;
+// A service was granted but its connection could not be made.
+inline constexpr std::int32_t kAmdServiceConnectFailed = 0xE8000003;
 inline constexpr std::int32_t kAfcBadHandle = 3;  // no resources: an unknown handle
 inline constexpr std::int32_t kAfcInvalidArgument = 7;
 inline constexpr std::int32_t kAfcObjectNotFound = 8;
@@ -69,6 +86,9 @@ std::int32_t AMDeviceStartSession(AMDeviceRef device);
 std::int32_t AMDeviceStartService(AMDeviceRef device, CFStringRef serviceName, AMDServiceConnection** service,
                                   std::uint32_t unused);
 std::int32_t AMDeviceDisconnect(AMDeviceRef device);
+// 0 when phones can be seen: usbmuxd's socket answers, or USB is not watched;
+// kAmdServiceNotRunning when usbmuxd is not running. Asks the socket at every call.
+std::int32_t AMDeviceUsbServiceCheck();
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy);
 std::int32_t AMDPostNotification(AMDServiceConnection* proxy, CFStringRef name, std::uint32_t unused);
 

@@ -353,6 +353,17 @@ std::int32_t AMDeviceDisconnect(AMDeviceRef device) {
   });
 }
 
+std::int32_t AMDeviceUsbServiceCheck() {
+  return Contained("AMDeviceUsbServiceCheck", 0, []() -> std::int32_t {
+    ReadSettings();
+    {
+      std::lock_guard lock(devicesMutex);
+      if (!usbEnabled) return 0;
+    }
+    return mobiledevice::UsbServiceCheck();
+  });
+}
+
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy) {
   return Contained("AMDShutdownNotificationProxy", kAmdError,
                    [&] { return EndHandle(Services(), proxy, "AMDShutdownNotificationProxy", kAmdError); });
@@ -634,8 +645,12 @@ void SimPhoneClearNotificationLog(std::int32_t phone) {
 }
 
 void SimPhoneSetUsbEnabled(std::int32_t enabled) {
-  std::lock_guard lock(devicesMutex);
-  usbEnabled = enabled != 0;
+  {
+    std::lock_guard lock(devicesMutex);
+    usbEnabled = enabled != 0;
+  }
+  // Enabled after the first subscription: the watch starts now.
+  if (enabled && NotificationHub::Instance().HasSubscribers()) mobiledevice::StartUsbWatch();
 }
 
 }  // extern "C"

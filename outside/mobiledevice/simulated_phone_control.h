@@ -52,6 +52,7 @@ std::int32_t SimPhoneIsConnected(std::int32_t phone);
 // The notifications posted to the phone, each followed by "\n"; returns the length needed.
 std::size_t SimPhoneNotificationLog(std::int32_t phone, char* buffer, std::size_t size);
 void SimPhoneClearNotificationLog(std::int32_t phone);
-// Real phones over USB are watched unless this was called with 0 before the first subscription.
+// Real phones over USB are watched unless this was called with 0 before the first subscription;
+// called with 1 after it, the watch starts then.
 void SimPhoneSetUsbEnabled(std::int32_t enabled);
 }

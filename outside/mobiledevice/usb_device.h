@@ -32,5 +32,7 @@ class UsbDevice : public DeviceBackend {
 
 // Starts watching USB phones, once; arrivals and departures go to the notification hub.
 void StartUsbWatch();
+// 0 when usbmuxd's socket answers, kAmdServiceNotRunning (logged) when it does not.
+std::int32_t UsbServiceCheck();
 
 }  // namespace mobiledevice

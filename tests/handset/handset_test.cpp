@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -32,6 +33,7 @@
 #include "handset/mobile_device_binding.h"
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "platform/library_loader.h"
+#include "platform/product_log.h"
 #include "platform/registry.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
@@ -501,21 +503,30 @@ TEST_F(PhoneTest, AttachFailsAtEachStepWithoutAPhoneAndClosesWhatItOpened) {
     std::int32_t count;
     std::int32_t result;
     bool phone;
-    bool message;
+    const char* message;    // a part of the message shown, or null
     const char* notCalled;  // a later step that must not run
   };
   const Case cases[] = {
-      {"connect", "AMDeviceConnect", 0, 1, 5, false, false, "AMDeviceIsPaired"},
-      {"pairing", "AMDeviceIsPaired", 0, 1, 0, false, true, "AMDeviceValidatePairing"},
-      {"validation", "AMDeviceValidatePairing", 0, 1, 5, false, false, "AMDeviceStartSession"},
-      {"session", "AMDeviceStartSession", 0, 1, 5, false, false, "AMDeviceStartService:com.apple.afc"},
-      {"file service", "AMDeviceStartService:com.apple.afc", 0, 1, 5, false, false, "AFCConnectionOpen"},
-      {"file connection", "AFCConnectionOpen", 0, 1, 5, false, false, "AFCDeviceInfoOpen"},
-      {"device information", "AFCDeviceInfoOpen", 0, 1, 5, false, false, "AFCFileRefOpen"},
+      {"connect", "AMDeviceConnect", 0, 1, 5, false, nullptr, "AMDeviceIsPaired"},
+      // Shown after the wait for the user's answer on the phone, which the test clock passes at once.
+      {"pairing", "AMDeviceIsPaired", 0, 1, 0, false, "not 'paired'", "AMDeviceValidatePairing"},
+      {"validation", "AMDeviceValidatePairing", 0, 1, 5, false, nullptr, "AMDeviceStartSession"},
+      {"session", "AMDeviceStartSession", 0, 1, 5, false, nullptr, "AMDeviceStartService:com.apple.afc"},
+      {"session of a reset pairing", "AMDeviceStartSession", 0, 1, kAmdInvalidHostId, false,
+       "does not trust this computer", "AMDeviceStartService:com.apple.afc"},
+      {"session of a locked phone", "AMDeviceStartSession", 0, 1, kAmdPasswordProtected, false,
+       "locked with its passcode", "AMDeviceStartService:com.apple.afc"},
+      {"file service", "AMDeviceStartService:com.apple.afc", 0, 1, 5, false,
+       "file service could not be started", "AFCConnectionOpen"},
+      {"file service of a locked phone", "AMDeviceStartService:com.apple.afc", 0, 1, kAmdPasswordProtected,
+       false, "locked with its passcode", "AFCConnectionOpen"},
+      {"file connection", "AFCConnectionOpen", 0, 1, 5, false, "file service could not be started",
+       "AFCDeviceInfoOpen"},
+      {"device information", "AFCDeviceInfoOpen", 0, 1, 5, false, nullptr, "AFCFileRefOpen"},
       {"notification proxy once", "AMDeviceStartService:com.apple.mobile.notification_proxy", 0, 1, 5, true,
-       false, ""},
+       nullptr, ""},
       {"notification proxy twice", "AMDeviceStartService:com.apple.mobile.notification_proxy", 0, 2, 5, true,
-       false, ""},
+       nullptr, ""},
   };
   for (const Case& c : cases) {
     SimPhoneClearFaults(phone_);
@@ -525,10 +536,13 @@ TEST_F(PhoneTest, AttachFailsAtEachStepWithoutAPhoneAndClosesWhatItOpened) {
     IIPhone* phone = Attach();
     EXPECT_EQ(phone != nullptr, c.phone) << c.name;
     EXPECT_EQ(medium_->GetPhoneCount(), c.phone ? 1u : 0u) << c.name;
+    if (c.message) {
+      EXPECT_TRUE(WaitForMessage()) << c.name;
+    }
     std::vector<std::string> shown = TakeMessages();
     EXPECT_EQ(shown.size(), c.message ? 1u : 0u) << c.name;
     if (c.message && !shown.empty()) {
-      EXPECT_NE(shown[0].find("not 'paired'"), std::string::npos) << c.name;
+      EXPECT_NE(shown[0].find(c.message), std::string::npos) << c.name << ": " << shown[0];
     }
     if (c.notCalled[0]) {
       EXPECT_EQ(SimPhoneCallCount(phone_, c.notCalled), 0) << c.name;
@@ -565,6 +579,7 @@ TEST_F(PhoneTest, AttachFailsAtEachStepWithoutAPhoneAndClosesWhatItOpened) {
 TEST_F(PhoneTest, APhoneAttachedBeforePairingIsTakenUpWhenPaired) {
   SimPhoneSetPaired(phone_, 0);
   EXPECT_EQ(Attach(), nullptr);
+  ASSERT_TRUE(WaitForMessage());         // once the wait for an answer on the phone is over
   EXPECT_EQ(TakeMessages().size(), 1u);  // the not-paired message
   // Paired while it stays plugged in: the pairing event brings the phone, with no replug.
   SimPhoneSetPaired(phone_, 1);
@@ -707,6 +722,93 @@ TEST_F(PhoneTest, PhoneIsDeletedOnlyAfterACallInProgressReturned) {
   SetHandsetClock(&fakeClock);
   EXPECT_TRUE(listener_.Seen(PhoneRemoved));
   EXPECT_EQ(SimPhoneOpenFileCount(phone_), 0);
+}
+
+// On a first plug-in the phone asks the user whether to trust the computer: the not-paired
+// message waits for the answer, and an answer in time brings the phone without it.
+TEST_F(PhoneTest, TheNotPairedMessageWaitsForTheAnswerOnThePhone) {
+  SimPhoneSetPaired(phone_, 0);
+  // The watch thread may still step on these clocks until TearDown stops it.
+  static std::unique_ptr<GateClock> keepGate, keepHeld;
+  keepGate = std::make_unique<GateClock>();
+  keepHeld = std::make_unique<GateClock>();
+  GateClock& gate = *keepGate;
+  SetHandsetClock(&gate);
+  EXPECT_EQ(Attach(), nullptr);
+  gate.WaitEntered();  // waiting for the answer
+  EXPECT_TRUE(TakeMessages().empty());
+  SimPhoneSetPaired(phone_, 1);  // "Trust"
+  EXPECT_NE(listener_.phone(), nullptr);
+  gate.Open();
+  // A second plug-in, left unanswered, ends its own wait with the message; it first ends the
+  // first wait, so a message of that one would be here too.
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  SimPhoneSetPaired(phone_, 0);
+  EXPECT_EQ(SimPhoneAttach(phone_), 0);
+  ASSERT_TRUE(WaitForMessage());
+  std::vector<std::string> shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("not 'paired'"), std::string::npos);
+  // Unplugged while waiting: no message.
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  GateClock& held = *keepHeld;
+  SetHandsetClock(&held);
+  EXPECT_EQ(SimPhoneAttach(phone_), 0);
+  held.WaitEntered();
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  held.Open();
+  SetHandsetClock(&fakeClock);
+  EXPECT_EQ(SimPhoneAttach(phone_), 0);  // its wait first ends the unplugged one's
+  ASSERT_TRUE(WaitForMessage());
+  EXPECT_EQ(TakeMessages().size(), 1u) << "the unplugged phone's wait ended without a message";
+  EXPECT_EQ(SimPhoneDetach(phone_), 0);
+  SimPhoneSetPaired(phone_, 1);
+}
+
+// Every failing step leaves its call, the device library's code and the code's name in the
+// product log, while the user sees no more than before.
+TEST_F(PhoneTest, FailuresLeaveTheCallAndTheReasonInTheProductLog) {
+  platform::TempFolder logFolder("handset-log");
+  platform::SetProductLogFolder(logFolder.path());
+  IIPhone* phone = Attach();
+  ASSERT_NE(phone, nullptr);
+  WriteFile(Local("tone.m4r"), "sound");
+  struct Case {
+    const char* name;
+    const char* call;
+    std::int32_t result;
+    std::function<bool()> operation;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"write", "AFCFileRefWrite", kAfcNoSpace,
+       [&] { return phone->CopyToDevice(U(Local("tone.m4r")).c_str(), u"/tone.m4r"); },
+       "AFCFileRefWrite /tone.m4r.partial failed: 18 (AFC_E_NO_SPACE_LEFT)"},
+      {"open for reading", "AFCFileRefOpen", kAfcPermissionDenied,
+       [&] { return phone->CopyFromDevice(u"/tone.m4r", U(Local("back.m4r")).c_str()); },
+       "AFCFileRefOpen /tone.m4r failed: 10 (AFC_E_PERM_DENIED)"},
+      {"rename", "AFCRenamePath", kAfcIoError,
+       [&] { return phone->CopyToDevice(U(Local("tone.m4r")).c_str(), u"/other.m4r"); },
+       "AFCRenamePath /other.m4r.partial /other.m4r failed: 20 (AFC_E_IO_ERROR)"},
+      {"folder", "AFCDirectoryCreate", kAfcObjectExists, [&] { return phone->MakeDirectory(u"/Ringtones"); },
+       "AFCDirectoryCreate /Ringtones failed: 16 (AFC_E_OBJECT_EXISTS)"},
+      {"removal", "AFCRemovePath", kAfcDirectoryNotEmpty,
+       [&] { return phone->RemovePath(u"/iTunes_Control"); },
+       "AFCRemovePath /iTunes_Control failed: 33 (AFC_E_DIR_NOT_EMPTY)"},
+      {"lock", "AFCFileRefOpen", kAfcOpWouldBlock, [&] { return phone->BeginSync(); },
+       "AFCFileRefOpen /com.apple.itunes.lock_sync failed: 19 (AFC_E_OP_WOULD_BLOCK)"},
+  };
+  for (const Case& c : cases) {
+    SimPhoneClearFaults(phone_);
+    SimPhoneSetFault(phone_, c.call, 0, 1, c.result);
+    EXPECT_FALSE(c.operation()) << c.name;
+    EXPECT_NE(ReadFile(platform::ProductLogFile()).find(c.logged), std::string::npos)
+        << c.name << "\n"
+        << ReadFile(platform::ProductLogFile());
+  }
+  SimPhoneClearFaults(phone_);
+  EXPECT_TRUE(TakeMessages().empty());
+  platform::SetProductLogFolder("");
 }
 
 // --- file operations -----------------------------------------------------------------------

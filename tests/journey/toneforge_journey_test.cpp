@@ -1,5 +1,7 @@
 // Tone Forge as a user meets it: started through tonestart from a copy of the bundle, with a
-// simulated phone, everything done with the mouse and the keys.
+// simulated phone, everything done with the mouse and the keys. Each case runs once more as
+// <Suite>OverUsb.<Case>, the program reaching a phone at the protocol level through usbmuxd's
+// socket and libimobiledevice, as it reaches a real one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,12 +9,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
+#include "tests/journey/support/over_usb.h"
+#include "tests/protophone/proto_phone.h"
 
 namespace journey {
 namespace {
@@ -39,24 +44,64 @@ std::vector<std::string> Cells(const std::string& row) {
 }
 
 class ToneForge : public ::testing::Test {
+ public:
+  // Before the case starts: the phone is one at the protocol level, reached over USB.
+  void RunOverUsb() { overUsb = true; }
+
  protected:
+  std::unique_ptr<protophone::ProtoPhone> usbPhone;  // outlives the program
   JourneyApp app{"tonestart"};
   std::string phoneFolder = app.folder() + "phone/";
   std::string outputFolder = app.folder() + "out/";
   int phone = 0;
+  bool overUsb = false;
 
   void StartForge() {
+    if (overUsb) app.OverUsb(UsbPhone().SocketAddress());
     app.Start();
     app.WaitShown("TRingtoneForm1");
+  }
+
+  // The phone of a run over USB, its media folder empty.
+  protophone::ProtoPhone& UsbPhone() {
+    if (!usbPhone) {
+      mkdir(phoneFolder.c_str(), 0755);
+      usbPhone = std::make_unique<protophone::ProtoPhone>(phoneFolder);
+    }
+    return *usbPhone;
   }
 
   // A phone with an empty media folder, plugged in; the window notices it.
   void PlugInPhone() {
     mkdir(phoneFolder.c_str(), 0755);
-    phone = app.CreatePhone(phoneFolder);
-    app.AttachPhone(phone);
+    if (overUsb) {
+      UsbPhone().Attach();
+    } else {
+      phone = app.CreatePhone(phoneFolder);
+      app.AttachPhone(phone);
+    }
     app.Until({"state", "cbExport"},
               [](const Result& r) { return r.ok && r.text == "visible enabled checked"; });
+  }
+  void UnplugPhone() {
+    if (overUsb)
+      UsbPhone().Detach();
+    else
+      app.DetachPhone(phone);
+  }
+  void ReplugPhone() {
+    if (overUsb)
+      UsbPhone().Attach();
+    else
+      app.AttachPhone(phone);
+  }
+  // A phone with an empty media folder that is plugged in when the program starts.
+  void PhonePluggedInBeforeStart() {
+    mkdir(phoneFolder.c_str(), 0755);
+    if (overUsb)
+      UsbPhone().Attach();
+    else
+      app.SetEnv("SUITE_SIMULATED_PHONE", phoneFolder);
   }
 
   // "Add" and the open-file chooser, answered with the files; waits for their rows.
@@ -160,6 +205,7 @@ TEST_F(ToneForge, StartsEmptyWithNothingToPlayOrConvert) {
   EXPECT_EQ(output.back(), '/');
   EXPECT_TRUE(Exists(output));
 }
+ALSO_OVER_USB(ToneForge, StartsEmptyWithNothingToPlayOrConvert);
 
 TEST_F(ToneForge, AboutBox) {
   StartForge();
@@ -175,6 +221,7 @@ TEST_F(ToneForge, AboutBox) {
   app.Click("TAboutForm");
   app.WaitGone("TAboutForm");
 }
+ALSO_OVER_USB(ToneForge, AboutBox);
 
 // The desktop's opener stands in for the browser: it notes what it was asked to open.
 TEST_F(ToneForge, OpensHelpAndHomepageOnTheDesktop) {
@@ -194,6 +241,7 @@ TEST_F(ToneForge, OpensHelpAndHomepageOnTheDesktop) {
   app.Click("lblHome");
   app.Until({"ping"}, [&](const Result&) { return ReadFile(opened).find("http") != std::string::npos; });
 }
+ALSO_OVER_USB(ToneForge, OpensHelpAndHomepageOnTheDesktop);
 
 TEST_F(ToneForge, GoesDownToTheTaskBar) {
   StartForge();
@@ -201,6 +249,7 @@ TEST_F(ToneForge, GoesDownToTheTaskBar) {
   app.Until({"state", "TRingtoneForm1"},
             [](const Result& r) { return r.ok && r.text == "visible enabled minimized"; });
 }
+ALSO_OVER_USB(ToneForge, GoesDownToTheTaskBar);
 
 TEST_F(ToneForge, EndsWithItsCloseBoxWhilePlaying) {
   StartForge();
@@ -211,6 +260,7 @@ TEST_F(ToneForge, EndsWithItsCloseBoxWhilePlaying) {
   app.Click("ssSBClose");
   EXPECT_EQ(app.WaitForExit(), 0) << app.Log();
 }
+ALSO_OVER_USB(ToneForge, EndsWithItsCloseBoxWhilePlaying);
 
 TEST_F(ToneForge, AddsThemeSoundsAndALongMp3) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -236,6 +286,7 @@ TEST_F(ToneForge, AddsThemeSoundsAndALongMp3) {
   app.Until({"box"}, [](const Result& r) { return !r.ok; });
   EXPECT_EQ(Rows().size(), 3u);
 }
+ALSO_OVER_USB(ToneForge, AddsThemeSoundsAndALongMp3);
 
 TEST_F(ToneForge, LoadsTheTitlesOfADvd) {
   const std::string dvd = MakeDvd(app.folder() + "dvd", 3);
@@ -261,6 +312,7 @@ TEST_F(ToneForge, LoadsTheTitlesOfADvd) {
   EXPECT_EQ(facts.audioCodec, "aac") << name;
   EXPECT_NEAR(facts.seconds, 3, 0.5);
 }
+ALSO_OVER_USB(ToneForge, LoadsTheTitlesOfADvd);
 
 TEST_F(ToneForge, EditsTheListThroughItsMenuAndButtons) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -303,6 +355,7 @@ TEST_F(ToneForge, EditsTheListThroughItsMenuAndButtons) {
   EXPECT_FALSE(app.Enabled("ssSBConvert"));
   EXPECT_EQ(app.Text("edtTrimStart"), "::") << "the mask alone";
 }
+ALSO_OVER_USB(ToneForge, EditsTheListThroughItsMenuAndButtons);
 
 TEST_F(ToneForge, TrimsByDraggingTheMarks) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -328,6 +381,7 @@ TEST_F(ToneForge, TrimsByDraggingTheMarks) {
     return app.Geometry("ssSBCutLeft").left + kCutLeftWidth == app.Geometry("ssSBCutRight").left - 1;
   });
 }
+ALSO_OVER_USB(ToneForge, TrimsByDraggingTheMarks);
 
 TEST_F(ToneForge, TrimsByTypingTimes) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -358,6 +412,7 @@ TEST_F(ToneForge, TrimsByTypingTimes) {
   });
   EXPECT_EQ(Row("Long Song.mp3").at(2), "00:02:00");
 }
+ALSO_OVER_USB(ToneForge, TrimsByTypingTimes);
 
 TEST_F(ToneForge, PlaysPausesAndStops) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -389,6 +444,7 @@ TEST_F(ToneForge, PlaysPausesAndStops) {
   EXPECT_TRUE(app.Enabled("edtTrimStart"));
   EXPECT_EQ(KnobLeft(), startKnob) << "the knob is back at the start";
 }
+ALSO_OVER_USB(ToneForge, PlaysPausesAndStops);
 
 TEST_F(ToneForge, PlaysTheTrimmedRangeToItsEnd) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -405,6 +461,7 @@ TEST_F(ToneForge, PlaysTheTrimmedRangeToItsEnd) {
   // The range plays out and the window goes back to its stopped look.
   WaitPlayLook("ssSBPlay+ ssSBPlayPause hidden ssSBMyStop- ssSBLimitPlay+ ssSBLimitPlayPause hidden ");
 }
+ALSO_OVER_USB(ToneForge, PlaysTheTrimmedRangeToItsEnd);
 
 TEST_F(ToneForge, ConvertsToTheChosenFolderWithoutAPhone) {
   StartForge();
@@ -421,6 +478,7 @@ TEST_F(ToneForge, ConvertsToTheChosenFolderWithoutAPhone) {
   EXPECT_TRUE(app.Enabled("ssSBConvert"));
   EXPECT_FALSE(app.Shows("ssSBCancel"));
 }
+ALSO_OVER_USB(ToneForge, ConvertsToTheChosenFolderWithoutAPhone);
 
 TEST_F(ToneForge, ConvertsAndImportsToThePhone) {
   const std::string mp3 = MakeAudio(app.folder() + "Long Song.mp3", {"Long Song"}, 240);
@@ -443,6 +501,7 @@ TEST_F(ToneForge, ConvertsAndImportsToThePhone) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Long Song", "phone-incoming-call"}));
 }
+ALSO_OVER_USB(ToneForge, ConvertsAndImportsToThePhone);
 
 TEST_F(ToneForge, ConvertsWithoutImportWhenTheBoxIsCleared) {
   StartForge();
@@ -456,6 +515,7 @@ TEST_F(ToneForge, ConvertsWithoutImportWhenTheBoxIsCleared) {
   EXPECT_TRUE(ReadMedia(outputFolder + "phone-incoming-call.m4r").opened);
   EXPECT_TRUE(PhoneRingtones().empty());
 }
+ALSO_OVER_USB(ToneForge, ConvertsWithoutImportWhenTheBoxIsCleared);
 
 TEST_F(ToneForge, StopsAConversionAndImportsNothingWhenTold) {
   const std::string mp3 = MakeAudio(app.folder() + "Song 0.mp3", {"Song"}, 240);
@@ -480,6 +540,7 @@ TEST_F(ToneForge, StopsAConversionAndImportsNothingWhenTold) {
   EXPECT_TRUE(app.Enabled("CheckList"));
   EXPECT_TRUE(PhoneRingtones().empty());
 }
+ALSO_OVER_USB(ToneForge, StopsAConversionAndImportsNothingWhenTold);
 
 // The list window, over a phone that got two ringtones from this program.
 class ToneForgeList : public ToneForge {
@@ -518,6 +579,7 @@ TEST_F(ToneForgeList, ListsAndClosesRingtonesOnThePhone) {
   app.Click("TListForm/Close");
   app.WaitGone("TListForm");
 }
+ALSO_OVER_USB(ToneForgeList, ListsAndClosesRingtonesOnThePhone);
 
 TEST_F(ToneForgeList, RenamesARingtone) {
   app.ClickRow("ListView1", "alarm-clock-elapsed");
@@ -529,6 +591,7 @@ TEST_F(ToneForgeList, RenamesARingtone) {
   EXPECT_NE(KeyOf("Wake Up"), "");
   EXPECT_EQ(KeyOf("alarm-clock-elapsed"), "");
 }
+ALSO_OVER_USB(ToneForgeList, RenamesARingtone);
 
 TEST_F(ToneForgeList, RemovesARingtone) {
   const std::string key = KeyOf("phone-incoming-call");
@@ -540,6 +603,7 @@ TEST_F(ToneForgeList, RemovesARingtone) {
   EXPECT_FALSE(Exists(phoneFolder + "iTunes_Control/Ringtones/" + key));
   EXPECT_NE(KeyOf("alarm-clock-elapsed"), "");
 }
+ALSO_OVER_USB(ToneForgeList, RemovesARingtone);
 
 TEST_F(ToneForgeList, ExportsRingtonesToAFolder) {
   const std::string folder = app.folder() + "exported/";
@@ -553,27 +617,28 @@ TEST_F(ToneForgeList, ExportsRingtonesToAFolder) {
   EXPECT_NEAR(ReadMedia(folder + "alarm-clock-elapsed.m4r").seconds, 6, 0.5);
   EXPECT_EQ(ReadMedia(folder + "phone-incoming-call.m4r").audioCodec, "aac");
 }
+ALSO_OVER_USB(ToneForgeList, ExportsRingtonesToAFolder);
 
 TEST_F(ToneForge, NoticesThePhoneComingAndGoing) {
   StartForge();
   EXPECT_FALSE(app.Enabled("CheckList"));
   PlugInPhone();
   EXPECT_TRUE(app.Enabled("CheckList"));
-  app.DetachPhone(phone);
+  UnplugPhone();
   app.Until({"state", "cbExport"},
             [](const Result& r) { return r.ok && r.text.rfind("visible disabled", 0) == 0; });
   EXPECT_FALSE(app.Enabled("CheckList"));
   // Without a phone, "Import to iPhone" does not change.
   app.Click("lblExport");
   EXPECT_EQ(app.Do({"state", "cbExport"}), "visible disabled checked");
-  app.AttachPhone(phone);
+  ReplugPhone();
   app.Until({"state", "CheckList"}, [](const Result& r) { return r.ok && r.text == "visible enabled"; });
 }
+ALSO_OVER_USB(ToneForge, NoticesThePhoneComingAndGoing);
 
 // The phone's media folder is empty, as on a phone that never met a computer.
 TEST_F(ToneForge, FindsAPhoneThatWasPluggedInBeforeItStarted) {
-  mkdir(phoneFolder.c_str(), 0755);
-  app.SetEnv("SUITE_SIMULATED_PHONE", phoneFolder);
+  PhonePluggedInBeforeStart();
   StartForge();
   app.Until({"state", "CheckList"}, [](const Result& r) { return r.ok && r.text == "visible enabled"; });
   // A phone without ringtones: an empty list, and nothing to remove.
@@ -588,6 +653,7 @@ TEST_F(ToneForge, FindsAPhoneThatWasPluggedInBeforeItStarted) {
   app.Click("TListForm/Close");
   app.WaitGone("TListForm");
 }
+ALSO_OVER_USB(ToneForge, FindsAPhoneThatWasPluggedInBeforeItStarted);
 
 }  // namespace
 }  // namespace journey

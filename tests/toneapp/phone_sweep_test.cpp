@@ -1,23 +1,30 @@
 // Fault sweeps of the phone's ringtone changes: every device call of a write and of a removal
 // fails in turn, once or from then on (as a kill leaves the phone: nothing more reaches it), or
-// the phone is unplugged at that call; then the phone is replugged. Whatever happened, the phone's list must
-// read, in any property-list reader, as the old or the new state of each ringtone, name only files that are
-// there, and leave no file of the change unnamed.
+// the phone is unplugged at that call; then the phone is replugged. The sweeps run on the
+// simulated phone and, as PhoneSweepOverUsbTest, over USB against the phone at the protocol
+// level, where the calls are the phone's own requests (lockdown, AFC, notification proxy). Whatever happened,
+// the phone's list must read, in any property-list reader, as the old or the new state of each ringtone, name
+// only files that are there, and leave no file of the change unnamed.
 #include <gtest/gtest.h>
 #include <libimobiledevice/afc.h>
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/protophone/proto_phone.h"
 #include "tone/app/iphone_listener_imp.h"
 #include "tone_fixture.h"
 #include "ui/application.h"
@@ -81,14 +88,117 @@ const char* Describe(Mode mode) {
   }
 }
 
-// Sets up the k-th call's fault on the phone.
-void Plan(std::int32_t phone, std::int32_t k, Mode mode) {
-  SimPhoneClearCallCounts(phone);
-  if (mode == Mode::kUnplugged)
-    SimPhoneSetUnplugAtCall(phone, k);
-  else
-    SimPhoneSetFaultAtCall(phone, k, mode == Mode::kFailsOnce ? 1 : -1, AFC_E_IO_ERROR);
+// The phone a sweep runs on.
+class SweepPhone {
+ public:
+  virtual ~SweepPhone() = default;
+  virtual std::string Device(const std::string& path) const = 0;
+  // Unplugs and plugs in again; returns once the listener has the phone.
+  virtual void Replug() = 0;
+  // Device calls so far.
+  virtual std::int32_t Calls() = 0;
+  // The k-th call from now goes wrong in `mode`.
+  virtual void Plan(std::int32_t k, Mode mode) = 0;
+  virtual void ClearFaults() = 0;
+};
+
+class SimulatedSweepPhone : public SweepPhone {
+ public:
+  explicit SimulatedSweepPhone(SimulatedPhone& phone) : phone_(phone) {}
+  std::string Device(const std::string& path) const override { return phone_.Device(path); }
+  void Replug() override {
+    phone_.Detach();
+    ASSERT_TRUE(phone_.Attach());
+    ui::Application::ProcessMessages();
+  }
+  std::int32_t Calls() override { return SimPhoneTotalCallCount(phone_.id()); }
+  void Plan(std::int32_t k, Mode mode) override {
+    SimPhoneClearCallCounts(phone_.id());
+    if (mode == Mode::kUnplugged)
+      SimPhoneSetUnplugAtCall(phone_.id(), k);
+    else
+      SimPhoneSetFaultAtCall(phone_.id(), k, mode == Mode::kFailsOnce ? 1 : -1, AFC_E_IO_ERROR);
+  }
+  void ClearFaults() override { SimPhoneClearFaults(phone_.id()); }
+
+ private:
+  SimulatedPhone& phone_;
+};
+
+// The phone at the protocol level, one for the program: libusbmuxd's watch, once started, keeps
+// to the socket it found. Its media folder is emptied for each case.
+struct UsbPhoneHolder {
+  platform::TempFolder folder{"toneapp-usbphone"};
+  std::string root = folder.path() + "phone";
+  std::unique_ptr<protophone::ProtoPhone> phone;
+};
+UsbPhoneHolder& UsbPhone() {
+  static UsbPhoneHolder holder;
+  if (!holder.phone) {
+    fs::create_directories(holder.root);
+    holder.phone = std::make_unique<protophone::ProtoPhone>(holder.root);
+    setenv("USBMUXD_SOCKET_ADDRESS", holder.phone->SocketAddress().c_str(), 1);
+    SimPhoneSetUsbEnabled(1);
+  }
+  return holder;
 }
+
+// Hears the medium's events after the listener under test, so that once it has heard of an
+// arrival, the listener has finished with it (and queued its recovery).
+class ArrivalProbe : public IPhoneListener {
+ public:
+  void OnPhoneEvent(std::int32_t kind, std::intptr_t, std::intptr_t) override {
+    if (kind == PhoneAdded) ++added;
+    if (kind == PhoneRemoved) ++removed;
+  }
+  std::atomic<int> added{0};
+  std::atomic<int> removed{0};
+};
+
+class UsbSweepPhone : public SweepPhone {
+ public:
+  UsbSweepPhone(UsbPhoneHolder& holder, ArrivalProbe& probe) : holder_(holder), probe_(probe) {}
+  std::string Device(const std::string& path) const override { return holder_.root + path; }
+  void Attach() {
+    const int before = probe_.added;
+    holder_.phone->Attach();
+    Wait([&] { return probe_.added > before; }, "no phone came");
+    ui::Application::ProcessMessages();  // the listener's recovery
+  }
+  void Detach() {
+    const int before = probe_.removed;
+    const bool present = probe_.added > probe_.removed;
+    holder_.phone->Detach();
+    if (present) Wait([&] { return probe_.removed > before; }, "the phone stayed");
+    ui::Application::ProcessMessages();
+  }
+  void Replug() override {
+    Detach();
+    Attach();
+  }
+  std::int32_t Calls() override { return holder_.phone->CallCount(); }
+  void Plan(std::int32_t k, Mode mode) override {
+    if (mode == Mode::kUnplugged)
+      holder_.phone->DetachAtCall(k);
+    else
+      holder_.phone->FailAtCall(k, protophone::Fault{"", AFC_E_IO_ERROR}, mode == Mode::kFailsOnce ? 1 : -1);
+  }
+  void ClearFaults() override { holder_.phone->ClearFaults(); }
+
+ private:
+  // The phone's arrival and departure reach the medium on the library's threads.
+  template <class Done>
+  void Wait(Done done, const char* what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      ui::Application::ProcessMessages();
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  UsbPhoneHolder& holder_;
+  ArrivalProbe& probe_;
+};
 
 class PhoneSweepTest : public PhoneListenerTest {
  protected:
@@ -98,12 +208,15 @@ class PhoneSweepTest : public PhoneListenerTest {
     Connect();
   }
   void TearDown() override {
-    SimPhoneClearFaults(phone_.id());
+    sweepPhone_->ClearFaults();
     PhoneListenerTest::TearDown();
   }
 
-  std::string Ringtones() const { return phone_.Device("/iTunes_Control/Ringtones"); }
-  std::string ITunes() const { return phone_.Device("/iTunes_Control/iTunes"); }
+  void SweepWrite();
+  void SweepRemoval();
+
+  std::string Ringtones() const { return sweepPhone_->Device("/iTunes_Control/Ringtones"); }
+  std::string ITunes() const { return sweepPhone_->Device("/iTunes_Control/iTunes"); }
 
   // The phone's ringtone folder and list folder, kept and put back for each case.
   void Keep() {
@@ -120,11 +233,7 @@ class PhoneSweepTest : public PhoneListenerTest {
   }
 
   // Replugs the phone, as a user would after an unplug or a crash; the attach cleans up.
-  void Replug() {
-    phone_.Detach();
-    ASSERT_TRUE(phone_.Attach());
-    ui::Application::ProcessMessages();
-  }
+  void Replug() { sweepPhone_->Replug(); }
 
   // The checks of one case: `before` are the entries before the change, `added` the names of
   // the ringtones it may add with their bytes, `removed` the keys it may remove. An empty
@@ -177,8 +286,9 @@ class PhoneSweepTest : public PhoneListenerTest {
              const std::function<std::string(bool)>& check) {
     Keep();
     SimPhoneClearCallCounts(phone_.id());
+    const std::int32_t start = sweepPhone_->Calls();
     ASSERT_TRUE(change());
-    const std::int32_t calls = SimPhoneTotalCallCount(phone_.id());
+    const std::int32_t calls = sweepPhone_->Calls() - start;
     ASSERT_GT(calls, 20);
     EXPECT_EQ(check(true), "") << what << " without a fault";
     SweepCount count;
@@ -186,9 +296,9 @@ class PhoneSweepTest : public PhoneListenerTest {
       for (std::int32_t k = 0; k <= calls; ++k) {
         Restore();
         Replug();
-        Plan(phone_.id(), k, mode);
+        sweepPhone_->Plan(k, mode);
         const bool result = change();
-        SimPhoneClearFaults(phone_.id());
+        sweepPhone_->ClearFaults();
         Replug();
         const std::string failure = check(result);
         ++count.cases;
@@ -196,15 +306,53 @@ class PhoneSweepTest : public PhoneListenerTest {
         EXPECT_EQ(failure, "") << what << ": call " << k << Describe(mode);
       }
     }
-    SimPhoneClearFaults(phone_.id());
-    std::printf("ringtone %s sweep: %d cases, %d held\n", what, count.cases, count.held);
+    sweepPhone_->ClearFaults();
+    std::printf("ringtone %s sweep%s: %d cases, %d held\n", what, overUsb_ ? " over USB" : "", count.cases,
+                count.held);
     EXPECT_EQ(count.held, count.cases);
   }
 
   platform::TempFolder saved_{"toneapp-sweepsaved"};
+  SimulatedSweepPhone simulated_{phone_};
+  SweepPhone* sweepPhone_ = &simulated_;
+  bool overUsb_ = false;
 };
 
-TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) {
+// The same sweeps with the phone at the protocol level behind usbmuxd's socket, reached by the
+// real USB path of the mobile device library.
+class PhoneSweepOverUsbTest : public PhoneSweepTest {
+ protected:
+  void SetUp() override {
+    PhoneListenerTest::SetUp();
+    if (HasFatalFailure()) return;
+    UsbPhoneHolder& holder = UsbPhone();
+    fs::remove_all(holder.root);
+    fs::create_directories(holder.root + "/iTunes_Control/iTunes");
+    usb_ = std::make_unique<UsbSweepPhone>(holder, probe_);
+    sweepPhone_ = usb_.get();
+    overUsb_ = true;
+    listener_.SetMedium(Medium());
+    Medium()->AddListener(&probe_);
+    usb_->Attach();
+  }
+  void TearDown() override {
+    usb_->ClearFaults();
+    usb_->Detach();
+    Medium()->RemoveListener(&probe_);
+    listener_.SetMedium(nullptr);
+    sweepPhone_ = &simulated_;
+    PhoneListenerTest::TearDown();
+  }
+  ArrivalProbe probe_;
+  std::unique_ptr<UsbSweepPhone> usb_;
+};
+
+TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) { SweepWrite(); }
+TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) { SweepRemoval(); }
+TEST_F(PhoneSweepOverUsbTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) { SweepWrite(); }
+TEST_F(PhoneSweepOverUsbTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) { SweepRemoval(); }
+
+void PhoneSweepTest::SweepWrite() {
   ASSERT_TRUE(listener_.WriteRingtones(
       {{Made("old1.m4r", "first old"), 1}, {Made("old2.m4r", "second old"), 1}}, {1, 1}));
   const auto before = ReadWithLibplist(ITunes() + "/Ringtones.plist");
@@ -229,7 +377,7 @@ TEST_F(PhoneSweepTest, AWriteFailedAtEveryCallLeavesTheOldOrTheNewState) {
       });
 }
 
-TEST_F(PhoneSweepTest, ARemovalFailedAtEveryCallLeavesTheOldOrTheNewState) {
+void PhoneSweepTest::SweepRemoval() {
   ASSERT_TRUE(listener_.WriteRingtones(
       {{Made("a.m4r", "sound a"), 1}, {Made("b.m4r", "sound b"), 1}, {Made("c.m4r", "sound c"), 1}},
       {1, 1, 1}));

@@ -112,7 +112,12 @@ void JourneyApp::Start() {
   // start they stay to the end.
   env["LD_PRELOAD"] += ":libSDL2-2.0.so.0:libavcodec.so.59";
 #endif
+  // Phones are simulated, unless the run goes over USB to a phone at the protocol level.
   env["SUITE_MOBILEDEVICE_USB"] = "0";
+  if (!usbmuxdAddress_.empty()) {
+    env.erase("SUITE_MOBILEDEVICE_USB");
+    env["USBMUXD_SOCKET_ADDRESS"] = usbmuxdAddress_;
+  }
   env.try_emplace("QT_QPA_PLATFORM", "offscreen");
   env.try_emplace("SDL_AUDIODRIVER", "dummy");
   // The preloaded person comes before the sanitizer's runtime in a sanitized build.

@@ -38,6 +38,9 @@ class JourneyApp {
   std::string home() const { return folder() + "home/"; }
 
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  // The program reaches phones over USB, through the usbmuxd socket at `address` ("UNIX:path"),
+  // instead of simulated ones.
+  void OverUsb(const std::string& address) { usbmuxdAddress_ = address; }
   // Starts the launcher and waits until the person is ready.
   void Start();
   // Waits for the program to end by itself (after the journey closed it); its exit status.
@@ -114,6 +117,7 @@ class JourneyApp {
   platform::TempFolder temp_{"journey"};
   std::string launcher_;
   std::map<std::string, std::string> env_;
+  std::string usbmuxdAddress_;
   pid_t pid_ = -1;
   int listener_ = -1;
   int connection_ = -1;
