@@ -18,9 +18,11 @@ rules=(
   "outside/optionxml:plug platform"
   "outside/convertermui:plug platform"
   "outside/ffmedia:plug platform"
-  "outside/trackvault:plug platform"
+  "outside/trackvault:plug platform phonelist"
   "outside/mobiledevice:plug platform"
   "toneplist:plug platform"
+  # The phone-list transaction both applications run on a phone's ringtones.
+  "phonelist:plug platform"
   "handset:$below"
   # courier/jobs/: one folder per concern, each on top of the ones before it.
   "courier/jobs/profiles:$below"
@@ -36,13 +38,13 @@ rules=(
   # ringtone pieces below the transfer application's ringtone dialog, never its windows.
   "tone:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc
     courier/jobs/ringtone/preview_wrapper.h courier/jobs/ringtone/ringtone_playback.h
-    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h"
+    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h phonelist"
 )
 # Every unit of courier/jobs/ sits in the folder of its concern.
 for stray in courier/jobs/*.h courier/jobs/*.cpp; do
   [ -e "$stray" ] && echo "$stray: courier/jobs/ keeps its units in the folders of their concerns" && exit 1
 done
-ours="platform plug ui skin launcher outside courier handset tone toneplist assets tests bench"
+ours="platform plug ui skin launcher outside courier handset tone toneplist phonelist assets tests bench"
 
 failed=0
 for rule in "${rules[@]}"; do
