@@ -69,6 +69,10 @@ std::int32_t AMDeviceStartSession(AMDeviceRef device);
 std::int32_t AMDeviceStartService(AMDeviceRef device, CFStringRef serviceName, AMDServiceConnection** service,
                                   std::uint32_t unused);
 std::int32_t AMDeviceDisconnect(AMDeviceRef device);
+// A value the device gives about itself in a started session ("DeviceName", "ProductType",
+// "SerialNumber", "ProductVersion"), copied into `buffer` of `size` bytes with its terminator; a
+// value that does not fit is refused, never cut.
+std::int32_t AMDeviceCopyValue(AMDeviceRef device, const char* key, char* buffer, std::uint32_t size);
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy);
 std::int32_t AMDPostNotification(AMDServiceConnection* proxy, CFStringRef name, std::uint32_t unused);
 

@@ -21,6 +21,9 @@ std::int32_t SimPhoneAttach(std::int32_t phone);
 std::int32_t SimPhoneDetach(std::int32_t phone);
 // The figures the phone reports as "FSTotalBytes" and "FSFreeBytes".
 void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_t freeBytes);
+// A value the phone gives about itself (AMDeviceCopyValue); an empty value removes it. A new phone
+// says it is "iPhone", product type "iPhone3,1", serial "SIM0000001", version "6.1".
+void SimPhoneSetValue(std::int32_t phone, const char* key, const char* value);
 // Pairing an attached phone that was not paired announces it to the subscribers again, as
 // libimobiledevice reports a pairing; returns after they were told.
 void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired);
