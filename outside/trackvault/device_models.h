@@ -3,6 +3,7 @@
 #include <gpod/itdb.h>
 
 #include <cstdint>
+#include <string>
 
 namespace trackvault {
 
@@ -10,5 +11,14 @@ namespace trackvault {
 std::int8_t ModelCodeOf(Itdb_IpodGeneration generation);
 // Whether the generation runs iOS (an iPod touch, an iPhone, an iPad).
 bool IsIosGeneration(Itdb_IpodGeneration generation);
+
+}  // namespace trackvault
+
+namespace trackvault {
+
+// The model code and a model name for a phone's product type ("iPhone3,1"); 0 and the product
+// type itself for one the table lacks.
+std::int8_t ModelCodeOfProductType(const std::string& productType);
+std::string ModelNameOfProductType(const std::string& productType);
 
 }  // namespace trackvault
