@@ -79,6 +79,12 @@ set(SUITE_TEST_ENV
 # Registers every GoogleTest case of `target` as a CTest entry "<target>.<Suite>.<Case>" run in
 # `folder`, with the tests' environment and `timeout` seconds per case.
 function(suite_discover_cases target folder timeout)
+  # LABELS <label>...: CTest labels on every case.
+  cmake_parse_arguments(PARSE_ARGV 3 discover "" "" "LABELS")
+  set(label_properties "")
+  if(discover_LABELS)
+    set(label_properties LABELS "${discover_LABELS}")
+  endif()
   # The cases are listed with the tests' environment (set in CTest's own process, so that the
   # sanitizers start as they do in the cases), then each case gets it as its property: passed
   # through gtest_discover_tests, the list would be split into separate properties.
@@ -102,7 +108,7 @@ function(suite_discover_cases target folder timeout)
     WORKING_DIRECTORY ${folder}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${timeout})
+    PROPERTIES TIMEOUT ${timeout} ${label_properties})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
 endfunction()
 

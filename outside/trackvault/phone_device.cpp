@@ -244,20 +244,20 @@ IPodTrack* PhoneDevice::Track(std::uint32_t key) {
 std::uint8_t PhoneDevice::BeginUpdate() {
   std::lock_guard lock(mutex_);
   pendingRemovals_.clear();
-  return phone_ && !detached_ ? kIPodOk : kIPodRefused;
+  return phone_ && !detached_;
 }
 
 std::uint8_t PhoneDevice::CommitUpdate() {
   std::lock_guard lock(mutex_);
-  if (pendingRemovals_.empty()) return kIPodOk;
-  if (!phone_) return kIPodRefused;
+  if (pendingRemovals_.empty()) return true;
+  if (!phone_) return false;
   phonelist::RingtoneTransaction transaction = Transaction();
   const bool removed = transaction.Remove(pendingRemovals_);
   pendingRemovals_.clear();
   Report(transaction);
   ReadList();
   // The list on the phone is the one just read, whatever the removal did.
-  return removed ? kIPodOk : kIPodFileError;
+  return removed;
 }
 
 void PhoneDevice::RollbackUpdate() {

@@ -90,7 +90,8 @@ class PhoneDevice final : public IPodDevice {
   void Reserved34() override {}
   void Reserved35() override {}
   void Reserved36() override {}
-  // A batch: copies go onto the phone one by one; the removals are made together at commit.
+  // A batch: copies go onto the phone one by one; the removals are made together at commit. Both
+  // answer whether they succeeded, as the iPod's do.
   std::uint8_t BeginUpdate() override;
   std::uint8_t CommitUpdate() override;
   void RollbackUpdate() override;
