@@ -335,6 +335,97 @@ TEST_P(ClipMorphPhone, IsToldThePhoneIsBusyWhileAnotherProgramHoldsIt) {
   EXPECT_EQ(PhoneRingtones().size(), 2u);
 }
 
+// Tone Forge and ClipMorph at once on one phone. Each program simulates the phone in its own
+// process over the one media folder, and the simulated phones' sync lock is a lock on the lock
+// file itself, so the two programs meet one lock as on one real phone. Both write a ringtone at
+// nearly the same moment: one waits for the other, or is told the phone is busy and tries again;
+// neither ringtone is lost, and the list is whole.
+TEST(ClipMorphAndToneForge, KeepApartOnOnePhoneAndLoseNothing) {
+  JourneyApp clip{"clipstart"};
+  JourneyApp tone{"tonestart"};
+  const std::string phoneFolder = clip.folder() + "phone/";
+  mkdir(phoneFolder.c_str(), 0755);
+
+  clip.Start();
+  clip.WaitShown("TransferForm1");
+  clip.AttachPhone(clip.CreatePhone(phoneFolder));
+  clip.WaitRow("TntTreeDevice", "iPhone");
+  clip.ClickRow("TntTreeDevice", "Ringtone");
+  clip.WaitShown("TntListDetail");
+
+  tone.Start();
+  tone.WaitShown("TRingtoneForm1");
+  tone.AttachPhone(tone.CreatePhone(phoneFolder));
+  tone.Until({"state", "cbExport"},
+             [](const Result& r) { return r.ok && r.text == "visible enabled checked"; });
+  tone.Click("ssSBInput");
+  tone.WaitChooser();
+  tone.Choose({MakeAudio(tone.folder() + "Forge Tone.mp3", {"Forge Tone"}, 3)});
+  tone.WaitRow("VstList", "Forge Tone.mp3");
+  const std::string output = tone.folder() + "out/";
+  mkdir(output.c_str(), 0755);
+  tone.Click("ssSBOutput");
+  tone.WaitChooser();
+  tone.Choose({output});
+  tone.WaitText("edtOutput", [&](const std::string& text) { return text == output; });
+
+  // ClipMorph's ringtone dialog, ready to start.
+  const std::string sound = MakeAudio(clip.folder() + "clip tone.mp3", {"Clip Tone"}, 3);
+  auto prepareClip = [&] {
+    clip.Click("ssSBAdd");
+    clip.WaitShown("TRingtoneForm1");
+    clip.Click("TRingtoneForm1/ssSBAddFile");
+    clip.WaitChooser();
+    clip.Choose({sound});
+    clip.WaitRow("TRingtoneForm1/VstList", "clip tone.mp3");
+    clip.Until({"state", "TRingtoneForm1/ssSBStart"},
+               [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
+  };
+  // Runs ClipMorph's import to its end: true when the ringtone went on, false when told busy.
+  auto finishClip = [&]() -> bool {
+    clip.WaitGone("TRingtoneForm1", std::chrono::seconds(180));
+    clip.WaitShown("TProgressForm1");
+    clip.Until(
+        {"state", "TProgressForm1/ssSBOk"}, [](const Result& r) { return r.ok; }, std::chrono::seconds(180));
+    const bool done = Has(clip.Text("TProgressForm1/lblAction"), "1 files are successfully handled");
+    clip.Click("TProgressForm1/ssSBOk");
+    if (done) return true;
+    const std::string box = clip.WaitBox();
+    EXPECT_EQ(box.substr(box.find('\n') + 1), kBusyText);
+    clip.Answer("OK");
+    return false;
+  };
+  prepareClip();
+
+  // Both start together.
+  tone.Click("ssSBConvert");
+  clip.Click("TRingtoneForm1/ssSBStart");
+  bool clipDone = finishClip();
+  const std::string toneBox = tone.WaitBox(std::chrono::seconds(180));
+  EXPECT_EQ(toneBox.substr(toneBox.find('\n') + 1), "Generate Done.");
+  tone.Answer("OK");
+  if (!clipDone) {
+    // Told the phone was busy: once Tone Forge is through, the same import goes on.
+    prepareClip();
+    clip.Click("TRingtoneForm1/ssSBStart");
+    clipDone = finishClip();
+  }
+  EXPECT_TRUE(clipDone);
+
+  std::vector<RingtoneEntry> entries;
+  ASSERT_TRUE(ReadRingtones(phoneFolder, entries));
+  std::vector<std::string> names;
+  for (const RingtoneEntry& entry : entries) {
+    names.push_back(entry.name);
+    EXPECT_TRUE(entry.fileExists) << entry.key;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Forge Tone", "clip tone"}));
+  EXPECT_FALSE(Exists(phoneFolder + "iTunes_Control/iTunes/Ringtones.journal"));
+  // ClipMorph's list shows both, read from the phone after its change.
+  clip.WaitRow("TntListDetail", "Forge Tone");
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, ClipMorphPhone, ::testing::Values("simulated"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
