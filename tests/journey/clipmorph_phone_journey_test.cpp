@@ -53,6 +53,7 @@ constexpr char kUnreadableText[] =
     "The ringtone list on the iPhone cannot be read. It is left as it is, and no ringtone was changed.";
 constexpr char kBusyText[] =
     "The iPhone is busy: another program is changing its ringtones. Please try again when it has finished.";
+constexpr char kStuckText[] = "The iPhone would not remove these ringtone files that an earlier change left:";
 constexpr char kCopyRefusedText[] =
     "Ringtones cannot be copied to another device. Export them to the PC with \"To PC\" instead.";
 
@@ -309,6 +310,23 @@ TEST_P(ClipMorphPhone, RefusesACopyOfRingtonesToAnotherDevice) {
   EXPECT_EQ(AnswerBox(), kCopyRefusedText);
   EXPECT_FALSE(app.Shows("ToiPodForm1"));
   EXPECT_TRUE(ReadIPod(ipod).tracks.empty());
+}
+
+// An earlier change left a journal naming a file the phone will not remove: at attach it is
+// settled and the file reported, and the next import goes through.
+TEST_P(ClipMorphPhone, ReportsAtAttachAFileAnEarlierChangeLeft) {
+  PutRingtones({{"AAAA.m4r", "Chime", 2}});
+  const std::string stuck = phoneFolder + "iTunes_Control/Ringtones/ABCD.m4r";
+  mkdir(stuck.c_str(), 0755);
+  WriteText(stuck + "/inside", "x");
+  WriteText(phoneFolder + "iTunes_Control/iTunes/Ringtones.journal", "+ABCD.m4r\n");
+  StartWithPhone();
+  EXPECT_EQ(AnswerBox(), std::string(kStuckText) + "\nABCD.m4r");
+  EXPECT_FALSE(Exists(phoneFolder + "iTunes_Control/iTunes/Ringtones.journal"));
+  OpenRingtones();
+  ImportThroughRingtoneDialog(MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 4), "00:00:00", "00:00:02");
+  EXPECT_TRUE(Has(FinishProgress(), "1 files are successfully handled"));
+  EXPECT_EQ(PhoneRingtones().size(), 2u);
 }
 
 // Another program holds the phone's sync lock (the lock file at the top of its media partition):
