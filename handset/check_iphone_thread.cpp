@@ -9,6 +9,7 @@
 #include "handset/handset_clock.h"
 #include "handset/iphone.h"
 #include "handset/iphone_medium.h"
+#include "plug/mobile_device_names.h"
 
 const char kServiceFailedMessage[] =
     "Could not connect to iTunes Service and recognize your iPhone!\n\nYou could try the following:\n"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kWatchStep{700};
 constexpr std::chrono::milliseconds kProxyRetryPause{200};
-constexpr char kAfcService[] = "com.apple.afc";
-constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_proxy";
 
 // Serialises device notifications with the watcher's start and end; guards the values below.
 // Constant-initialised, like the values, so it is usable while the library is unloaded.
@@ -128,7 +127,8 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
   }
   AMDServiceConnection* afcService = nullptr;
   if (mobile_device::AMDeviceStartService(
-          device, mobile_device::CreateCFString(kAfcService, kCFStringEncodingASCII), &afcService, 0) != 0 ||
+          device, mobile_device::CreateCFString(kAfcServiceName, kCFStringEncodingASCII), &afcService, 0) !=
+          0 ||
       !afcService) {
     CloseDeviceSession();
     return;
@@ -143,7 +143,7 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
     Session().afcService = afcService;
     Session().afcConnection = afc;
   }
-  CFStringRef proxyName = mobile_device::CreateCFString(kNotificationProxyService, kCFStringEncodingUTF8);
+  CFStringRef proxyName = mobile_device::CreateCFString(kNotificationProxyServiceName, kCFStringEncodingUTF8);
   AMDServiceConnection* proxy = nullptr;
   if (mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0) != 0 || !proxy) {
     CurrentClock().Sleep(kProxyRetryPause);

@@ -6,14 +6,10 @@
 #include "handset/device_session.h"
 #include "handset/handset_clock.h"
 #include "handset/mobile_device_binding.h"
+#include "plug/mobile_device_names.h"
 
 namespace {
 
-constexpr char kLockFile[] = "/com.apple.itunes.lock_sync";
-constexpr char kSyncWillStart[] = "com.apple.itunes-mobdev.syncWillStart";
-constexpr char kSyncLockRequest[] = "com.apple.itunes-mobdev.syncLockRequest";
-constexpr char kSyncDidStart[] = "com.apple.itunes-mobdev.syncDidStart";
-constexpr char kSyncDidFinish[] = "com.apple.itunes-mobdev.syncDidFinish";
 constexpr int kLockAttempts = 15;
 constexpr std::chrono::milliseconds kLockRetryPause{200};
 constexpr std::int64_t kMinimumHoldSeconds = 3;
@@ -61,7 +57,7 @@ bool BeginSync() {
     return false;
   };
   AFCFileRef file = 0;
-  if (mobile_device::AFCFileRefOpen(afc, kLockFile, kAfcModeReadWrite, 0, &file) != 0 || !file)
+  if (mobile_device::AFCFileRefOpen(afc, kSyncLockFile, kAfcModeReadWrite, 0, &file) != 0 || !file)
     return giveUp(0);
   {
     std::lock_guard lock(SessionMutex());

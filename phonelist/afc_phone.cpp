@@ -15,18 +15,12 @@
 #include "platform/product_log.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
+#include "plug/mobile_device_names.h"
 
 namespace phonelist {
 
 namespace {
 
-constexpr char kAfcService[] = "com.apple.afc";
-constexpr char kNotificationService[] = "com.apple.mobile.notification_proxy";
-constexpr char kLockFile[] = "/com.apple.itunes.lock_sync";
-constexpr char kSyncWillStart[] = "com.apple.itunes-mobdev.syncWillStart";
-constexpr char kSyncLockRequest[] = "com.apple.itunes-mobdev.syncLockRequest";
-constexpr char kSyncDidStart[] = "com.apple.itunes-mobdev.syncDidStart";
-constexpr char kSyncDidFinish[] = "com.apple.itunes-mobdev.syncDidFinish";
 constexpr int kLockAttempts = 15;
 constexpr std::chrono::milliseconds kLockRetryPause{200};
 constexpr std::size_t kMaxDevicePathBytes = 1023;
@@ -71,9 +65,10 @@ bool AfcPhone::Open() {
   }
   AMDServiceConnection* afcService = nullptr;
   std::int32_t code = calls_.startSession(device_);
-  if (code == 0) code = calls_.startService(device_, calls_.String(kAfcService), &afcService, 0);
+  if (code == 0) code = calls_.startService(device_, calls_.String(kAfcServiceName), &afcService, 0);
   if (code == 0) code = calls_.connectionOpen(afcService, 0, &afc_);
-  if (code == 0) code = calls_.startService(device_, calls_.String(kNotificationService), &proxy_, 0);
+  if (code == 0)
+    code = calls_.startService(device_, calls_.String(kNotificationProxyServiceName), &proxy_, 0);
   if (code != 0) {
     LogFailure("starting the phone's services", code);
     Close();
@@ -279,7 +274,7 @@ bool AfcPhone::BeginSync() {
     return false;
   };
   AFCFileRef file = 0;
-  if (calls_.fileOpen(afc_, kLockFile, kAfcModeReadWrite, 0, &file) != 0 || !file) return giveUp(0);
+  if (calls_.fileOpen(afc_, kSyncLockFile, kAfcModeReadWrite, 0, &file) != 0 || !file) return giveUp(0);
   if (Post(kSyncLockRequest) != 0) return giveUp(file);
   bool locked = false;
   for (int attempt = 0; attempt < kLockAttempts && !locked; ++attempt) {

@@ -6,16 +6,11 @@
 #include "platform/library_loader.h"
 #include "platform/product_log.h"
 #include "platform/registry.h"
+#include "plug/mobile_device_names.h"
 
 namespace phonelist {
 
 namespace {
-
-constexpr char kSupportKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Application Support";
-constexpr char kSupportValue[] = "InstallDir";
-constexpr char kDeviceKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared";
-constexpr char kDeviceValue[] = "iTunesMobileDeviceDLL";
-constexpr char kSupportLibrary[] = "QTMLClient";
 
 template <class Fn>
 bool Find(void* library, const char* name, Fn* function) {
@@ -28,14 +23,15 @@ bool Find(void* library, const char* name, Fn* function) {
 
 bool MobileDeviceCalls::Bind() {
   *this = MobileDeviceCalls{};
-  std::optional<std::string> installDir = platform::RegistryReadString(kSupportKey, kSupportValue);
-  std::optional<std::string> libraryPath = platform::RegistryReadString(kDeviceKey, kDeviceValue);
+  std::optional<std::string> installDir =
+      platform::RegistryReadString(kMobileSupportKey, kMobileSupportValue);
+  std::optional<std::string> libraryPath = platform::RegistryReadString(kMobileDeviceKey, kMobileDeviceValue);
   if (!installDir || installDir->empty() || !libraryPath || libraryPath->empty()) return false;
   void* library = platform::LoadLibrary(*libraryPath);  // a full path, or refused
   if (!library) return false;
   // Never unloaded: a callback of the library may still be on its way out when the caller ends.
   void* support =
-      platform::LoadLibraryFrom(*installDir, std::string(kSupportLibrary) + platform::kLibrarySuffix);
+      platform::LoadLibraryFrom(*installDir, std::string(kMobileSupportLibrary) + platform::kLibrarySuffix);
   MobileDeviceCalls calls;
   const bool found = Find(library, "AMDeviceNotificationSubscribe", &calls.notificationSubscribe) &&
                      Find(library, "AMDeviceNotificationUnsubscribe", &calls.notificationUnsubscribe) &&
