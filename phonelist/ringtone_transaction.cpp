@@ -111,6 +111,12 @@ bool WriteEmptyRingtoneList(const std::u16string& path) {
   return std::fclose(file) == 0 && written;
 }
 
+std::u16string StuckFilesMessage(const std::vector<std::u16string>& files) {
+  std::u16string text = kStuckFilesText;
+  for (const std::u16string& file : files) text += u"\n" + file;
+  return text;
+}
+
 RingtoneTransaction::RingtoneTransaction(PhoneFiles& phone, std::u16string workFolder,
                                          std::u16string defaultList)
     : phone_(phone), workFolder_(std::move(workFolder)), defaultList_(std::move(defaultList)) {}

@@ -29,6 +29,12 @@ inline constexpr char kEmptyRingtoneList[] =
 // Writes kEmptyRingtoneList to `path`; false when it could not be written whole.
 bool WriteEmptyRingtoneList(const std::u16string& path);
 
+// What the user is told of the files an earlier change left that the phone would not remove,
+// with their names, one a line.
+inline constexpr char16_t kStuckFilesText[] =
+    u"The iPhone would not remove these ringtone files that an earlier change left:";
+std::u16string StuckFilesMessage(const std::vector<std::u16string>& files);
+
 // What stood in the way of the last operation.
 enum class Outcome {
   kDone,

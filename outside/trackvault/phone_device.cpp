@@ -116,8 +116,7 @@ void PhoneDevice::Report(const phonelist::RingtoneTransaction& transaction) {
   }
   if (!transaction.stuckFiles().empty()) {
     if (!text.empty()) text += u"\n\n";
-    text += kPhoneStuckFilesText;
-    for (const std::u16string& file : transaction.stuckFiles()) text += u"\n" + file;
+    text += phonelist::StuckFilesMessage(transaction.stuckFiles());
   }
   if (text.empty()) return;
   // One message for what happened last; a repeat of the same text is not stacked.

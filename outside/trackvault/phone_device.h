@@ -23,8 +23,6 @@ inline constexpr char16_t kPhoneListUnreadableText[] =
     u"The ringtone list on the iPhone cannot be read. It is left as it is, and no ringtone was changed.";
 inline constexpr char16_t kPhoneUnsettledText[] =
     u"An earlier change of the ringtones on the iPhone could not be finished, so no ringtone was changed.";
-inline constexpr char16_t kPhoneStuckFilesText[] =
-    u"The iPhone would not remove these ringtone files that an earlier change left:";
 
 // An iPhone, iPad or iPod touch attached over USB, reached through the mobile device functions.
 // Its music and video databases are not touched: it lists one category, its ringtones

@@ -8,6 +8,7 @@
 #include "tone/app/iphone_listener_imp.h"
 #include "tone_fixture.h"
 #include "ui/application.h"
+#include "ui/message_box.h"
 
 using namespace tonetest;
 
@@ -49,8 +50,17 @@ TEST_F(PhoneJournalTest, AJournalNamingAFileThePhoneKeepsNoLongerBlocksWrites) {
   mkdir(phone_.Device("/iTunes_Control/Ringtones/ABCD.m4r").c_str(), 0755);
   WriteFile(phone_.Device("/iTunes_Control/Ringtones/ABCD.m4r/inside"), "x");
   WriteFile(Journal(), "+ABCD.m4r\n");
+  std::vector<std::string> told;
+  ui::SetMessageBoxHook([&](const ui::MessageBoxRequest& request) {
+    told.push_back(request.text.toStdString());
+    return ui::IDOK;
+  });
   Connect();
   ui::Application::ProcessMessages();  // the recovery at attach
+  ui::SetMessageBoxHook({});
+  EXPECT_EQ(told,
+            std::vector<std::string>{
+                "The iPhone would not remove these ringtone files that an earlier change left:\nABCD.m4r"});
   EXPECT_FALSE(Exists(Journal()));
   EXPECT_TRUE(listener_.WriteRingtones({{Made("new.m4r", "new"), 2}}, {1}));
   EXPECT_EQ(listener_.GetRingtoneCount(), 2);

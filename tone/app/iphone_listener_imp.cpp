@@ -15,6 +15,7 @@
 #include "tone/medialist/helpfunctionunit.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
+#include "ui/message_box.h"
 #include "ui/temp_cursor.h"
 
 namespace {
@@ -268,6 +269,9 @@ bool IPhoneListenerImp::RecoverPhone() {
   changing_ = true;
   const bool clean = transaction.Recover();
   changing_ = false;
+  // The files are named by no list and no longer hold up a change; the user is told of them.
+  if (!transaction.stuckFiles().empty())
+    ui::MessageBox(QString::fromStdU16String(phonelist::StuckFilesMessage(transaction.stuckFiles())));
   return clean;
 }
 
