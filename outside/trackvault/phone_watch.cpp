@@ -8,11 +8,10 @@ namespace trackvault {
 
 namespace {
 
-// Bound once and kept until the process ends, with the libraries: a phone outlives the watch.
-phonelist::MobileDeviceCalls& Calls() {
-  static auto* calls = new phonelist::MobileDeviceCalls;
-  return *calls;
-}
+// Bound once, with the libraries kept loaded. Constant-initialised and trivially destroyed, so
+// that it serves every phone until the medium and its phones are gone.
+phonelist::MobileDeviceCalls calls;
+phonelist::MobileDeviceCalls& Calls() { return calls; }
 std::once_flag bindOnce;
 bool bound = false;
 
