@@ -5,6 +5,9 @@
 // notifications, as plugging in a real phone would. Attach and detach return after the
 // subscribers' callbacks have returned (at once when called from such a callback).
 //
+// Programs that each simulate a phone over the same folder share its sync lock (a lock on the
+// lock file itself), as two programs on one real phone do.
+//
 // The setting SUITE_SIMULATED_PHONE=<folder> attaches one simulated phone on that folder at the
 // first subscription, so the programs can be run against it by hand; SUITE_MOBILEDEVICE_USB=0
 // leaves real phones out.

@@ -300,13 +300,9 @@ std::uint8_t PhoneDevice::AddRingtone(const char16_t* path) {
   const bool written = transaction.Write({{file, FileTitleOf(file)}});
   Report(transaction);
   ReadList();
+  // Each ringtone is a change of its own, whole on the phone or not there: a refusal fails this
+  // file only and leaves the ringtones written before it, which a rollback could not take back.
   if (written) return kIPodOk;
-  // A list that cannot be read, or a phone busy with another program, ends the batch: every
-  // later file would meet the same.
-  const phonelist::Outcome outcome = transaction.outcome();
-  if (outcome == phonelist::Outcome::kBusy || outcome == phonelist::Outcome::kUnreadableList ||
-      outcome == phonelist::Outcome::kUnsettled)
-    return kIPodRollback;
   return kIPodFileError;
 }
 
