@@ -71,7 +71,9 @@ bool PhoneDevice::Open() {
   phonelist::RingtoneTransaction transaction = Transaction();
   transaction.Recover();
   Report(transaction);
-  ReadList();
+  // A list that cannot be read is said at once: the empty list shown is not the phone's.
+  if (!ReadList() && transaction.outcome() != phonelist::Outcome::kUnreadableList)
+    Tell(kPhoneListUnreadableText);
   return true;
 }
 
@@ -118,6 +120,10 @@ void PhoneDevice::Report(const phonelist::RingtoneTransaction& transaction) {
     if (!text.empty()) text += u"\n\n";
     text += phonelist::StuckFilesMessage(transaction.stuckFiles());
   }
+  Tell(text);
+}
+
+void PhoneDevice::Tell(const std::u16string& text) {
   if (text.empty()) return;
   // One message for what happened last; a repeat of the same text is not stacked.
   if (message_.empty() || message_ == text)
@@ -126,13 +132,13 @@ void PhoneDevice::Report(const phonelist::RingtoneTransaction& transaction) {
     message_ += u"\n\n" + text;
 }
 
-void PhoneDevice::ReadList() {
+bool PhoneDevice::ReadList() {
   for (Ringtone& ringtone : slots_) ringtone.listed = false;
   order_.clear();
-  if (!phone_) return;
+  if (!phone_) return false;
   std::vector<RingtoneEntry> entries;
   phonelist::RingtoneTransaction transaction = Transaction();
-  if (!transaction.Entries(&entries)) return;  // an unreadable list shows no ringtones
+  if (!transaction.Entries(&entries)) return false;  // an unreadable list shows no ringtones
   for (const RingtoneEntry& entry : entries) {
     const std::u16string file = platform::ReadFixed(entry.key);
     if (!phonelist::RingtoneTransaction::IsSafeKey(file)) continue;
@@ -155,6 +161,7 @@ void PhoneDevice::ReadList() {
     ringtone.listed = true;
     order_.push_back(key);
   }
+  return true;
 }
 
 // The length of a ringtone, read from a local copy of its file.

@@ -129,12 +129,13 @@ class PhoneDevice final : public IPodDevice {
 
   // All private members run under mutex_.
   phonelist::RingtoneTransaction Transaction();
-  // Reads the list again, keeping the keys of ringtones still there.
-  void ReadList();
+  // Reads the list again, keeping the keys of ringtones still there; false when it cannot be read.
+  bool ReadList();
   std::uint32_t DurationOf(const std::u16string& file);
   Ringtone* Slot(std::uint32_t key);
   // Keeps what the transaction's outcome tells the user.
   void Report(const phonelist::RingtoneTransaction& transaction);
+  void Tell(const std::u16string& text);
 
   const phonelist::MobileDeviceCalls& calls_;
   const AMDeviceRef device_;

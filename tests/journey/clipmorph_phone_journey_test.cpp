@@ -287,6 +287,8 @@ TEST_P(ClipMorphPhone, RefusesAListThatCannotBeRead) {
   WriteText(list, "<?xml version=\"1.0\"?><plist><dict><key>Ringtones</key><dict><key>");
   const std::string before = ReadFile(list);
   StartWithPhone();
+  // Said at attach, so that the empty list shown is not taken for the phone's.
+  EXPECT_EQ(AnswerBox(), kUnreadableText);
   OpenRingtones();
   EXPECT_TRUE(app.Rows("TntListDetail").empty());
   ImportThroughRingtoneDialog(MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 4), "00:00:00", "00:00:02");
