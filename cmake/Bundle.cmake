@@ -81,6 +81,13 @@ set(SUITE_TEST_ENV
 # "<suite pattern>=<label>" give the cases of the suites whose name matches the pattern (a
 # regular expression, matched whole) that CTest label: `ctest -L <label>` runs them.
 function(suite_discover_cases target folder timeout)
+  # LABELS <label>...: CTest labels on every case; "<suite pattern>=<label>": on the cases of
+  # matching suites.
+  cmake_parse_arguments(PARSE_ARGV 3 discover "" "" "LABELS")
+  set(label_properties "")
+  if(discover_LABELS)
+    set(label_properties LABELS "${discover_LABELS}")
+  endif()
   # The cases are listed with the tests' environment (set in CTest's own process, so that the
   # sanitizers start as they do in the cases), then each case gets it as its property: passed
   # through gtest_discover_tests, the list would be split into separate properties.
@@ -96,7 +103,7 @@ function(suite_discover_cases target folder timeout)
   endforeach()
   file(WRITE ${environment_file} "${lines}")
   set(labels "")
-  foreach(spec ${ARGN})
+  foreach(spec ${discover_UNPARSED_ARGUMENTS})
     string(FIND "${spec}" "=" split)
     string(SUBSTRING "${spec}" 0 ${split} pattern)
     math(EXPR split "${split} + 1")
@@ -117,7 +124,7 @@ function(suite_discover_cases target folder timeout)
     WORKING_DIRECTORY ${folder}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${timeout})
+    PROPERTIES TIMEOUT ${timeout} ${label_properties})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
 endfunction()
 

@@ -10,6 +10,7 @@
 #include "handset/handset_clock.h"
 #include "handset/iphone.h"
 #include "handset/iphone_medium.h"
+#include "plug/mobile_device_names.h"
 
 const char kServiceFailedMessage[] =
     "Could not connect to iTunes Service and recognize your iPhone!\n\nYou could try the following:\n"
@@ -47,8 +48,6 @@ constexpr std::chrono::milliseconds kWatchStep{700};
 constexpr std::int64_t kPairingAnswerSeconds = 30;
 constexpr std::chrono::milliseconds kPairingPollStep{250};
 constexpr std::chrono::milliseconds kProxyRetryPause{200};
-constexpr char kAfcService[] = "com.apple.afc";
-constexpr char kNotificationProxyService[] = "com.apple.mobile.notification_proxy";
 
 // Serialises device notifications with the watcher's start and end; guards the values below.
 // Constant-initialised, like the values, so it is usable while the library is unloaded.
@@ -171,9 +170,10 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
   }
   AMDServiceConnection* afcService = nullptr;
   result = mobile_device::AMDeviceStartService(
-      device, mobile_device::CreateCFString(kAfcService, kCFStringEncodingASCII), &afcService, 0);
-  if (DeviceCallFailed(result, std::string("AMDeviceStartService ") + kAfcService) || !afcService) {
-    if (result == 0) LogHandsetFailure(std::string("AMDeviceStartService ") + kAfcService + ": no service");
+      device, mobile_device::CreateCFString(kAfcServiceName, kCFStringEncodingASCII), &afcService, 0);
+  if (DeviceCallFailed(result, std::string("AMDeviceStartService ") + kAfcServiceName) || !afcService) {
+    if (result == 0)
+      LogHandsetFailure(std::string("AMDeviceStartService ") + kAfcServiceName + ": no service");
     CloseDeviceSession();
     ShowErrorBox(kErrorCaption,
                  result == kAmdPasswordProtected ? kPhoneLockedMessage : kFileServiceFailedMessage);
@@ -192,9 +192,9 @@ void CCheckIPhoneThread::DeviceAttached(AMDeviceRef device) {
     Session().afcService = afcService;
     Session().afcConnection = afc;
   }
-  CFStringRef proxyName = mobile_device::CreateCFString(kNotificationProxyService, kCFStringEncodingUTF8);
+  CFStringRef proxyName = mobile_device::CreateCFString(kNotificationProxyServiceName, kCFStringEncodingUTF8);
   AMDServiceConnection* proxy = nullptr;
-  const std::string proxyCall = std::string("AMDeviceStartService ") + kNotificationProxyService;
+  const std::string proxyCall = std::string("AMDeviceStartService ") + kNotificationProxyServiceName;
   if (DeviceCallFailed(mobile_device::AMDeviceStartService(device, proxyName, &proxy, 0), proxyCall) ||
       !proxy) {
     CurrentClock().Sleep(kProxyRetryPause);

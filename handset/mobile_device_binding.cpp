@@ -5,15 +5,11 @@
 #include "handset/device_log.h"
 #include "platform/library_loader.h"
 #include "platform/registry.h"
+#include "plug/mobile_device_names.h"
 
 namespace {
 
-constexpr char kSupportKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Application Support";
-constexpr char kSupportValue[] = "InstallDir";
-constexpr char kDeviceKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Apple Inc.\\Apple Mobile Device Support\\Shared";
-constexpr char kDeviceValue[] = "iTunesMobileDeviceDLL";
 constexpr char kExtraLibrary[] = "ExtentedSupport";
-constexpr char kSupportLibrary[] = "QTMLClient";
 constexpr char kCreateString[] = "CFStringCreateWithCString";
 
 // A library named without a folder is taken from the folder "InstallDir" names, never from
@@ -33,16 +29,17 @@ MobileDeviceBinding& MobileDeviceBinding::Instance() {
 bool MobileDeviceBinding::Bind() {
   std::lock_guard lock(mutex_);
   if (deviceLibrary_.load()) return true;
-  std::optional<std::string> installDir = platform::RegistryReadString(kSupportKey, kSupportValue);
+  std::optional<std::string> installDir =
+      platform::RegistryReadString(kMobileSupportKey, kMobileSupportValue);
   if (!installDir || installDir->empty()) {
-    LogHandsetFailure(std::string("no device library: the registry has no ") + kSupportValue + " under " +
-                      kSupportKey);
+    LogHandsetFailure(std::string("no device library: the registry has no ") + kMobileSupportValue +
+                      " under " + kMobileSupportKey);
     return false;
   }
-  std::optional<std::string> libraryPath = platform::RegistryReadString(kDeviceKey, kDeviceValue);
+  std::optional<std::string> libraryPath = platform::RegistryReadString(kMobileDeviceKey, kMobileDeviceValue);
   if (!libraryPath || libraryPath->empty()) {
-    LogHandsetFailure(std::string("no device library: the registry has no ") + kDeviceValue + " under " +
-                      kDeviceKey);
+    LogHandsetFailure(std::string("no device library: the registry has no ") + kMobileDeviceValue +
+                      " under " + kMobileDeviceKey);
     return false;
   }
   installDir_ = *installDir;
@@ -73,7 +70,7 @@ std::string MobileDeviceBinding::InstallDir() {
 
 void* MobileDeviceBinding::SupportLibrary() {
   std::lock_guard lock(mutex_);
-  if (!supportLibrary_) supportLibrary_ = LoadFromInstallDir(installDir_, kSupportLibrary);
+  if (!supportLibrary_) supportLibrary_ = LoadFromInstallDir(installDir_, kMobileSupportLibrary);
   return supportLibrary_;
 }
 

@@ -8,14 +8,10 @@
 #include "handset/device_session.h"
 #include "handset/handset_clock.h"
 #include "handset/mobile_device_binding.h"
+#include "plug/mobile_device_names.h"
 
 namespace {
 
-constexpr char kLockFile[] = "/com.apple.itunes.lock_sync";
-constexpr char kSyncWillStart[] = "com.apple.itunes-mobdev.syncWillStart";
-constexpr char kSyncLockRequest[] = "com.apple.itunes-mobdev.syncLockRequest";
-constexpr char kSyncDidStart[] = "com.apple.itunes-mobdev.syncDidStart";
-constexpr char kSyncDidFinish[] = "com.apple.itunes-mobdev.syncDidFinish";
 constexpr int kLockAttempts = 15;
 constexpr std::chrono::milliseconds kLockRetryPause{200};
 constexpr std::int64_t kMinimumHoldSeconds = 3;
@@ -68,8 +64,8 @@ bool BeginSync() {
     return false;
   };
   AFCFileRef file = 0;
-  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, kLockFile, kAfcModeReadWrite, 0, &file),
-                       std::string("AFCFileRefOpen ") + kLockFile) ||
+  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, kSyncLockFile, kAfcModeReadWrite, 0, &file),
+                       std::string("AFCFileRefOpen ") + kSyncLockFile) ||
       !file)
     return giveUp(0);
   {
@@ -85,7 +81,7 @@ bool BeginSync() {
     locked = lockResult == 0;
   }
   if (!locked) {
-    DeviceCallFailed(lockResult, "AFCFileRefLock " + std::string(kLockFile) + ", " +
+    DeviceCallFailed(lockResult, "AFCFileRefLock " + std::string(kSyncLockFile) + ", " +
                                      std::to_string(kLockAttempts) + " attempts");
     return giveUp(file);
   }
@@ -115,7 +111,8 @@ bool EndSync() {
   while (clock.NowSeconds() - start < kMinimumHoldSeconds) clock.Sleep(kHoldPause);
   bool unlocked = !DeviceCallFailed(mobile_device::AFCFileRefUnlock(afc, file), "AFCFileRefUnlock");
   // Closing the reference releases the lock on the device even when unlocking failed.
-  DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file), "AFCFileRefClose " + std::string(kLockFile));
+  DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file),
+                   "AFCFileRefClose " + std::string(kSyncLockFile));
   Post(proxy, kSyncDidFinish);
   {
     std::lock_guard lock(SessionMutex());

@@ -89,6 +89,10 @@ std::int32_t AMDeviceDisconnect(AMDeviceRef device);
 // 0 when phones can be seen: usbmuxd's socket answers, or USB is not watched;
 // kAmdServiceNotRunning when usbmuxd is not running. Asks the socket at every call.
 std::int32_t AMDeviceUsbServiceCheck();
+// A value the device gives about itself in a started session ("DeviceName", "ProductType",
+// "SerialNumber", "ProductVersion"), copied into `buffer` of `size` bytes with its terminator; a
+// value that does not fit is refused, never cut.
+std::int32_t AMDeviceCopyValue(AMDeviceRef device, const char* key, char* buffer, std::uint32_t size);
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy);
 std::int32_t AMDPostNotification(AMDServiceConnection* proxy, CFStringRef name, std::uint32_t unused);
 

@@ -268,6 +268,10 @@ IPodMedium* GetIPodMedium2();
 void SetEventDispatcher_TrackVault(TrackVaultDispatchFn dispatch, void* context);
 // Looks at the mounts and the configured folders again, raising events for the differences.
 void RescanDevices_TrackVault();
+// What a device has to tell the user about its last refused change (a phone busy with another
+// program, a list that cannot be read, what an earlier change left), into the caller's buffer;
+// once told it is cleared. False, with an empty text, when there is nothing to tell.
+bool TakeDeviceMessage_TrackVault(IPodDevice* device, char16_t* buffer, std::uint32_t capacity);
 }
 
 using InitializeTrackVaultFn = void (*)();
@@ -275,3 +279,4 @@ using UninitializeTrackVaultFn = void (*)();
 using GetIPodMedium2Fn = IPodMedium* (*)();
 using SetEventDispatcherTrackVaultFn = void (*)(TrackVaultDispatchFn dispatch, void* context);
 using RescanDevicesTrackVaultFn = void (*)();
+using TakeDeviceMessageTrackVaultFn = bool (*)(IPodDevice* device, char16_t* buffer, std::uint32_t capacity);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "courier/jobs/helpers/job_environment.h"
 #include "courier/jobs/profiles/converter_settings.h"
@@ -47,6 +48,8 @@ class TrackVaultBinding {
     getMedium_ = reinterpret_cast<GetIPodMedium2Fn>(platform::GetProcAddress(library_, "GetIPodMedium2"));
     setDispatcher_ = reinterpret_cast<SetEventDispatcherTrackVaultFn>(
         platform::GetProcAddress(library_, "SetEventDispatcher_TrackVault"));
+    takeMessage_ = reinterpret_cast<TakeDeviceMessageTrackVaultFn>(
+        platform::GetProcAddress(library_, "TakeDeviceMessage_TrackVault"));
     if (!initialize_ || !uninitialize_ || !getMedium_) {
       platform::FreeLibrary(library_);
       library_ = nullptr;
@@ -71,6 +74,13 @@ class TrackVaultBinding {
     ui::Application::ProcessMessages();
   }
 
+  std::u16string TakeMessage(IPodDevice* device) {
+    if (!started_ || !takeMessage_) return {};
+    std::vector<char16_t> buffer(kMessageCapacity, u'\0');
+    if (!takeMessage_(device, buffer.data(), kMessageCapacity)) return {};
+    return buffer.data();
+  }
+
   void Unload() {
     Stop();
     if (library_) platform::FreeLibrary(library_);
@@ -83,7 +93,9 @@ class TrackVaultBinding {
   UninitializeTrackVaultFn uninitialize_ = nullptr;
   GetIPodMedium2Fn getMedium_ = nullptr;
   SetEventDispatcherTrackVaultFn setDispatcher_ = nullptr;
+  TakeDeviceMessageTrackVaultFn takeMessage_ = nullptr;  // optional
   bool started_ = false;
+  static constexpr std::uint32_t kMessageCapacity = 4096;
 };
 
 // Keeps the environment published exactly while it exists.
@@ -149,6 +161,9 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       {
         auto form = std::make_unique<TTransferForm1>();
         ui::Application::SetMainForm(form.get());
+        form->TakeDeviceMessage = [&trackVault](IPodDevice* device) {
+          return trackVault.TakeMessage(device);
+        };
         form->SetMedium(medium);
         form->show();
         ui::Application::Run();

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -63,6 +64,8 @@ constexpr int kTreeImageSize = 16;
 constexpr const char16_t* kUnsupportedText =
     u"This operation is not supported in this version. Please check for new version.";
 constexpr const char16_t* kLoadingText = u"Loading device, please wait.";
+constexpr const char16_t* kRingtoneCopyText =
+    u"Ringtones cannot be copied to another device. Export them to the PC with \"To PC\" instead.";
 constexpr const char16_t* kBackupFolder = u"backup";
 constexpr const char16_t* kBackupFileName = u"itunesdb";
 constexpr const char16_t* kImportDeviceGoneText =
@@ -474,6 +477,13 @@ void TTransferForm1::OnDeviceEvent(std::int8_t kind, void*) {
     case kIPodEventAdded:
       if (busyCount_ > 0) --busyCount_;
       RefreshDevices();
+      // What a device that arrived has to tell (a phone's earlier change it could not settle)
+      // is shown once the event is over, outside the event's own handling.
+      QTimer::singleShot(0, this, [this] {
+        if (destroyed_ || !medium_) return;
+        for (std::uint32_t i = 0; i < medium_->GetDeviceCount(); ++i)
+          ShowDeviceMessage(medium_->GetDevice(i));
+      });
       break;
     case kIPodEventRemoving:
       TntTreeDevice->Tree().ClearSelection();
@@ -942,6 +952,12 @@ void TTransferForm1::ShowInfoBox(const std::u16string& text) {
   ui::MessageBox(Q(text), QString(), ui::MB_OK, this);
 }
 
+void TTransferForm1::ShowDeviceMessage(IPodDevice* device) {
+  if (!device || !TakeDeviceMessage) return;
+  const std::u16string message = TakeDeviceMessage(device);
+  if (!message.empty()) ShowInfoBox(message);
+}
+
 bool TTransferForm1::RunAddFiles(const ProgressTaskList& items, IPodDevice* device,
                                  IPodContainer* container) {
   TransferJob job;
@@ -950,6 +966,7 @@ bool TTransferForm1::RunAddFiles(const ProgressTaskList& items, IPodDevice* devi
   job.container = container;
   job.items = items;
   std::int32_t done = Run(job);
+  ShowDeviceMessage(device);
   TntTreeDeviceChange(SelectedNode());
   return done > 0;
 }
@@ -1030,6 +1047,11 @@ void TTransferForm1::ActToiPodExecute() {
   IPodDevice* source = SelectedDevice();
   IPodContainer* container = SelectedContainer(true);
   if (!source || !container) return;
+  // A ringtone belongs to the list of the phone it is on; no other device takes it.
+  if (container->GetKind() == kIPodKindRingtone) {
+    ShowInfoBox(kRingtoneCopyText);
+    return;
+  }
   TToiPodForm1 chooser(this, treeImages_);
   if (RunChooser) chooser.RunModal = RunChooser;
   TransferJob job;
@@ -1056,6 +1078,7 @@ void TTransferForm1::ActDeleteTrackExecute() {
   job.container = container;
   job.items = CheckedTrackItems(TntListDetail->Tree());
   Run(job);
+  ShowDeviceMessage(device);
   TntTreeDeviceChange(SelectedNode());
 }
 
@@ -1254,6 +1277,11 @@ void TTransferForm1::TntTreeDeviceDragDrop(const void* source, ui::PVirtualNode 
   if (job.device == sourceDevice) {
     job.task = DoProgress::kAddTracksToPlaylist;
   } else {
+    IPodContainer* from = SelectedContainer(true);
+    if (from && from->GetKind() == kIPodKindRingtone) {
+      ShowInfoBox(kRingtoneCopyText);
+      return;
+    }
     job.task = DoProgress::kCopyToiPod;
     job.medium = medium_;
     job.sourceDevice = sourceDevice;

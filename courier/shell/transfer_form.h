@@ -81,6 +81,8 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
   void HideTreeEditor();
   // The node the open editor renames (the editor's tag), or null.
   ui::PVirtualNode TreeEditNode() const { return editNode_; }
+  // Shows what the device has to tell, if anything.
+  void ShowDeviceMessage(IPodDevice* device);
   void ShowInfoBox(const std::u16string& text);
   // Rows of the track list dragged over the tree; `source` is the tree the drag came from.
   bool TntTreeDeviceDragOver(const void* source, ui::PVirtualNode target);
@@ -101,6 +103,8 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
       RunRingtoneDialog;
   std::function<int(TChooserForm& chooser)> RunChooser;
   std::function<bool()> ITunesRunning;
+  // What a device has to tell the user about its last refused change; empty when nothing.
+  std::function<std::u16string(IPodDevice* device)> TakeDeviceMessage;
 
   // Widgets of the window.
   ui::VirtualTreeView* TntTreeDevice;

@@ -49,6 +49,8 @@ class DeviceBackend {
   virtual std::int32_t StartSession() = 0;
   virtual std::int32_t StartService(const std::string& name, std::unique_ptr<ServiceChannel>* service) = 0;
   virtual void Disconnect() = 0;
+  // A value of the device's own description, by its key; kAmdError when it has none.
+  virtual std::int32_t CopyValue(const std::string& key, std::string* value) = 0;
   // An injected result for the named call, or nothing when the call runs normally.
   virtual std::optional<std::int32_t> Fault(const std::string&) { return std::nullopt; }
 };

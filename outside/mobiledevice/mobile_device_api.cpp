@@ -364,6 +364,20 @@ std::int32_t AMDeviceUsbServiceCheck() {
   });
 }
 
+std::int32_t AMDeviceCopyValue(AMDeviceRef device, const char* key, char* buffer, std::uint32_t size) {
+  return Contained("AMDeviceCopyValue", kAmdError, [&]() -> std::int32_t {
+    if (!buffer || size == 0 || !key) return kAmdError;
+    buffer[0] = '\0';
+    if (!IsDevice(device)) return kAmdError;
+    if (auto fault = Fault(device->backend, "AMDeviceCopyValue")) return *fault;
+    std::string value;
+    if (std::int32_t result = device->backend->CopyValue(key, &value)) return result;
+    if (value.size() >= size) return kAmdError;
+    std::memcpy(buffer, value.c_str(), value.size() + 1);
+    return 0;
+  });
+}
+
 std::int32_t AMDShutdownNotificationProxy(AMDServiceConnection* proxy) {
   return Contained("AMDShutdownNotificationProxy", kAmdError,
                    [&] { return EndHandle(Services(), proxy, "AMDShutdownNotificationProxy", kAmdError); });
@@ -572,6 +586,11 @@ std::int32_t SimPhoneDetach(std::int32_t phone) {
 
 void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_t freeBytes) {
   if (auto simulated = Simulated(phone)) simulated->SetSpace(totalBytes, freeBytes);
+}
+
+void SimPhoneSetValue(std::int32_t phone, const char* key, const char* value) {
+  if (!key) return;
+  if (auto simulated = Simulated(phone)) simulated->SetValue(key, value ? value : "");
 }
 
 void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,17 +196,28 @@ class SimulatedAfc : public AfcChannel {
     return device_->Usable(generation_) ? 0 : kAfcNotConnected;
   }
 
+  // The lock is also taken on the file itself (flock), so that programs that simulate the
+  // same phone folder, each in its own process, meet one lock as on one real phone.
   std::int32_t FileLock(std::uint64_t file, bool lock) override {
     std::string host;
+    int fd;
     {
       std::lock_guard guard(mutex_);
       auto it = files_.find(file);
       if (it == files_.end()) return kAfcBadHandle;
       host = it->second.hostPath;
+      fd = it->second.fd;
     }
     if (!device_->Usable(generation_)) return kAfcNotConnected;
-    if (lock) return device_->TryLock(host, file) ? 0 : kAfcOpWouldBlock;
-    return device_->Unlock(host, file) ? 0 : kAfcInvalidArgument;
+    if (lock) {
+      if (!device_->TryLock(host, file)) return kAfcOpWouldBlock;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+      device_->Unlock(host, file);
+      return kAfcOpWouldBlock;
+    }
+    if (!device_->Unlock(host, file)) return kAfcInvalidArgument;
+    flock(fd, LOCK_UN);
+    return 0;
   }
 
  private:
@@ -268,7 +280,12 @@ class SimulatedService : public ServiceChannel {
 
 }  // namespace
 
-SimulatedDevice::SimulatedDevice(std::string mediaFolder) : root_(std::move(mediaFolder)) {}
+SimulatedDevice::SimulatedDevice(std::string mediaFolder)
+    : root_(std::move(mediaFolder)),
+      values_{{"DeviceName", "iPhone"},
+              {"ProductType", "iPhone3,1"},
+              {"SerialNumber", "SIM0000001"},
+              {"ProductVersion", "6.1"}} {}
 
 SimulatedDevice::~SimulatedDevice() = default;
 
@@ -313,6 +330,24 @@ void SimulatedDevice::Disconnect() {
   std::lock_guard lock(mutex_);
   connected_ = false;
   sessionStarted_ = false;
+}
+
+std::int32_t SimulatedDevice::CopyValue(const std::string& key, std::string* value) {
+  std::lock_guard lock(mutex_);
+  // Lockdown answers values only inside a session.
+  if (!attached_ || !sessionStarted_) return kAmdError;
+  auto it = values_.find(key);
+  if (it == values_.end()) return kAmdError;
+  *value = it->second;
+  return 0;
+}
+
+void SimulatedDevice::SetValue(const std::string& key, const std::string& value) {
+  std::lock_guard lock(mutex_);
+  if (value.empty())
+    values_.erase(key);
+  else
+    values_[key] = value;
 }
 
 std::optional<std::int32_t> SimulatedDevice::Fault(const std::string& call) {

@@ -25,6 +25,8 @@ class SimulatedDevice : public DeviceBackend, public std::enable_shared_from_thi
   std::int32_t StartSession() override;
   std::int32_t StartService(const std::string& name, std::unique_ptr<ServiceChannel>* service) override;
   void Disconnect() override;
+  std::int32_t CopyValue(const std::string& key, std::string* value) override;
+  void SetValue(const std::string& key, const std::string& value);
   std::optional<std::int32_t> Fault(const std::string& call) override;
 
   void SetAttached(bool attached);
@@ -79,6 +81,7 @@ class SimulatedDevice : public DeviceBackend, public std::enable_shared_from_thi
   std::uint64_t totalBytes_ = 16ull << 30;
   std::uint64_t freeBytes_ = 8ull << 30;
   std::map<std::string, FaultPlan> faults_;
+  std::map<std::string, std::string> values_;  // what the phone says about itself
   FaultPlan anyCall_{0, 0, 0};                 // a fault at the n-th call, whatever its name
   std::map<std::string, std::string> throws_;  // call -> the text of the exception it throws once
   std::int32_t unplugIn_ = -1;                 // calls left before the unplug; -1: none planned

@@ -5,6 +5,9 @@
 // notifications, as plugging in a real phone would. Attach and detach return after the
 // subscribers' callbacks have returned (at once when called from such a callback).
 //
+// Programs that each simulate a phone over the same folder share its sync lock (a lock on the
+// lock file itself), as two programs on one real phone do.
+//
 // The setting SUITE_SIMULATED_PHONE=<folder> attaches one simulated phone on that folder at the
 // first subscription, so the programs can be run against it by hand; SUITE_MOBILEDEVICE_USB=0
 // leaves real phones out.
@@ -21,6 +24,9 @@ std::int32_t SimPhoneAttach(std::int32_t phone);
 std::int32_t SimPhoneDetach(std::int32_t phone);
 // The figures the phone reports as "FSTotalBytes" and "FSFreeBytes".
 void SimPhoneSetSpace(std::int32_t phone, std::uint64_t totalBytes, std::uint64_t freeBytes);
+// A value the phone gives about itself (AMDeviceCopyValue); an empty value removes it. A new phone
+// says it is "iPhone", product type "iPhone3,1", serial "SIM0000001", version "6.1".
+void SimPhoneSetValue(std::int32_t phone, const char* key, const char* value);
 // Pairing an attached phone that was not paired announces it to the subscribers again, as
 // libimobiledevice reports a pairing; returns after they were told.
 void SimPhoneSetPaired(std::int32_t phone, std::int32_t paired);

@@ -325,6 +325,25 @@ void UsbDevice::Disconnect() {
   state_.reset();  // services still open keep the connection until they close
 }
 
+std::int32_t UsbDevice::CopyValue(const std::string& key, std::string* value) {
+  std::shared_ptr<UsbDeviceState> state;
+  {
+    std::lock_guard lock(mutex_);
+    state = state_;
+  }
+  if (!state || !state->lockdown) return kAmdError;
+  plist_t node = nullptr;
+  if (lockdownd_get_value(state->lockdown, nullptr, key.c_str(), &node) != LOCKDOWN_E_SUCCESS || !node)
+    return kAmdError;
+  char* text = nullptr;
+  if (plist_get_node_type(node) == PLIST_STRING) plist_get_string_val(node, &text);
+  plist_free(node);
+  if (!text) return kAmdError;
+  *value = text;
+  std::free(text);
+  return 0;
+}
+
 void StartUsbWatch() {
   std::lock_guard lock(watchMutex);
   if (watching) return;

@@ -23,6 +23,7 @@ class UsbDevice : public DeviceBackend {
   std::int32_t StartSession() override;
   std::int32_t StartService(const std::string& name, std::unique_ptr<ServiceChannel>* service) override;
   void Disconnect() override;
+  std::int32_t CopyValue(const std::string& key, std::string* value) override;
 
  private:
   const std::string udid_;

@@ -1,5 +1,7 @@
 #include "outside/trackvault/device_models.h"
 
+#include <cstdlib>
+
 namespace trackvault {
 
 std::int8_t ModelCodeOf(Itdb_IpodGeneration generation) {
@@ -100,6 +102,63 @@ bool NeedsChecksum(Itdb_IpodGeneration generation) {
     default:
       return false;
   }
+}
+
+}  // namespace trackvault
+
+namespace trackvault {
+
+namespace {
+
+struct ProductModel {
+  const char* family;  // the product type up to its comma
+  std::int8_t code;
+  const char* name;
+};
+
+// Later models of a family than the table's last one show the newest picture it has.
+constexpr ProductModel kProductModels[] = {
+    {"iPhone1,1", 21, "iPhone"},    {"iPhone1,2", 24, "iPhone 3G"}, {"iPhone2", 25, "iPhone 3GS"},
+    {"iPhone3", 26, "iPhone 4"},    {"iPod1", 20, "iPod touch"},    {"iPod2", 23, "iPod touch 2G"},
+    {"iPod3", 29, "iPod touch 3G"}, {"iPod4", 31, "iPod touch 4G"}, {"iPad1", 30, "iPad"},
+    {"iPad2", 33, "iPad 2"},
+};
+
+const ProductModel* ProductModelOf(const std::string& productType) {
+  for (const ProductModel& model : kProductModels) {
+    const std::string family = model.family;
+    const bool exact = family.find(',') != std::string::npos;
+    if (exact ? productType == family : productType.rfind(family + ",", 0) == 0) return &model;
+  }
+  return nullptr;
+}
+
+// The family's name and number: "iPhone", 5 for "iPhone5,2".
+bool SplitFamily(const std::string& productType, std::string* family, int* number) {
+  std::size_t digit = productType.find_first_of("0123456789");
+  std::size_t comma = productType.find(',');
+  if (digit == std::string::npos || comma == std::string::npos || comma < digit) return false;
+  *family = productType.substr(0, digit);
+  *number = std::atoi(productType.substr(digit, comma - digit).c_str());
+  return true;
+}
+
+}  // namespace
+
+std::int8_t ModelCodeOfProductType(const std::string& productType) {
+  if (const ProductModel* model = ProductModelOf(productType)) return model->code;
+  std::string family;
+  int number = 0;
+  if (!SplitFamily(productType, &family, &number)) return 0;
+  if (family == "iPhone" && number > 3) return 26;
+  if (family == "iPod" && number > 4) return 31;
+  if (family == "iPad" && number > 2) return 33;
+  return 0;
+}
+
+std::string ModelNameOfProductType(const std::string& productType) {
+  if (const ProductModel* model = ProductModelOf(productType)) return model->name;
+  return productType;
 }
 
 }  // namespace trackvault

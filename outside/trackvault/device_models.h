@@ -3,6 +3,7 @@
 #include <gpod/itdb.h>
 
 #include <cstdint>
+#include <string>
 
 namespace trackvault {
 
@@ -14,5 +15,14 @@ bool IsIosGeneration(Itdb_IpodGeneration generation);
 // before it shows any music: the iPod classic and the iPod nano from the third generation on
 // (iOS devices keep databases of their own).
 bool NeedsChecksum(Itdb_IpodGeneration generation);
+
+}  // namespace trackvault
+
+namespace trackvault {
+
+// The model code and a model name for a phone's product type ("iPhone3,1"); 0 and the product
+// type itself for one the table lacks.
+std::int8_t ModelCodeOfProductType(const std::string& productType);
+std::string ModelNameOfProductType(const std::string& productType);
 
 }  // namespace trackvault

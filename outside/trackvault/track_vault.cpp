@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "outside/trackvault/event_hub.h"
+#include "outside/trackvault/text_out.h"
 #include "outside/trackvault/vault_medium.h"
 
 namespace {
@@ -56,6 +57,22 @@ __attribute__((visibility("default"))) void RescanDevices_TrackVault() {
     } catch (...) {
     }
   }
+}
+
+__attribute__((visibility("default"))) bool TakeDeviceMessage_TrackVault(IPodDevice* device, char16_t* buffer,
+                                                                         std::uint32_t capacity) {
+  std::u16string message;
+  {
+    std::lock_guard lock(mediumMutex);
+    if (medium) {
+      try {
+        message = medium->TakeDeviceMessage(device);
+      } catch (...) {
+      }
+    }
+  }
+  trackvault::CopyOut(message, buffer, capacity);
+  return !message.empty();
 }
 
 }  // extern "C"

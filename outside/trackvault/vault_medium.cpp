@@ -53,6 +53,42 @@ VaultMedium::~VaultMedium() {
 
 void VaultMedium::Start() {
   Rescan();
+  if (options_.watchPhones) {
+    phoneWatch_ = std::make_unique<PhoneWatch>(
+        [this](std::unique_ptr<PhoneDevice> phone) {
+          listeners_.Raise(kIPodEventAdding);
+          {
+            std::lock_guard lock(mutex_);
+            phones_.push_back(std::move(phone));
+          }
+          listeners_.Raise(kIPodEventAdded);
+        },
+        [this](AMDeviceRef handle) {
+          PhoneDevice* phone = nullptr;
+          {
+            std::lock_guard lock(mutex_);
+            for (const auto& p : phones_)
+              if (p->handle() == handle) phone = p.get();
+          }
+          if (!phone) return;
+          listeners_.Raise(kIPodEventRemoving);
+          {
+            std::lock_guard lock(mutex_);
+            auto it =
+                std::find_if(phones_.begin(), phones_.end(), [&](const auto& p) { return p.get() == phone; });
+            retiredPhones_.push_back(std::move(*it));
+            phones_.erase(it);
+          }
+          phone->Detach();
+          listeners_.Raise(kIPodEventRemoved);
+        },
+        [this](AMDeviceRef handle) {
+          std::lock_guard lock(mutex_);
+          return std::any_of(phones_.begin(), phones_.end(),
+                             [&](const auto& p) { return p->handle() == handle; });
+        });
+    phoneWatch_->Start();
+  }
   if (options_.watchMounts && !options_.mountTable.empty())
     watcher_.Start(
         options_.mountTable,
@@ -142,12 +178,26 @@ void VaultMedium::Rescan() {
 
 std::uint32_t VaultMedium::GetDeviceCount() {
   std::lock_guard lock(mutex_);
-  return static_cast<std::uint32_t>(devices_.size());
+  return static_cast<std::uint32_t>(devices_.size() + phones_.size());
 }
 
 IPodDevice* VaultMedium::GetDevice(std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  return index < devices_.size() ? devices_[index].get() : nullptr;
+  if (index < devices_.size()) return devices_[index].get();
+  index -= static_cast<std::uint32_t>(devices_.size());
+  return index < phones_.size() ? phones_[index].get() : nullptr;
+}
+
+std::u16string VaultMedium::TakeDeviceMessage(IPodDevice* device) {
+  PhoneDevice* phone = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto* list : {&phones_, &retiredPhones_})
+      for (const auto& p : *list)
+        if (p.get() == device) phone = p.get();
+  }
+  // A phone stays allocated as long as the medium, so it may be asked without the list's lock.
+  return phone ? phone->TakeMessage() : std::u16string();
 }
 
 }  // namespace trackvault

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "outside/trackvault/event_hub.h"
+#include "outside/trackvault/phone_device.h"
+#include "outside/trackvault/phone_watch.h"
 #include "outside/trackvault/vault_device.h"
 #include "platform/mount_watcher.h"
 #include "plug/track_vault.h"
@@ -16,6 +18,7 @@ namespace trackvault {
 struct MediumOptions {
   std::string mountTable = "/proc/self/mounts";  // empty: mounts are not looked at
   bool watchMounts = true;                       // rescan on every change of the mount table
+  bool watchPhones = true;                       // list the phones attached over USB
 };
 
 // Registry key and value naming further folders that hold iPods (";" between them), and the
@@ -24,9 +27,9 @@ inline constexpr const char* kFoldersKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvan
 inline constexpr const char* kFoldersValue = "Folders";
 inline constexpr const char* kFoldersVariable = "TRACKVAULT_FOLDERS";
 
-// The connected devices. A device found gets events 0 and then 1; a device gone gets 2, leaves
-// the list, gets 3, and stays allocated (answering failures) until the medium goes, because
-// the caller may still hold it.
+// The connected devices: the iPods first, then the phones. A device found gets events 0 and then 1; a device
+// gone gets 2, leaves the list, gets 3, and stays allocated (answering failures) until the medium goes,
+// because the caller may still hold it.
 class VaultMedium final : public IPodMedium {
  public:
   explicit VaultMedium(MediumOptions options = {});
@@ -50,6 +53,8 @@ class VaultMedium final : public IPodMedium {
   std::uint32_t GetDeviceCount() override;
   void Reserved9() override {}
   IPodDevice* GetDevice(std::uint32_t index) override;
+  // What a listed phone has to tell the user, once; empty for any other device.
+  std::u16string TakeDeviceMessage(IPodDevice* device);
 
  private:
   struct Candidate {
@@ -67,7 +72,11 @@ class VaultMedium final : public IPodMedium {
   std::mutex mutex_;      // guards devices_ and retired_
   std::vector<std::unique_ptr<VaultDevice>> devices_;
   std::vector<std::unique_ptr<VaultDevice>> retired_;
+  std::vector<std::unique_ptr<PhoneDevice>> phones_;
+  std::vector<std::unique_ptr<PhoneDevice>> retiredPhones_;
   platform::MountWatcher watcher_;
+  // Last, so that it goes first: no phone arrives at a medium that is going.
+  std::unique_ptr<PhoneWatch> phoneWatch_;
 };
 
 }  // namespace trackvault

@@ -18,9 +18,11 @@ rules=(
   "outside/optionxml:plug platform"
   "outside/convertermui:plug platform"
   "outside/ffmedia:plug platform"
-  "outside/trackvault:plug platform"
+  "outside/trackvault:plug platform phonelist"
   "outside/mobiledevice:plug platform"
   "toneplist:plug platform"
+  # The phone-list transaction both applications run on a phone's ringtones.
+  "phonelist:plug platform"
   "handset:$below"
   # courier/jobs/: one folder per concern, each on top of the ones before it.
   "courier/jobs/profiles:$below"
@@ -38,18 +40,18 @@ rules=(
   "tone/medialist:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist"
   "tone/app:$below courier/jobs/profiles courier/jobs/helpers courier/jobs/medialist courier/jobs/disc
     courier/jobs/ringtone/preview_wrapper.h courier/jobs/ringtone/ringtone_playback.h
-    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h tone/medialist tone/spectrum"
+    courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h tone/medialist tone/spectrum phonelist"
   "outside/structcheck:plug platform"
   # Fuzz targets and benchmarks drive the product's units with the tests' shared helpers; nothing
   # of the product reaches them, nor the tests.
-  "fuzz:platform plug ui skin launcher outside courier handset tone toneplist tests/support"
-  "bench:platform plug ui skin launcher outside courier handset tone toneplist tests/support"
+  "fuzz:platform plug ui skin launcher outside courier handset tone toneplist phonelist tests/support"
+  "bench:platform plug ui skin launcher outside courier handset tone toneplist phonelist tests/support"
 )
 # Every unit of courier/jobs/ sits in the folder of its concern.
 for stray in courier/jobs/*.h courier/jobs/*.cpp; do
   [ -e "$stray" ] && echo "$stray: courier/jobs/ keeps its units in the folders of their concerns" && exit 1
 done
-ours="platform plug ui skin launcher outside courier handset tone toneplist assets tests bench fuzz"
+ours="platform plug ui skin launcher outside courier handset tone toneplist phonelist assets tests bench fuzz"
 
 # One pass over every include line: each file follows the rule of the longest folder that holds it.
 folders=()

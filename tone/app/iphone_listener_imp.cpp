@@ -15,139 +15,18 @@
 #include "tone/medialist/helpfunctionunit.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
+#include "ui/message_box.h"
 #include "ui/temp_cursor.h"
 
 namespace {
 
-constexpr std::int64_t kRingtoneCodeCount = 25 * 25 * 25 * 25;
-constexpr char16_t kPhoneListFolder[] = u"/iTunes_Control/iTunes";
-constexpr char16_t kPhoneListName[] = u"Ringtones.plist";
-// The names handsetlink gives a copy in progress and the file a copy moves aside.
-constexpr char16_t kPartialSuffix[] = u".partial";
-constexpr char16_t kReplacedSuffix[] = u".replaced";
 constexpr char16_t kLocalJournal[] = u"rt.journal";
 constexpr char16_t kLocalAside[] = u"rt.replaced";
-constexpr char kJournalAdded = '+';
-constexpr char kJournalRemoved = '-';
-constexpr std::uint32_t kNameUnits = 260;
 
 // What the user-facing "failed" leaves out goes to the product's log.
 void Log(const std::string& text) { platform::ProductLog("Phone ringtones: " + text); }
 
 void DeleteLocalFile(const std::u16string& path) { std::remove(platform::Utf16ToUtf8(path).c_str()); }
-
-// A key names one file in the phone's ringtone folder; keys come from the phone's own list,
-// so anything that would reach outside that folder is refused.
-bool IsSafeRingtoneKey(const std::u16string& key) {
-  if (key.empty() || key == u"." || key == u"..") return false;
-  for (char16_t c : key)
-    if (c == u'/' || c == u'\\' || c < 0x20) return false;
-  return true;
-}
-
-// A file name of the form this program gives ringtones: four letters A to Y and ".m4r".
-bool IsOwnRingtoneName(const std::u16string& name) {
-  if (name.size() != 8 || name.compare(4, 4, u".m4r") != 0) return false;
-  for (int i = 0; i < 4; ++i)
-    if (name[static_cast<std::size_t>(i)] < u'A' || name[static_cast<std::size_t>(i)] > u'Y') return false;
-  return true;
-}
-
-bool EndsWith(const std::u16string& text, const std::u16string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The names in a folder of the phone; false when the folder cannot be listed.
-bool ListPhoneFolder(IIPhone* phone, const char16_t* folder, std::set<std::u16string>* names) {
-  names->clear();
-  if (!phone->OpenDirectory(folder)) return false;
-  char16_t name[kNameUnits];
-  while (phone->ReadDirectory(name, kNameUnits)) names->insert(name);
-  phone->CloseDirectory();
-  return true;
-}
-
-// Whether a folder is known not to be on the phone: the listing of a folder above it works and
-// lacks the next name down. A failed call proves nothing.
-bool ConfirmedAbsent(IIPhone* phone, const std::u16string& folder) {
-  const std::size_t slash = folder.rfind(u'/');
-  if (slash == std::u16string::npos || folder.size() <= 1) return false;
-  const std::u16string parent = slash == 0 ? std::u16string(u"/") : folder.substr(0, slash);
-  std::set<std::u16string> names;
-  if (ListPhoneFolder(phone, parent.c_str(), &names)) return names.count(folder.substr(slash + 1)) == 0;
-  return ConfirmedAbsent(phone, parent);
-}
-
-enum class ListState { kLoaded, kDefault, kUnreadable };
-
-// The phone's list copied to the local working file and loaded. The default list serves only
-// when the phone has no list at all: a failed size query is no proof of that, so the absence is
-// confirmed by the listing of the list's folder. A list that exists and cannot be copied or
-// read is unreadable, and nothing may replace it.
-ListState LoadRingtoneList(I_RingtoneOption* list, IIPhone* phone, const std::u16string& localList,
-                           const std::u16string& defaultList) {
-  if (phone->FileExists(kPhoneRingtoneList)) {
-    if (!phone->CopyFromDevice(kPhoneRingtoneList, localList.c_str())) {
-      Log("the phone's list could not be copied; it is left as it is");
-      return ListState::kUnreadable;
-    }
-    if (!list->Load(localList.c_str())) {
-      Log("the phone's list is not a list this program reads (damaged or too large); left as it is");
-      return ListState::kUnreadable;
-    }
-    return ListState::kLoaded;
-  }
-  std::set<std::u16string> names;
-  const bool listed = ListPhoneFolder(phone, kPhoneListFolder, &names);
-  if (listed ? names.count(kPhoneListName) > 0 : !ConfirmedAbsent(phone, kPhoneListFolder)) {
-    Log("whether the phone has a list could not be told; it is left as it is");
-    return ListState::kUnreadable;
-  }
-  if (list->Load(defaultList.c_str())) return ListState::kDefault;
-  Log("the empty default list " + platform::Utf16ToUtf8(defaultList) + " could not be read");
-  return ListState::kUnreadable;
-}
-
-std::set<std::u16string> ListedKeys(I_RingtoneOption* list) {
-  std::set<std::u16string> keys;
-  for (std::int32_t i = 0; i < list->GetCount(); ++i) {
-    RingtoneEntry entry{};
-    if (list->GetEntry(&entry, i)) keys.insert(platform::ReadFixed(entry.key));
-  }
-  return keys;
-}
-
-// Journal lines: "+KEY" for a ringtone being copied, "-KEY" for one being removed.
-bool WriteLocalJournal(const std::u16string& path, char mark, const std::vector<std::u16string>& keys) {
-  std::string text;
-  for (const std::u16string& key : keys) text += mark + platform::Utf16ToUtf8(key) + "\n";
-  std::FILE* file = std::fopen(platform::Utf16ToUtf8(path).c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
-}
-
-struct JournalKeys {
-  std::vector<std::u16string> added;    // copied by the change: removed when no list names them
-  std::vector<std::u16string> removed;  // the user's removals: the same once the list is written
-};
-
-std::optional<JournalKeys> ReadLocalJournal(const std::u16string& path) {
-  std::FILE* file = std::fopen(platform::Utf16ToUtf8(path).c_str(), "rb");
-  if (!file) return std::nullopt;
-  JournalKeys keys;
-  char line[1024];
-  while (std::fgets(line, sizeof line, file)) {
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (text.size() < 2) continue;
-    if (text[0] == kJournalAdded) keys.added.push_back(platform::Utf8ToUtf16(text.substr(1)));
-    if (text[0] == kJournalRemoved) keys.removed.push_back(platform::Utf8ToUtf16(text.substr(1)));
-  }
-  std::fclose(file);
-  return keys;
-}
 
 }  // namespace
 
@@ -180,6 +59,7 @@ class IPhoneListenerImp::LocalWork {
   LocalWork& operator=(const LocalWork&) = delete;
 
   explicit operator bool() const { return !folder_.empty(); }
+  std::u16string Folder() const { return folder_; }
   std::u16string List() const { return folder_ + kLocalRingtoneList; }
   std::u16string Journal() const { return folder_ + kLocalJournal; }
   std::u16string Aside() const { return folder_ + kLocalAside; }
@@ -326,65 +206,57 @@ void IPhoneListenerImp::EndPhoneSync() {
 }
 
 std::u16string IPhoneListenerImp::RingtoneCode(std::int64_t value) {
-  std::u16string code(4, u'A');
-  for (int position = 3; position >= 0; --position) {
-    code[static_cast<std::size_t>(position)] = static_cast<char16_t>(u'A' + value % 25);
-    value /= 25;
+  return phonelist::RingtoneTransaction::RingtoneCode(value);
+}
+
+// The handset's phone as the shared transaction sees it.
+class IPhoneListenerImp::PhoneFilesOf : public phonelist::PhoneFiles {
+ public:
+  explicit PhoneFilesOf(IIPhone* phone) : phone_(phone) {}
+  bool CopyFromDevice(const std::u16string& devicePath, const std::u16string& localPath) override {
+    return phone_->CopyFromDevice(devicePath.c_str(), localPath.c_str());
   }
-  return code;
-}
-
-namespace {
-
-// A code is taken when the phone has a file of that name, when its list names it, or when this
-// batch gave it out: any one of them keeps a file that is not ours from being overwritten.
-std::u16string PickFreeName(IIPhone* phone, const std::u16string& title,
-                            const std::set<std::u16string>& taken) {
-  std::int64_t value = 0;
-  for (char16_t unit : title) value += unit;
-  value %= kRingtoneCodeCount;
-  // Every code is tried at most once: a phone holding all of them gets no name.
-  for (std::int64_t tried = 0; tried < kRingtoneCodeCount; ++tried, ++value) {
-    const std::u16string key = IPhoneListenerImp::RingtoneCode(value) + u".m4r";
-    if (taken.count(key)) continue;
-    const std::u16string path = kPhoneRingtonePrefix + key;
-    if (!phone->FileExists(path.c_str())) return path;
+  bool CopyToDevice(const std::u16string& localPath, const std::u16string& devicePath) override {
+    return phone_->CopyToDevice(localPath.c_str(), devicePath.c_str());
   }
-  return {};
-}
+  bool FileExists(const std::u16string& devicePath) override {
+    return phone_->FileExists(devicePath.c_str());
+  }
+  std::int32_t GetFileSize(const std::u16string& devicePath) override {
+    return phone_->GetFileSize(devicePath.c_str());
+  }
+  bool MakeDirectory(const std::u16string& devicePath) override {
+    return phone_->MakeDirectory(devicePath.c_str());
+  }
+  bool RemovePath(const std::u16string& devicePath) override {
+    return phone_->RemovePath(devicePath.c_str());
+  }
+  bool DirectoryExists(const std::u16string& devicePath) override {
+    return phone_->DirectoryExists(devicePath.c_str());
+  }
+  bool ListFolder(const std::u16string& folder, std::set<std::u16string>* names) override {
+    names->clear();
+    if (!phone_->OpenDirectory(folder.c_str())) return false;
+    char16_t name[kNameUnits];
+    while (phone_->ReadDirectory(name, kNameUnits)) names->insert(name);
+    phone_->CloseDirectory();
+    return true;
+  }
+  bool BeginSync() override { return phone_->BeginSync(); }
+  bool EndSync() override { return phone_->EndSync(); }
 
-// Puts the journal on the phone; nothing is changed when this fails.
-bool PutJournal(IIPhone* phone, const std::u16string& local, char mark,
-                const std::vector<std::u16string>& keys) {
-  return WriteLocalJournal(local, mark, keys) && phone->CopyToDevice(local.c_str(), kPhoneRingtoneJournal);
-}
-
-// Removes the ringtone files of `keys` that the phone's list does not name; true when none of
-// them is left. Files this program copied carry its own names (`ownOnly`); a removal the user
-// asked for may name any file of the ringtone folder.
-bool RemoveUnnamed(IIPhone* phone, const std::u16string& localList, const std::u16string& defaultList,
-                   const std::vector<std::u16string>& keys, bool ownOnly) {
-  std::vector<std::u16string> own;
-  for (const std::u16string& key : keys)
-    if (ownOnly ? IsOwnRingtoneName(key) : IsSafeRingtoneKey(key)) own.push_back(key);
-  if (own.empty()) return true;
-  PlugPtr<I_RingtoneOption> list;
-  if (!list.Create(kRingtoneOptionName)) return false;
-  const ListState state = LoadRingtoneList(list.get(), phone, localList, defaultList);
-  DeleteLocalFile(localList);
-  if (state == ListState::kUnreadable) return false;
-  const std::set<std::u16string> named = ListedKeys(list.get());
-  bool removed = true;
-  for (const std::u16string& key : own)
-    if (!named.count(key) && !phone->RemovePath((kPhoneRingtonePrefix + key).c_str())) removed = false;
-  return removed;
-}
-
-}  // namespace
+ private:
+  static constexpr std::uint32_t kNameUnits = 260;
+  IIPhone* phone_;
+};
 
 std::u16string IPhoneListenerImp::PickRingtoneName(const std::u16string& title) {
   PhoneUse phone(*this);
-  return phone ? PickFreeName(phone.get(), title, {}) : std::u16string();
+  if (!phone) return {};
+  PhoneFilesOf files(phone.get());
+  // Picking a name reads no list, so it needs no local files.
+  phonelist::RingtoneTransaction transaction(files, std::u16string(), std::u16string());
+  return transaction.PickName(title);
 }
 
 bool IPhoneListenerImp::RecoverPhone() {
@@ -392,65 +264,15 @@ bool IPhoneListenerImp::RecoverPhone() {
   PhoneUse phone(*this);
   LocalWork work;
   if (!phone || !work) return false;
-  // Looked at without the lock first: a phone with nothing left over is not locked at all.
-  std::set<std::u16string> ringtones;
-  const bool listed = ListPhoneFolder(phone.get(), kPhoneRingtoneFolder, &ringtones);
-  bool leftovers = !listed && phone->DirectoryExists(kPhoneRingtoneFolder);
-  for (const std::u16string& name : ringtones) leftovers = leftovers || EndsWith(name, kPartialSuffix);
-  const std::u16string listPartial = std::u16string(kPhoneRingtoneList) + kPartialSuffix;
-  const std::u16string journalPartial = std::u16string(kPhoneRingtoneJournal) + kPartialSuffix;
-  const std::u16string listAside = std::u16string(kPhoneRingtoneList) + kReplacedSuffix;
-  for (const std::u16string& path :
-       {std::u16string(kPhoneRingtoneJournal), listPartial, journalPartial, listAside})
-    leftovers = leftovers || phone->GetFileSize(path.c_str()) != -1;
-  if (!leftovers) return true;
-  if (!BeginPhoneSync()) return false;
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
   changing_ = true;
-  const bool clean = CleanUpUnderLock(phone.get(), work);
+  const bool clean = transaction.Recover();
   changing_ = false;
-  EndPhoneSync();
+  // The files are named by no list and no longer hold up a change; the user is told of them.
+  if (!transaction.stuckFiles().empty())
+    ui::MessageBox(QString::fromStdU16String(phonelist::StuckFilesMessage(transaction.stuckFiles())));
   return clean;
-}
-
-bool IPhoneListenerImp::CleanUpUnderLock(IIPhone* phone, LocalWork& work) {
-  // Partial copies of our own naming in the ringtone folder.
-  std::set<std::u16string> ringtones;
-  if (ListPhoneFolder(phone, kPhoneRingtoneFolder, &ringtones)) {
-    for (const std::u16string& name : ringtones) {
-      if (!EndsWith(name, kPartialSuffix)) continue;
-      const std::u16string base =
-          name.substr(0, name.size() - std::char_traits<char16_t>::length(kPartialSuffix));
-      if (IsOwnRingtoneName(base)) phone->RemovePath((kPhoneRingtonePrefix + name).c_str());
-    }
-  }
-  // The list's folder must be listed: what it holds decides whether an earlier change left a
-  // journal, and a journal that is overlooked would be overwritten by the next one.
-  std::set<std::u16string> names;
-  // A phone without the list's folder has nothing an earlier change could have left there.
-  if (!ListPhoneFolder(phone, kPhoneListFolder, &names)) return ConfirmedAbsent(phone, kPhoneListFolder);
-  const std::u16string folder = std::u16string(kPhoneListFolder) + u"/";
-  const std::u16string journalName = std::u16string(kPhoneRingtoneJournal).substr(folder.size());
-  for (const std::u16string& target : {std::u16string(kPhoneListName), journalName})
-    if (names.count(target + kPartialSuffix)) phone->RemovePath((folder + target + kPartialSuffix).c_str());
-  // A list moved aside by a swap that did not finish: it comes back when the list is missing.
-  const std::u16string aside = std::u16string(kPhoneRingtoneList) + kReplacedSuffix;
-  if (names.count(std::u16string(kPhoneListName) + kReplacedSuffix)) {
-    if (names.count(kPhoneListName)) {
-      phone->RemovePath(aside.c_str());
-    } else if (!phone->CopyFromDevice(aside.c_str(), work.Aside().c_str()) ||
-               !phone->CopyToDevice(work.Aside().c_str(), kPhoneRingtoneList) ||
-               !phone->RemovePath(aside.c_str())) {
-      return false;
-    }
-  }
-  // The journal of an interrupted change: its files that the list does not name go.
-  if (!names.count(journalName) && phone->GetFileSize(kPhoneRingtoneJournal) < 0) return true;
-  std::optional<JournalKeys> keys;
-  if (phone->CopyFromDevice(kPhoneRingtoneJournal, work.Journal().c_str()))
-    keys = ReadLocalJournal(work.Journal());
-  return keys && RemoveUnnamed(phone, work.List(), work.DefaultList(), keys->added, true) &&
-         RemoveUnnamed(phone, work.List(), work.DefaultList(), keys->removed, false) &&
-         phone->RemovePath(kPhoneRingtoneJournal);
 }
 
 bool IPhoneListenerImp::WriteRingtones(const std::vector<OutputInfo>& outputs,
@@ -458,83 +280,18 @@ bool IPhoneListenerImp::WriteRingtones(const std::vector<OutputInfo>& outputs,
   PhoneUse phone(*this);
   LocalWork work;
   if (!phone || !work) return false;
-  if (!BeginPhoneSync()) return false;
+  std::vector<phonelist::NewRingtone> ringtones;
+  for (std::size_t i = 0; i < outputs.size(); ++i)
+    if (i < results.size() && results[i] != 0)
+      ringtones.push_back({outputs[i].path, tone::FileTitle(outputs[i].path)});
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
+  // Keeps the window responsive while files are copied.
+  transaction.beforeCopy = [] { ui::Application::ProcessMessages(); };
   changing_ = true;
-  const bool written = WriteUnderLock(phone.get(), work, outputs, results);
+  const bool written = transaction.Write(ringtones);
   changing_ = false;
-  EndPhoneSync();
   return written;
-}
-
-bool IPhoneListenerImp::WriteUnderLock(IIPhone* phone, LocalWork& work,
-                                       const std::vector<OutputInfo>& outputs,
-                                       const std::vector<std::int32_t>& results) {
-  PlugPtr<I_RingtoneOption> list;
-  if (!list.Create(kRingtoneOptionName)) return false;
-  // Top down, for a phone whose media folder does not hold them yet.
-  for (const char16_t* folder : {u"/iTunes_Control", kPhoneRingtoneFolder, kPhoneListFolder})
-    if (!phone->DirectoryExists(folder) && !phone->MakeDirectory(folder)) return false;
-  // A change left unsettled must be settled first: its journal is still needed.
-  if (!CleanUpUnderLock(phone, work)) {
-    Log("what an earlier change left could not be settled; nothing written");
-    return false;
-  }
-  const std::u16string localList = work.List();
-  if (LoadRingtoneList(list.get(), phone, localList, work.DefaultList()) == ListState::kUnreadable)
-    return false;
-
-  // Every name is chosen before the first copy, so that the journal lists them all.
-  struct Planned {
-    std::size_t index;
-    std::u16string title;
-    std::u16string key;
-  };
-  std::vector<Planned> planned;
-  std::set<std::u16string> taken = ListedKeys(list.get());
-  std::set<std::u16string> onPhone;
-  bool complete = true;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (i >= results.size() || results[i] == 0) continue;
-    if (planned.empty() && !ListPhoneFolder(phone, kPhoneRingtoneFolder, &onPhone)) return false;
-    taken.insert(onPhone.begin(), onPhone.end());
-    const std::u16string title = tone::FileTitle(outputs[i].path);
-    const std::u16string devicePath = PickFreeName(phone, title, taken);
-    if (devicePath.empty()) {
-      complete = false;
-      break;
-    }
-    const std::u16string key = devicePath.substr(devicePath.rfind(u'/') + 1);
-    taken.insert(key);
-    planned.push_back({i, title, key});
-  }
-  std::vector<std::u16string> keys;
-  for (const Planned& p : planned) keys.push_back(p.key);
-  if (!planned.empty() && !PutJournal(phone, work.Journal(), kJournalAdded, keys)) return false;
-
-  std::vector<std::u16string> copied;
-  for (const Planned& p : planned) {
-    ui::Application::ProcessMessages();  // keeps the window responsive while files are copied
-    const std::u16string devicePath = kPhoneRingtonePrefix + p.key;
-    if (!phone->CopyToDevice(outputs[p.index].path.c_str(), devicePath.c_str())) {
-      complete = false;
-      break;
-    }
-    copied.push_back(p.key);
-    if (!list->Add(p.title.c_str(), p.key.c_str())) {
-      complete = false;
-      break;
-    }
-  }
-  const bool saved =
-      list->Save(localList.c_str()) && phone->CopyToDevice(localList.c_str(), kPhoneRingtoneList);
-  list = nullptr;
-  DeleteLocalFile(localList);
-  // The files of a list that was not written, and a file whose entry could not be made, are
-  // removed again; what cannot be removed now stays in the journal for the next attach.
-  const bool settled =
-      (saved && complete) || RemoveUnnamed(phone, localList, work.DefaultList(), copied, true);
-  if (!planned.empty() && settled) phone->RemovePath(kPhoneRingtoneJournal);
-  return saved && complete;
 }
 
 std::int32_t IPhoneListenerImp::GetRingtoneCount() {
@@ -544,82 +301,46 @@ std::int32_t IPhoneListenerImp::GetRingtoneCount() {
   // read: it is never reported as empty.
   LocalWork work;
   if (!work) return kUnreadableList;
-  PlugPtr<I_RingtoneOption> list;
-  if (!list.Create(kRingtoneOptionName)) return kUnreadableList;
-  if (LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
-    return kUnreadableList;
-  return list->GetCount();
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
+  return transaction.Count();
 }
 
 bool IPhoneListenerImp::GetRingtoneEntry(std::int32_t index, RingtoneEntry* entry) {
   PhoneUse phone(*this);
   LocalWork work;
   if (!phone || !entry || !work) return false;
-  PlugPtr<I_RingtoneOption> list;
-  if (!list.Create(kRingtoneOptionName)) return false;
-  if (LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
-    return false;
-  return list->GetEntry(entry, index);
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
+  return transaction.Entry(index, entry);
 }
 
 std::int32_t IPhoneListenerImp::ReadRingtoneEntries(const std::function<void(const RingtoneEntry&)>& each) {
   PhoneUse phone(*this);
   if (!phone) return 0;
   LocalWork work;
-  PlugPtr<I_RingtoneOption> list;
-  if (!work || !list.Create(kRingtoneOptionName) ||
-      LoadRingtoneList(list.get(), phone.get(), work.List(), work.DefaultList()) == ListState::kUnreadable)
-    return kUnreadableList;
-  const std::int32_t count = list->GetCount();
-  RingtoneEntry entry{};
-  for (std::int32_t i = 0; i < count; ++i)
-    if (list->GetEntry(&entry, i)) each(entry);
-  return count;
+  if (!work) return kUnreadableList;
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
+  std::vector<RingtoneEntry> entries;
+  if (!transaction.Entries(&entries)) return kUnreadableList;
+  for (const RingtoneEntry& entry : entries) each(entry);
+  return static_cast<std::int32_t>(entries.size());
 }
 
 bool IPhoneListenerImp::RemovePhoneRingtones(const std::vector<RingtoneEntry>& items) {
   ui::TTempCursor busy;  // the sync lock alone holds the window for seconds
   PhoneUse phone(*this);
   LocalWork work;
-  if (!phone || !work || !BeginPhoneSync()) return false;
-  changing_ = true;
-  const bool removed = RemoveUnderLock(phone.get(), work, items);
-  changing_ = false;
-  EndPhoneSync();
-  return removed;
-}
-
-bool IPhoneListenerImp::RemoveUnderLock(IIPhone* phone, LocalWork& work,
-                                        const std::vector<RingtoneEntry>& items) {
-  if (items.empty()) return false;
-  if (!CleanUpUnderLock(phone, work)) {
-    Log("what an earlier change left could not be settled; nothing removed");
-    return false;
-  }
+  if (!phone || !work) return false;
   std::vector<std::u16string> keys;
-  for (const RingtoneEntry& item : items) {
-    const std::u16string key = platform::ReadFixed(item.key);
-    if (!IsSafeRingtoneKey(key)) return false;
-    keys.push_back(key);
-  }
-  if (!PutJournal(phone, work.Journal(), kJournalRemoved, keys)) return false;
-  const std::u16string localList = work.List();
-  bool ok = true;
-  for (const std::u16string& key : keys) {
-    PlugPtr<I_RingtoneOption> list;
-    ok = list.Create(kRingtoneOptionName) &&
-         LoadRingtoneList(list.get(), phone, localList, work.DefaultList()) != ListState::kUnreadable &&
-         list->RemoveByKey(key.c_str()) && list->Save(localList.c_str()) &&
-         phone->CopyToDevice(localList.c_str(), kPhoneRingtoneList);
-    list = nullptr;
-    DeleteLocalFile(localList);
-    if (!ok) break;
-  }
-  // The lists are written first; only the files that no list names any more are deleted. What
-  // cannot be deleted now stays in the journal: its ringtone is gone from the list all the same.
-  if (RemoveUnnamed(phone, localList, work.DefaultList(), keys, false))
-    phone->RemovePath(kPhoneRingtoneJournal);
-  return ok;
+  for (const RingtoneEntry& item : items) keys.push_back(platform::ReadFixed(item.key));
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
+  changing_ = true;
+  const bool removed = transaction.Remove(keys);
+  changing_ = false;
+  return removed;
 }
 
 bool IPhoneListenerImp::RenamePhoneRingtone(const std::u16string& name, const std::u16string& guid) {
@@ -627,25 +348,18 @@ bool IPhoneListenerImp::RenamePhoneRingtone(const std::u16string& name, const st
   PhoneUse phone(*this);
   LocalWork work;
   if (!phone || !work) return false;
-  bool renamed = false;
-  if (BeginPhoneSync()) {
-    changing_ = true;
-    CleanUpUnderLock(phone.get(), work);  // a rename changes no file, so it need not wait for it
-    PlugPtr<I_RingtoneOption> list;
-    if (list.Create(kRingtoneOptionName) && LoadRingtoneList(list.get(), phone.get(), work.List(),
-                                                             work.DefaultList()) != ListState::kUnreadable) {
-      renamed = list->Rename(name.c_str(), guid.c_str()) && list->Save(work.List().c_str()) &&
-                phone->CopyToDevice(work.List().c_str(), kPhoneRingtoneList);
-    }
-    changing_ = false;
-  }
-  EndPhoneSync();  // also after a refused lock: the lock file may have been opened
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, work.Folder(), work.DefaultList());
+  changing_ = true;
+  const bool renamed = transaction.Rename(name, guid);
+  changing_ = false;
   return renamed;
 }
 
 bool IPhoneListenerImp::ExportRingtone(const std::u16string& key, const std::u16string& target) {
   PhoneUse phone(*this);
-  if (!phone || !IsSafeRingtoneKey(key)) return false;
-  const std::u16string devicePath = kPhoneRingtonePrefix + key;
-  return phone->FileExists(devicePath.c_str()) && phone->CopyFromDevice(devicePath.c_str(), target.c_str());
+  if (!phone) return false;
+  PhoneFilesOf files(phone.get());
+  phonelist::RingtoneTransaction transaction(files, std::u16string(), std::u16string());
+  return transaction.Export(key, target);
 }

@@ -11,23 +11,20 @@
 #include <vector>
 
 #include "handset/i_iphone_medium.h"
+#include "phonelist/ringtone_transaction.h"
 #include "plug/i_ringtone_option.h"
 #include "tone/app/output_info.h"
 
 class QWidget;
 
-// Fixed places of the phone's ringtones.
-inline constexpr char16_t kPhoneRingtoneList[] = u"/iTunes_Control/iTunes/Ringtones.plist";
-inline constexpr char16_t kPhoneRingtoneFolder[] = u"/iTunes_Control/Ringtones";
-inline constexpr char16_t kPhoneRingtonePrefix[] = u"/iTunes_Control/Ringtones/";
+using phonelist::kPhoneRingtoneFolder;
+using phonelist::kPhoneRingtoneJournal;
+using phonelist::kPhoneRingtoneList;
+using phonelist::kPhoneRingtonePrefix;
 // The local working copy of the phone's list and the empty list used when it cannot be read,
 // both in the data folder.
 inline constexpr char16_t kLocalRingtoneList[] = u"rt.plist";
 inline constexpr char16_t kDefaultRingtoneList[] = u"rt.default";
-// What a change of the phone's ringtones copies and is to delete, written to the phone before
-// the first change and removed after the last: the next attach or change removes the listed
-// files that the phone's list does not name.
-inline constexpr char16_t kPhoneRingtoneJournal[] = u"/iTunes_Control/iTunes/Ringtones.journal";
 
 // toneapp's side of handsetlink: follows the current phone, keeps two controls enabled exactly
 // while one is connected, and changes the ringtones on it.
@@ -73,7 +70,7 @@ class IPhoneListenerImp : public IPhoneListener {
 
   // The list operations of the ringtone list window. GetRingtoneCount is -1 when the phone has
   // a list that cannot be read (kUnreadableList), so that the window never shows it as empty.
-  static constexpr std::int32_t kUnreadableList = -1;
+  static constexpr std::int32_t kUnreadableList = phonelist::RingtoneTransaction::kUnreadableList;
   std::int32_t GetRingtoneCount();
   bool GetRingtoneEntry(std::int32_t index, RingtoneEntry* entry);
   // Hands every entry of the phone's list to `each`, in order, from one copy of the list: the
@@ -92,12 +89,7 @@ class IPhoneListenerImp : public IPhoneListener {
  private:
   class PhoneUse;
   class LocalWork;
-  bool WriteUnderLock(IIPhone* phone, LocalWork& work, const std::vector<OutputInfo>& outputs,
-                      const std::vector<std::int32_t>& results);
-  bool RemoveUnderLock(IIPhone* phone, LocalWork& work, const std::vector<RingtoneEntry>& items);
-  // With the sync lock held: removes partial copies, brings back a list moved aside, and settles
-  // the journal. True when nothing is left over.
-  bool CleanUpUnderLock(IIPhone* phone, LocalWork& work);
+  class PhoneFilesOf;
   // Takes the current phone for the caller's use; null without one.
   IIPhone* AcquirePhone();
   void ReleasePhone();
