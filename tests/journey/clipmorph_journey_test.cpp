@@ -10,6 +10,7 @@
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
+#include "tests/journey/support/painted_check.h"
 
 namespace journey {
 namespace {
@@ -28,6 +29,37 @@ std::vector<std::string> Names(const std::vector<std::string>& rows) {
   std::vector<std::string> names;
   for (const std::string& row : rows) names.push_back(row.substr(0, row.find('\t')));
   return names;
+}
+
+// The texts of a row's columns.
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = row.find('\t', start);
+    cells.push_back(row.substr(start, tab - start));
+    if (tab == std::string::npos) return cells;
+    start = tab + 1;
+  }
+}
+
+// The captions of the track list, left to right, and of the ringtone list.
+const std::vector<std::string> kTrackColumns{"Name", "Time", "Size", "Artist", "Album", "Genre"};
+const std::vector<std::string> kRingtoneColumns{"Name", "Time", "Size"};
+
+// A file's size as the track list shows it.
+std::string SizeText(const std::string& file) {
+  struct stat info {};
+  stat(file.c_str(), &info);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(info.st_size) / 1048576);
+  return text;
+}
+
+// A track's row as the track list should show it (the fixtures' tracks last two seconds).
+std::vector<std::string> TrackCells(const std::pair<std::string, Tags>& track) {
+  const Tags& tags = track.second;
+  return {tags.title, "00:00:02", SizeText(track.first), tags.artist, tags.album, tags.genre};
 }
 
 class ClipMorph : public ::testing::Test {
@@ -133,6 +165,18 @@ class ClipMorph : public ::testing::Test {
     app.Choose(files);
     for (const std::string& file : files)
       app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+    // The list as painted: each file's name, length and output name (the model's) under
+    // their captions.
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& row : app.Rows("TConvertForm1/VstList")) {
+      std::vector<std::string> cells = Cells(row);
+      rows.push_back({cells.at(0), "00:00:02", cells.at(2)});
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(rows.at(i).at(0), files[i].substr(files[i].rfind('/') + 1));
+    EXPECT_EQ(PaintedMismatch(app.PaintedRows("TConvertForm1/VstList"),
+                              {"File Name", "File Length", "Output Name"}, rows),
+              "");
     // Without conversion the files the device plays go as they are.
     if (!convert) {
       app.Click("TConvertForm1/cbConvert");
@@ -175,16 +219,24 @@ TEST_F(ClipMorph, ShowsTheDeviceItsInformationAndCapacity) {
 }
 
 TEST_F(ClipMorph, ListsTracksAndFiltersThemByGenre) {
-  StartWithIPod({Song("Alpha", "Rock"), Song("Bravo", "Jazz", "Miles"), Song("Charlie", "Rock")});
+  const auto alpha = Song("Alpha", "Rock"), bravo = Song("Bravo", "Jazz", "Miles"),
+             charlie = Song("Charlie", "Rock");
+  StartWithIPod({alpha, bravo, charlie});
   OpenCategory("Music");
   EXPECT_EQ(Names(app.Rows("TntListDetail")), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kTrackColumns,
+                            {TrackCells(alpha), TrackCells(bravo), TrackCells(charlie)}),
+            "");
   app.Click("ssSBBrowse");
   app.WaitShown("FilterForm1");
   app.WaitRow("FilterForm1/lvGenre", "Jazz");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("FilterForm1/lvGenre"), {}, {{"All Genres"}, {"Rock"}, {"Jazz"}}),
+            "");
   app.ClickRow("FilterForm1/lvGenre", "Jazz");
   app.Until({"rows", "TntListDetail"},
             [](const Result& r) { return r.ok && Has(r.text, "Bravo") && !Has(r.text, "Alpha"); });
   EXPECT_EQ(Names(app.Rows("TntListDetail")), (std::vector<std::string>{"Bravo"}));
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kTrackColumns, {TrackCells(bravo)}), "");
   app.Review("FilterForm1", "filter");
   app.Review("TransferForm1", "transfer_filtered");
 }
@@ -275,6 +327,10 @@ TEST_F(ClipMorph, CopiesTracksFromOneIPodToAnother) {
   OpenCategory("Music");
   Check("Alpha");
   CopyCheckedTo("Second iPod");
+  // The destination chooser and the progress window were looked over as they showed.
+  const std::set<std::string> reviewed = app.ReviewedWindows();
+  EXPECT_TRUE(reviewed.count("ToiPodForm1")) << "the destination chooser";
+  EXPECT_TRUE(reviewed.count("TProgressForm1")) << "the progress window";
   IPodContent content = ReadIPod(second);
   EXPECT_EQ(Titles(content), (std::vector<std::string>{"Alpha"}));
   EXPECT_TRUE(content.unnamedFiles.empty());
@@ -291,6 +347,7 @@ TEST_F(ClipMorph, CopiesAVideoFromOneIPodToAnother) {
   StartWithIPod({{film, clip}}, ipod + ":" + second);
   app.WaitRow("TntTreeDevice", "Second iPod");
   OpenCategory("Video");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kTrackColumns, {TrackCells({film, clip})}), "");
   Check("Clip");
   std::string said = CopyCheckedTo("Second iPod");
   EXPECT_TRUE(Has(said, "1 files are successfully handled.")) << said;
@@ -403,8 +460,12 @@ TEST_F(ClipMorph, ShowsTheAboutBoxAndOpensHelp) {
 TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
   Tags tone{"Old Tone"};
   tone.mediaType = 0x4000;  // a ringtone
-  StartWithIPod({{MakeAudio(app.folder() + "old.m4a", tone), tone}});
+  const std::string old = MakeAudio(app.folder() + "old.m4a", tone);
+  StartWithIPod({{old, tone}});
   OpenCategory("Ringtone");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kRingtoneColumns,
+                            {{"Old Tone", "00:00:02", SizeText(old)}}),
+            "");
   app.Click("ssSBAdd");
   app.WaitShown("TRingtoneForm1");
   app.Review("TRingtoneForm1", "courier_ringtone");
@@ -412,6 +473,10 @@ TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
   app.WaitChooser();
   app.Choose({MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 5)});
   app.WaitRow("TRingtoneForm1/VstList", "bell.mp3");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TRingtoneForm1/VstList"),
+                            {"File Name", "Original Length", "Trimmed Length", "Output Name"},
+                            {{"bell.mp3", "00:00:05", "00:00:05", "bell.m4r"}}),
+            "");
   app.Until({"state", "TRingtoneForm1/ssSBStart"},
             [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
   app.Click("TRingtoneForm1/ssSBStart");

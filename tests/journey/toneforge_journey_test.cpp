@@ -13,6 +13,7 @@
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
+#include "tests/journey/support/painted_check.h"
 
 namespace journey {
 namespace {
@@ -223,6 +224,12 @@ TEST_F(ToneForge, AddsThemeSoundsAndALongMp3) {
   EXPECT_EQ(long_row.at(4), "[x]");
   EXPECT_EQ(Row("alarm-clock-elapsed.oga").at(1), "00:00:06");
   EXPECT_EQ(Row("phone-incoming-call.oga").at(1), "00:00:01");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("VstList"),
+                            {"Source File", "Original Length", "Trimmed Length", "Destination File"},
+                            {{"phone-incoming-call.oga", "00:00:01", "00:00:01", "phone-incoming-call.m4r"},
+                             {"alarm-clock-elapsed.oga", "00:00:06", "00:00:06", "alarm-clock-elapsed.m4r"},
+                             {"Long Song.mp3", "00:04:00", "00:04:00", "Long Song.m4r"}}),
+            "");
   EXPECT_TRUE(app.Enabled("ssSBPlay"));
   EXPECT_TRUE(app.Enabled("ssSBConvert"));
   EXPECT_EQ(app.Text("edtTrimStart"), "00:00:00") << "the current item is marked whole";
@@ -513,6 +520,9 @@ class ToneForgeList : public ToneForge {
 TEST_F(ToneForgeList, ListsAndClosesRingtonesOnThePhone) {
   app.Review("TListForm", "toneforge_list");
   std::vector<std::string> rows = app.Rows("ListView1");
+  std::vector<std::vector<std::string>> painted;
+  for (const std::string& row : rows) painted.push_back({row});
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("ListView1"), {"Ringtone Name"}, painted), "");
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<std::string>{"alarm-clock-elapsed", "phone-incoming-call"}));
   app.Click("TListForm/Close");

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
 #include <set>
 
 #include "ui/virtual_tree_view.h"
@@ -62,25 +63,44 @@ void Activate(QWidget* widget) {
   QApplication::processEvents();
 }
 
+// Presses posted and not yet delivered; keys wait for them, as a person's keys follow the
+// click that moved the focus.
+std::atomic<int> g_pendingPresses{0};
+
 void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
   // The pointer's events go to the innermost widget under it, as the window system's do.
   QWidget* under = widget->childAt(point);
   QWidget* receiver = under ? under : widget;
   QPoint at = receiver->mapFrom(widget, point);
   QPointer<QWidget> target(receiver);
+  ++g_pendingPresses;
   QMetaObject::invokeMethod(
       receiver,
       [target, at, press, modifiers] {
+        struct Delivered {
+          bool done = false;
+          void operator()() {
+            if (!done) --g_pendingPresses;
+            done = true;
+          }
+          ~Delivered() { (*this)(); }
+        } delivered;
         if (!target) return;
         // The pointer passes over the point first, as hover-driven lists (a combo box's) expect.
         QTest::mouseMove(target, at);
         if (!target) return;
         Activate(target);
         if (!target) return;
-        if (press == Press::Double)
+        if (press == Press::Double) {
           QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
-        else
-          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers, at);
+          return;
+        }
+        // The press moves the focus; the release may open a modal window and return only when
+        // it closes.
+        const Qt::MouseButton button = press == Press::Right ? Qt::RightButton : Qt::LeftButton;
+        QTest::mousePress(target, button, modifiers, at);
+        delivered();
+        if (target) QTest::mouseRelease(target, button, modifiers, at);
       },
       Qt::QueuedConnection);
 }
@@ -149,6 +169,15 @@ QWidget* KeyTarget() {
   return nullptr;
 }
 
+// Why keys meant for `meant` would not reach it, now that `target` takes them; empty when
+// `target` is the widget or lies inside it (a window's shortcut, a spin box's editor).
+QString WhyNoKeys(QWidget* meant, QWidget* target) {
+  if (target && (target == meant || meant->isAncestorOf(target) || target->focusProxy() == meant))
+    return QString();
+  return Describe(meant) + " does not have the focus; " +
+         (target ? Describe(target) + " has it" : QStringLiteral("no widget has it"));
+}
+
 }  // namespace
 
 QWidget* FindVisible(const QString& path) {
@@ -208,18 +237,24 @@ QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers)
 }
 
 QString Type(const QString& path, const QString& text) {
+  if (g_pendingPresses > 0) return kClickUnderWay;
   QWidget* widget = path.isEmpty() ? KeyTarget() : FindVisible(path);
   if (!widget) return path.isEmpty() ? QStringLiteral("no widget has the focus") : path + " does not show";
   QString why = WhyNotReachable(widget, widget->rect().center());
   if (!why.isEmpty()) return why;
   Activate(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-  QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(widget, text);
+  // The keys go where the click put the caret, not to the widget that was meant.
+  QWidget* target = KeyTarget();
+  why = WhyNoKeys(widget, target);
+  if (!why.isEmpty()) return why;
+  QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(target, text);
   return QString();
 }
 
 QString Key(const QString& path, const QString& key) {
+  if (g_pendingPresses > 0) return kClickUnderWay;
   QKeySequence sequence(key);
   if (sequence.isEmpty()) return "unknown key " + key;
   QWidget* widget = nullptr;
@@ -228,9 +263,13 @@ QString Key(const QString& path, const QString& key) {
     if (!widget) widget = QApplication::activeWindow();
     if (!widget) return QStringLiteral("no window has the focus");
   } else {
-    widget = FindVisible(path);
-    if (!widget) return path + " does not show";
-    QString why = WhyNotReachable(widget, widget->rect().center());
+    QWidget* meant = FindVisible(path);
+    if (!meant) return path + " does not show";
+    QString why = WhyNotReachable(meant, meant->rect().center());
+    if (!why.isEmpty()) return why;
+    // A person's keys go to the widget with the focus, whichever widget they had in mind.
+    widget = KeyTarget();
+    why = WhyNoKeys(meant, widget);
     if (!why.isEmpty()) return why;
   }
   QKeyCombination combination = sequence[0];
@@ -368,9 +407,9 @@ QString ClickRow(const QString& path, const QString& text, Press press, Qt::Keyb
   }
   if (auto* items = qobject_cast<QAbstractItemView*>(found)) {
     QAbstractItemModel* model = items->model();
-    QModelIndexList found = model
-                                ? model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)
-                                : QModelIndexList{};
+    QModelIndexList found = model ? model->match(model->index(0, 0, items->rootIndex()), Qt::DisplayRole,
+                                                 text, 1, Qt::MatchExactly)
+                                  : QModelIndexList{};
     if (found.isEmpty()) return path + " has no row \"" + text + "\"";
     items->scrollTo(found.first());
     QPoint point = items->viewport()->mapTo(items, items->visualRect(found.first()).center());

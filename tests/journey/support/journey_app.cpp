@@ -67,6 +67,8 @@ JourneyApp::JourneyApp(const std::string& launcher) : launcher_(launcher) {
 }
 
 JourneyApp::~JourneyApp() {
+  // Every window the run showed has been looked over; what was wrong with one fails the test.
+  for (const std::string& problem : LayoutProblems()) ADD_FAILURE() << "layout: " << problem;
   if (pid_ > 0 && Running()) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -234,6 +236,19 @@ std::string JourneyApp::Do(const std::vector<std::string>& args) {
   return result.text;
 }
 
+void JourneyApp::Keys(const std::vector<std::string>& command) {
+  Result last;
+  Until(command, [&](const Result& r) {
+    last = r;
+    return r.ok || r.text != "a click is still under way";
+  });
+  if (!last.ok) {
+    std::string what;
+    for (const std::string& arg : command) what += arg + " ";
+    Fail(what + "-> " + last.text);
+  }
+}
+
 std::string JourneyApp::Until(const std::vector<std::string>& query,
                               const std::function<bool(const Result&)>& done, std::chrono::seconds timeout) {
   auto deadline = Clock::now() + timeout;
@@ -338,6 +353,57 @@ void JourneyApp::Review(const std::string& window, const std::string& shotName) 
   Do({"shot", window, ShotFolder() + shotName + ".png"});
   std::string problems = Do({"layout", window});
   EXPECT_EQ(problems, "") << "layout of " << window;
+}
+
+namespace {
+
+// The program's output lines that start with `prefix`, without it.
+std::vector<std::string> LogLines(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Split(log, '\n'))
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+  return lines;
+}
+
+}  // namespace
+
+std::set<std::string> JourneyApp::ReviewedWindows() const {
+  std::vector<std::string> windows = LogLines(Log(), "journey reviewed: ");
+  return {windows.begin(), windows.end()};
+}
+
+std::vector<std::string> JourneyApp::LayoutProblems() const { return LogLines(Log(), "journey layout: "); }
+
+JourneyApp::PaintedList JourneyApp::PaintedRows(const std::string& list) {
+  const std::string text = Do({"painted", list});
+  PaintedList painted;
+  const std::size_t end = text.find('\n');
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t tab = line.find('\t', start);
+      out.push_back(line.substr(start, tab - start));
+      if (tab == std::string::npos) return out;
+      start = tab + 1;
+    }
+  };
+  const std::string header = text.substr(0, end);
+  if (!header.empty()) painted.header = cells(header);
+  if (end != std::string::npos)
+    for (const std::string& row : Split(text.substr(end + 1), '\n')) painted.rows.push_back(cells(row));
+  return painted;
+}
+
+void JourneyApp::TypeIntoFileDialog(const std::string& text) {
+  WaitShown("QFileDialog/fileNameEdit");
+  Type("QFileDialog/fileNameEdit", text);
+  Key("QFileDialog/fileNameEdit", "Return");
+}
+
+void JourneyApp::ClickInFileDialog(const std::string& name, const std::string& modifiers) {
+  // The dialog reads its folder in the background: the row comes when it has.
+  Until({"clickrow", "QFileDialog/listView", name, "left", modifiers}, [](const Result& r) { return r.ok; });
 }
 
 int JourneyApp::CreatePhone(const std::string& mediaFolder) {
