@@ -272,6 +272,9 @@ QString Key(const QString& path, const QString& key) {
     why = WhyNoKeys(meant, widget);
     if (!why.isEmpty()) return why;
   }
+  // When a window closed and none is active, the window manager gives the focus back to the
+  // window under it, where the keys then go.
+  if (!QApplication::activeWindow() && widget) Activate(widget);
   QKeyCombination combination = sequence[0];
   QPointer<QWidget> target(widget);
   QMetaObject::invokeMethod(

@@ -402,8 +402,14 @@ void JourneyApp::TypeIntoFileDialog(const std::string& text) {
 }
 
 void JourneyApp::ClickInFileDialog(const std::string& name, const std::string& modifiers) {
-  // The dialog reads its folder in the background: the row comes when it has.
-  Until({"clickrow", "QFileDialog/listView", name, "left", modifiers}, [](const Result& r) { return r.ok; });
+  // The dialog reads its folder in the background: the row comes when it has. Its files show
+  // in a list or, in the detail view, in a tree.
+  Until({"ping"}, [&](const Result&) {
+    Result clicked = Send({"clickrow", "QFileDialog/listView", name, "left", modifiers});
+    if (!clicked.ok && clicked.text.find("does not show") != std::string::npos)
+      clicked = Send({"clickrow", "QFileDialog/treeView", name, "left", modifiers});
+    return clicked.ok;
+  });
 }
 
 int JourneyApp::CreatePhone(const std::string& mediaFolder) {

@@ -124,7 +124,7 @@ class JourneyApp {
   // Qt's own file dialog that shows (see UseRealFileDialogs): waits for it, types the text
   // into its name field and presses Enter there, as a person answers it from the keyboard.
   void TypeIntoFileDialog(const std::string& text);
-  // Waits for a row of the dialog's file list and clicks it (with modifiers such as "ctrl").
+  // Waits for a row of the dialog's list of files and clicks it (with modifiers such as "ctrl").
   void ClickInFileDialog(const std::string& name, const std::string& modifiers = "");
 
   // Simulated phones.
