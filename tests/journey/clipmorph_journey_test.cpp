@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/journey/support/clipmorph_steps.h"
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
@@ -41,25 +42,6 @@ std::vector<std::string> Cells(const std::string& row) {
     if (tab == std::string::npos) return cells;
     start = tab + 1;
   }
-}
-
-// The captions of the track list, left to right, and of the ringtone list.
-const std::vector<std::string> kTrackColumns{"Name", "Time", "Size", "Artist", "Album", "Genre"};
-const std::vector<std::string> kRingtoneColumns{"Name", "Time", "Size"};
-
-// A file's size as the track list shows it.
-std::string SizeText(const std::string& file) {
-  struct stat info {};
-  stat(file.c_str(), &info);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(info.st_size) / 1048576);
-  return text;
-}
-
-// A track's row as the track list should show it (the fixtures' tracks last two seconds).
-std::vector<std::string> TrackCells(const std::pair<std::string, Tags>& track) {
-  const Tags& tags = track.second;
-  return {tags.title, "00:00:02", SizeText(track.first), tags.artist, tags.album, tags.genre};
 }
 
 class ClipMorph : public ::testing::Test {

@@ -135,6 +135,14 @@ Reply Phone(const QStringList& args) {
     auto call = reinterpret_cast<void (*)(std::int32_t, std::int32_t)>(symbol("SimPhoneSetPaired"));
     if (call) call(args.value(2).toInt(), args.value(3).toInt());
     reply = call ? Reply{} : Failed(QStringLiteral("no pairing control"));
+  } else if (what == "fault") {
+    auto call =
+        reinterpret_cast<void (*)(std::int32_t, const char*, std::int32_t, std::int32_t, std::int32_t)>(
+            symbol("SimPhoneSetFault"));
+    if (call)
+      call(args.value(2).toInt(), args.value(3).toStdString().c_str(), args.value(4).toInt(),
+           args.value(5).toInt(), args.value(6).toInt());
+    reply = call ? Reply{} : Failed(QStringLiteral("no fault control"));
   } else {
     reply = Failed("unknown phone command " + what);
   }

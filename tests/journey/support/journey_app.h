@@ -131,6 +131,12 @@ class JourneyApp {
   int CreatePhone(const std::string& mediaFolder);
   void AttachPhone(int phone) { Do({"phone", "attach", std::to_string(phone)}); }
   void DetachPhone(int phone) { Do({"phone", "detach", std::to_string(phone)}); }
+  // The phone's call `call` runs normally `skip` times, then answers `result` `count` times
+  // (-1: always), as a phone that fails does.
+  void PhoneFault(int phone, const std::string& call, int skip, int count, int result) {
+    Do({"phone", "fault", std::to_string(phone), call, std::to_string(skip), std::to_string(count),
+        std::to_string(result)});
+  }
 
  private:
   void Fail(const std::string& what);

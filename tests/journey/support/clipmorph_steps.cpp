@@ -1,0 +1,101 @@
+#include "tests/journey/support/clipmorph_steps.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace journey {
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+const std::vector<std::string> kTrackColumns{"Name", "Time", "Size", "Artist", "Album", "Genre"};
+const std::vector<std::string> kRingtoneColumns{"Name", "Time", "Size"};
+
+std::string SizeText(const std::string& file) {
+  struct stat info {};
+  stat(file.c_str(), &info);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(info.st_size) / 1048576);
+  return text;
+}
+
+std::vector<std::string> TrackCells(const std::pair<std::string, Tags>& track) {
+  const Tags& tags = track.second;
+  return {tags.title, "00:00:02", SizeText(track.first), tags.artist, tags.album, tags.genre};
+}
+
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+std::pair<std::string, Tags> ClipMorphJourney::Song(const std::string& title, const std::string& artist,
+                                                    const std::string& album, const std::string& genre) {
+  Tags tags{title, artist, album, genre};
+  return {MakeAudio(app.folder() + title + ".mp3", tags), tags};
+}
+
+void ClipMorphJourney::StartWithIPod(const std::vector<std::pair<std::string, Tags>>& tracks,
+                                     const std::string& folders) {
+  MakeIPod(ipod, "Journey iPod");
+  if (!tracks.empty()) AddTracks(ipod, tracks);
+  app.SetEnv("TRACKVAULT_FOLDERS", folders.empty() ? ipod : folders);
+  app.Start();
+  app.WaitShown("TransferForm1");
+  app.WaitRow("TntTreeDevice", "Journey iPod");
+}
+
+void ClipMorphJourney::OpenCategory(const std::string& category) {
+  app.ClickRow("TntTreeDevice", category);
+  app.WaitShown("TntListDetail");
+}
+
+void ClipMorphJourney::Check(const std::string& title) {
+  app.ClickRow("TntListDetail", title);
+  app.Key("TntListDetail", "Space");
+  app.Until({"rows", "TntListDetail"}, [&](const Result& r) {
+    for (const std::string& row : SplitText(r.text, '\n'))
+      if (row.rfind(title + "\t", 0) == 0 && Has(row, "[x]")) return true;
+    return false;
+  });
+}
+
+std::string ClipMorphJourney::FinishProgress(std::chrono::seconds timeout) {
+  app.WaitShown("TProgressForm1");
+  app.Until(
+      {"windows"},
+      [&](const Result& windows) {
+        if (Has(windows.text, "QMessageBox")) {
+          Result box = app.Send({"box"});
+          Result answered = app.Send({"answer", "OK"});
+          if (!answered.ok) ADD_FAILURE() << "cannot answer " << box.text << ": " << answered.text;
+          return false;
+        }
+        return !Has(windows.text, "TProgressForm1") || app.Send({"state", "TProgressForm1/ssSBOk"}).ok;
+      },
+      timeout);
+  if (!app.Send({"state", "TProgressForm1"}).ok) return {};
+  std::string said = app.Text("TProgressForm1/lblAction") + "\n" + app.Text("TProgressForm1/lblDone");
+  app.Click("TProgressForm1/ssSBOk");
+  app.WaitGone("TProgressForm1");
+  return said;
+}
+
+std::string ClipMorphJourney::CopyCheckedTo(const std::string& device) {
+  app.Key("TntListDetail", "F8");
+  app.WaitShown("ToiPodForm1");
+  app.ClickRow("ToiPodForm1/TntTree", device);
+  app.Click("ToiPodForm1/OK");
+  return FinishProgress();
+}
+
+}  // namespace journey
