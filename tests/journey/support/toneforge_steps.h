@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/journey/support/device_readers.h"
+#include "tests/journey/support/journey_app.h"
+
+// The steps of Tone Forge journeys, as a person takes them: the program started, a simulated
+// phone plugged in, sounds added through the chooser, an output folder chosen, a conversion
+// seen through to its closing message.
+namespace journey {
+
+class ToneForgeJourney : public ::testing::Test {
+ protected:
+  JourneyApp app{"tonestart"};
+  std::string phoneFolder = app.folder() + "phone/";
+  std::string outputFolder = app.folder() + "out/";
+  int phone = 0;
+
+  void StartForge();
+  // A phone with an empty media folder, plugged in; waits until the window offers the import.
+  void PlugInPhone();
+  void AddFiles(const std::vector<std::string>& files);
+  void ChooseOutputFolder();
+  // Converts the checked items; the closing message's text, answered with OK.
+  std::string Convert();
+  std::vector<RingtoneEntry> PhoneRingtones();
+};
+
+}  // namespace journey
