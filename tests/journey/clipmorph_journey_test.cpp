@@ -32,109 +32,18 @@ std::vector<std::string> Names(const std::vector<std::string>& rows) {
   return names;
 }
 
-// The texts of a row's columns.
-std::vector<std::string> Cells(const std::string& row) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t tab = row.find('\t', start);
-    cells.push_back(row.substr(start, tab - start));
-    if (tab == std::string::npos) return cells;
-    start = tab + 1;
-  }
-}
-
-class ClipMorph : public ::testing::Test {
+class ClipMorph : public ClipMorphJourney {
  protected:
-  JourneyApp app{"clipstart"};
-  std::string ipod = app.folder() + "ipod/";
-
   std::pair<std::string, Tags> Song(const std::string& title, const std::string& genre = "Rock",
                                     const std::string& artist = "Artist") {
-    Tags tags{title, artist, "Album", genre};
-    return {MakeAudio(app.folder() + title + ".mp3", tags), tags};
+    return ClipMorphJourney::Song(title, artist, "Album", genre);
   }
 
   // Starts the program with one iPod named "Journey iPod" holding `tracks` (all of them also
   // in the playlist "Mix") and waits until its tree shows.
   void StartWithIPod(const std::vector<std::pair<std::string, Tags>>& tracks = {},
                      const std::string& folders = "") {
-    MakeIPod(ipod, "Journey iPod");
-    if (!tracks.empty()) AddTracks(ipod, tracks, "Mix");
-    app.SetEnv("TRACKVAULT_FOLDERS", folders.empty() ? ipod : folders);
-    app.Start();
-    app.WaitShown("TransferForm1");
-    app.WaitRow("TntTreeDevice", "Journey iPod");
-  }
-
-  void OpenCategory(const std::string& category) {
-    app.ClickRow("TntTreeDevice", category);
-    app.WaitShown("TntListDetail");
-  }
-
-  // Ticks a track's check box as a person does: a click on the row, then the space bar.
-  void Check(const std::string& title) {
-    app.ClickRow("TntListDetail", title);
-    app.Key("TntListDetail", "Space");
-    app.Until({"rows", "TntListDetail"}, [&](const Result& r) {
-      for (const std::string& row : SplitRows(r.text))
-        if (row.rfind(title + "\t", 0) == 0 && Has(row, "[x]")) return true;
-      return false;
-    });
-  }
-
-  static std::vector<std::string> SplitRows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-      std::size_t end = text.find('\n', start);
-      rows.push_back(text.substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return rows;
-  }
-
-  // A new playlist of the selected device, named in the editor the program opens over it.
-  void NewPlaylist(const std::string& name) {
-    app.Key("TntTreeDevice", "F3");
-    app.WaitShown("EdtTree");
-    app.Type("EdtTree", name);
-    app.Key("EdtTree", "Return");
-    app.WaitRow("TntTreeDevice", name);
-  }
-
-  // Copies the checked tracks with F8 to the device named `device`, chosen as a whole.
-  std::string CopyCheckedTo(const std::string& device) {
-    app.Key("TntListDetail", "F8");
-    app.WaitShown("ToiPodForm1");
-    app.ClickRow("ToiPodForm1/TntTree", device);
-    app.Click("ToiPodForm1/OK");
-    return FinishProgress();
-  }
-
-  // Waits for the transfer's progress window to end (its OK button shows), answers a box it
-  // may raise with OK, reads its summary ("N files are successfully handled.\nM files are fail
-  // to handle.") and closes it with OK.
-  std::string FinishProgress(std::chrono::seconds timeout = std::chrono::seconds(180)) {
-    app.WaitShown("TProgressForm1");
-    app.Until(
-        {"windows"},
-        [&](const Result& windows) {
-          if (Has(windows.text, "QMessageBox")) {
-            Result box = app.Send({"box"});
-            Result answered = app.Send({"answer", "OK"});
-            if (!answered.ok) ADD_FAILURE() << "cannot answer " << box.text << ": " << answered.text;
-            return false;
-          }
-          return !Has(windows.text, "TProgressForm1") || app.Send({"state", "TProgressForm1/ssSBOk"}).ok;
-        },
-        timeout);
-    if (!app.Send({"state", "TProgressForm1"}).ok) return {};
-    std::string said = app.Text("TProgressForm1/lblAction") + "\n" + app.Text("TProgressForm1/lblDone");
-    app.Click("TProgressForm1/ssSBOk");
-    app.WaitGone("TProgressForm1");
-    return said;
+    ClipMorphJourney::StartWithIPod(tracks, folders, "Mix");
   }
 
   // Runs the conversion dialog on files a person picks: add them, start, wait until the
@@ -151,7 +60,7 @@ class ClipMorph : public ::testing::Test {
     // their captions.
     std::vector<std::vector<std::string>> rows;
     for (const std::string& row : app.Rows("TConvertForm1/VstList")) {
-      std::vector<std::string> cells = Cells(row);
+      std::vector<std::string> cells = SplitText(row, '\t');
       rows.push_back({cells.at(0), "00:00:02", cells.at(2)});
     }
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -256,12 +165,7 @@ TEST_F(ClipMorph, ConvertsAFileTheIPodCannotPlayAndImportsIt) {
 TEST_F(ClipMorph, ImportsADvdTitleAsVideo) {
   std::string disc = MakeDvd(app.folder() + "dvd");
   StartWithIPod();
-  OpenCategory("Video");
-  app.Click("ssSBAdd");
-  app.WaitShown("TConvertForm1");
-  app.Click("TConvertForm1/ssSBLoadDVD");
-  app.WaitChooser();
-  app.Choose({disc});
+  LoadDvd(disc);
   app.Until({"rows", "TConvertForm1/VstList"}, [](const Result& r) { return r.ok && !r.text.empty(); });
   app.Review("TConvertForm1", "convert_dvd");
   app.Click("TConvertForm1/ssSBStart");

@@ -1,7 +1,6 @@
 // ClipMorph's track list and device panel against what the iPod and the PC hold: the artist
 // and album filters, the export into the music library's artist and album folders, the
 // device's capacity and free space, and the automatic backup of its database.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,17 +14,6 @@
 
 namespace journey {
 namespace {
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A size in KB as a person reads it on the device panel.
 std::string KilobytesText(unsigned long long kilobytes) {
@@ -101,9 +89,9 @@ TEST_F(ClipMorphLibrary, ExportsIntoTheMusicLibrarysArtistAndAlbumFolders) {
   const std::string said = FinishProgress();
   EXPECT_NE(said.find("1 files are successfully handled."), std::string::npos) << said;
   const std::string music = app.home() + "Music/";
-  EXPECT_EQ(Entries(music), (std::vector<std::string>{"Band"}));
-  EXPECT_EQ(Entries(music + "Band"), (std::vector<std::string>{"Record"}));
-  const std::vector<std::string> files = Entries(music + "Band/Record");
+  EXPECT_EQ(Listing(music), (std::vector<std::string>{"Band"}));
+  EXPECT_EQ(Listing(music + "Band"), (std::vector<std::string>{"Record"}));
+  const std::vector<std::string> files = Listing(music + "Band/Record");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].substr(files[0].size() - 4), ".mp3");
   const MediaFacts facts = ReadMedia(music + "Band/Record/" + files[0]);
@@ -138,13 +126,9 @@ TEST_F(ClipMorphLibrary, BacksUpTheDatabaseBeforeEachChange) {
   const std::string backups = app.bundle() + "backup/";
   // A new playlist is two changes: made under a name of its own, then renamed as typed.
   app.ClickRow("TntTreeDevice", "Journey iPod");
-  app.Key("TntTreeDevice", "F3");
-  app.WaitShown("EdtTree");
-  app.Type("EdtTree", "Road");
-  app.Key("EdtTree", "Return");
-  app.WaitRow("TntTreeDevice", "Road");
+  NewPlaylist("Road");
   ASSERT_EQ(ReadIPod(ipod).playlists.size(), 1u);
-  const std::vector<std::string> saved = Entries(backups);
+  const std::vector<std::string> saved = Listing(backups);
   ASSERT_EQ(saved.size(), 2u) << "in " << backups;
   const std::string newest = saved[0];
   ASSERT_EQ(newest.substr(newest.size() - 9), ".itunesdb");

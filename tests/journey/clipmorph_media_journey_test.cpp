@@ -1,6 +1,5 @@
 // ClipMorph with pictures and discs: photos added, seen as thumbnails, exported and copied to
 // another iPod; one title of a DVD of several, with its second sound track, put on the iPod.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,12 +21,7 @@ class ClipMorphMedia : public ClipMorphJourney {};
 TEST_F(ClipMorphMedia, ImportsOneTitleOfADvdWithItsSecondSoundTrack) {
   const std::string disc = MakeDvdTitles(app.folder() + "dvd", {{3, {440, 1000}}, {3, {660, 1500}}});
   StartWithIPod();
-  OpenCategory("Video");
-  app.Click("ssSBAdd");
-  app.WaitShown("TConvertForm1");
-  app.Click("TConvertForm1/ssSBLoadDVD");
-  app.WaitChooser();
-  app.Choose({disc});
+  LoadDvd(disc);
   app.WaitRow("TConvertForm1/VstList", "Title_02");
   EXPECT_EQ(
       PaintedMismatch(app.PaintedRows("TConvertForm1/VstList"), {"File Name", "File Length", "Output Name"},
@@ -84,12 +78,7 @@ TEST_F(ClipMorphMedia, AddsShowsExportsAndCopiesPhotos) {
   app.WaitChooser();
   app.Choose({target});
   EXPECT_TRUE(Has(FinishProgress(), "1 files are successfully handled.")) << "the export";
-  std::vector<std::string> exported;
-  if (DIR* dir = opendir(target.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') exported.push_back(entry->d_name);
-    closedir(dir);
-  }
+  const std::vector<std::string> exported = Listing(target);
   ASSERT_EQ(exported.size(), 1u);
   const MediaFacts picture = ReadMedia(target + "/" + exported[0]);
   EXPECT_TRUE(picture.opened) << exported[0];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/journey/support/clipmorph_steps.h"
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
@@ -30,6 +31,8 @@ TEST(RealFileDialogs, ToneForgeTakesSeveralFilesAndAFolder) {
   app.TypeIntoFileDialog(sounds);
   app.ClickInFileDialog("First.mp3");
   app.ClickInFileDialog("Third.mp3", "ctrl");
+  app.WaitText("QFileDialog/fileNameEdit",
+               [](const std::string& text) { return text == "\"First.mp3\" \"Third.mp3\""; });
   app.Key("QFileDialog", "Return");
   app.WaitGone("QFileDialog", kChooserCloses);
   app.Until({"rows", "VstList"}, [](const Result& r) { return r.ok && Has(r.text, "Third.mp3"); });
@@ -48,16 +51,11 @@ TEST(RealFileDialogs, ToneForgeTakesSeveralFilesAndAFolder) {
   EXPECT_TRUE(app.ReviewedWindows().count("QFileDialog"));
 }
 
-TEST(RealFileDialogs, ClipMorphSavesABackupUnderATypedNameAndOpensIt) {
-  JourneyApp app{"clipstart"};
+class RealFileDialogsOfClipMorph : public ClipMorphJourney {};
+
+TEST_F(RealFileDialogsOfClipMorph, SavesABackupUnderATypedNameAndOpensIt) {
   app.UseRealFileDialogs();
-  const std::string ipod = app.folder() + "ipod/";
-  MakeIPod(ipod, "Journey iPod");
-  Tags alpha{"Alpha"};
-  AddTracks(ipod, {{MakeAudio(app.folder() + "alpha.mp3", alpha), alpha}});
-  app.SetEnv("TRACKVAULT_FOLDERS", ipod);
-  app.Start();
-  app.WaitRow("TntTreeDevice", "Journey iPod");
+  StartWithIPod({Song("Alpha")});
   app.ClickRow("TntTreeDevice", "Journey iPod");
 
   // A name to save under.
@@ -67,11 +65,7 @@ TEST(RealFileDialogs, ClipMorphSavesABackupUnderATypedNameAndOpensIt) {
   app.WaitGone("QFileDialog", kChooserCloses);
   app.Until({"ping"}, [&](const Result&) { return Exists(backup); });
 
-  app.Key("TntTreeDevice", "F3");
-  app.WaitShown("EdtTree");
-  app.Type("EdtTree", "Road");
-  app.Key("EdtTree", "Return");
-  app.WaitRow("TntTreeDevice", "Road");
+  NewPlaylist("Road");
   ASSERT_EQ(ReadIPod(ipod).playlists.size(), 1u);
 
   // One file to open.

@@ -14,6 +14,7 @@
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
 #include "tests/journey/support/painted_check.h"
+#include "tests/journey/support/toneforge_steps.h"
 
 namespace journey {
 namespace {
@@ -39,42 +40,8 @@ std::vector<std::string> Cells(const std::string& row) {
   }
 }
 
-class ToneForge : public ::testing::Test {
+class ToneForge : public ToneForgeJourney {
  protected:
-  JourneyApp app{"tonestart"};
-  std::string phoneFolder = app.folder() + "phone/";
-  std::string outputFolder = app.folder() + "out/";
-  int phone = 0;
-
-  void StartForge() {
-    app.Start();
-    app.WaitShown("TRingtoneForm1");
-  }
-
-  // A phone with an empty media folder, plugged in; the window notices it.
-  void PlugInPhone() {
-    mkdir(phoneFolder.c_str(), 0755);
-    phone = app.CreatePhone(phoneFolder);
-    app.AttachPhone(phone);
-    app.Until({"state", "cbExport"},
-              [](const Result& r) { return r.ok && r.text == "visible enabled checked"; });
-  }
-
-  // "Add" and the open-file chooser, answered with the files; waits for their rows.
-  void AddFiles(const std::vector<std::string>& files) {
-    const std::size_t before = Rows().size();
-    app.Click("ssSBInput");
-    const std::string chooser = app.WaitChooser();
-    EXPECT_EQ(Cells(chooser).at(0), "open-multiple");
-    EXPECT_EQ(Cells(chooser).at(1), "Select File");
-    app.Choose(files);
-    app.Until({"rows", "VstList"}, [&](const Result& r) {
-      return r.ok && !r.text.empty() &&
-             static_cast<std::size_t>(std::count(r.text.begin(), r.text.end(), '\n')) + 1 >=
-                 before + files.size();
-    });
-  }
-
   std::vector<std::string> Rows() { return app.Rows("VstList"); }
   std::vector<std::string> Row(const std::string& source) {
     for (const std::string& row : Rows())
@@ -83,34 +50,10 @@ class ToneForge : public ::testing::Test {
     return std::vector<std::string>(5);
   }
 
-  // Picks the output folder through "Select local output folder".
-  void ChooseOutputFolder() {
-    mkdir(outputFolder.c_str(), 0755);
-    app.Click("ssSBOutput");
-    EXPECT_EQ(Cells(app.WaitChooser()).at(1), "Select Output Folder");
-    app.Choose({outputFolder});
-    app.WaitText("edtOutput", [&](const std::string& text) { return text == outputFolder; });
-  }
-
   // Types a time into a trim field and confirms it with Enter.
   void TypeTime(const std::string& field, const std::string& time) {
     app.Type(field, time);
     app.Key(field, "Return");
-  }
-
-  // Converts the checked items and waits for the closing message; its text.
-  std::string Convert() {
-    app.Click("ssSBConvert");
-    const std::string box = app.WaitBox(std::chrono::seconds(180));
-    app.Answer("OK");
-    app.Until({"box"}, [](const Result& r) { return !r.ok; });
-    return box.substr(box.find('\n') + 1);
-  }
-
-  std::vector<RingtoneEntry> PhoneRingtones() {
-    std::vector<RingtoneEntry> entries;
-    ReadRingtones(phoneFolder, entries);
-    return entries;
   }
 
   // The left edge of the slider's knob: the smallest picture over the slider.

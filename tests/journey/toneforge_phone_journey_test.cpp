@@ -1,6 +1,5 @@
 // Tone Forge with a phone that fails while the ringtones are written to it: the failure shows,
 // the phone keeps no half-written ringtone, and the sound made on the PC stays.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "tests/journey/support/toneforge_steps.h"
@@ -9,16 +8,6 @@ namespace journey {
 namespace {
 
 const std::string kRingSound = "/usr/share/sounds/freedesktop/stereo/phone-incoming-call.oga";
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  return names;
-}
 
 // Each write of a file on the phone fails, as on a phone whose storage gives way.
 TEST_F(ToneForgeJourney, ShowsThatWritingToThePhoneFailed) {
@@ -30,7 +19,7 @@ TEST_F(ToneForgeJourney, ShowsThatWritingToThePhoneFailed) {
   const std::string said = Convert();
   EXPECT_EQ(said.rfind("Failed to export ringtone.", 0), 0u) << said;
   EXPECT_TRUE(PhoneRingtones().empty());
-  EXPECT_TRUE(Entries(phoneFolder + "iTunes_Control/Ringtones").empty());
+  EXPECT_TRUE(Listing(phoneFolder + "iTunes_Control/Ringtones").empty());
   EXPECT_EQ(ReadMedia(outputFolder + "phone-incoming-call.m4r").audioCodec, "aac");
   // The window is ready for the next try.
   EXPECT_TRUE(app.Enabled("ssSBConvert"));

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <atomic>
+#include <functional>
 #include <set>
 
 #include "ui/virtual_tree_view.h"
@@ -67,7 +68,10 @@ void Activate(QWidget* widget) {
 // click that moved the focus.
 std::atomic<int> g_pendingPresses{0};
 
-void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
+// `aim`, when given, finds the point again (in the receiver) just before the press, for rows
+// that may move while the window settles (a folder's files sorted as they come in).
+void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers,
+               std::function<QPoint()> aim = {}) {
   // The pointer's events go to the innermost widget under it, as the window system's do.
   QWidget* under = widget->childAt(point);
   QWidget* receiver = under ? under : widget;
@@ -76,7 +80,7 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
   ++g_pendingPresses;
   QMetaObject::invokeMethod(
       receiver,
-      [target, at, press, modifiers] {
+      [target, at, press, modifiers, aim] {
         struct Delivered {
           bool done = false;
           void operator()() {
@@ -91,16 +95,17 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
         if (!target) return;
         Activate(target);
         if (!target) return;
+        const QPoint point = aim ? aim() : at;
         if (press == Press::Double) {
-          QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
+          QTest::mouseDClick(target, Qt::LeftButton, modifiers, point);
           return;
         }
         // The press moves the focus; the release may open a modal window and return only when
         // it closes.
         const Qt::MouseButton button = press == Press::Right ? Qt::RightButton : Qt::LeftButton;
-        QTest::mousePress(target, button, modifiers, at);
+        QTest::mousePress(target, button, modifiers, point);
         delivered();
-        if (target) QTest::mouseRelease(target, button, modifiers, at);
+        if (target) QTest::mouseRelease(target, button, modifiers, point);
       },
       Qt::QueuedConnection);
 }
@@ -418,7 +423,11 @@ QString ClickRow(const QString& path, const QString& text, Press press, Qt::Keyb
     QPoint point = items->viewport()->mapTo(items, items->visualRect(found.first()).center());
     QString why = WhyNotReachable(items, point);
     if (!why.isEmpty()) return why;
-    PostPress(items->viewport(), items->viewport()->mapFrom(items, point), press, modifiers);
+    const QPersistentModelIndex row(found.first());
+    QPointer<QAbstractItemView> view(items);
+    const QPoint first = items->viewport()->mapFrom(items, point);
+    PostPress(items->viewport(), first, press, modifiers,
+              [view, row, first] { return view && row.isValid() ? view->visualRect(row).center() : first; });
     return QString();
   }
   QString why;

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <sstream>
 
 namespace journey {
 
@@ -29,15 +28,6 @@ std::vector<std::string> TrackCells(const std::pair<std::string, Tags>& track) {
   return {tags.title, "00:00:02", SizeText(track.first), tags.artist, tags.album, tags.genre};
 }
 
-std::vector<std::string> SplitText(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  if (text.empty()) return parts;
-  std::stringstream stream(text);
-  std::string part;
-  while (std::getline(stream, part, separator)) parts.push_back(part);
-  return parts;
-}
-
 std::pair<std::string, Tags> ClipMorphJourney::Song(const std::string& title, const std::string& artist,
                                                     const std::string& album, const std::string& genre) {
   Tags tags{title, artist, album, genre};
@@ -45,9 +35,9 @@ std::pair<std::string, Tags> ClipMorphJourney::Song(const std::string& title, co
 }
 
 void ClipMorphJourney::StartWithIPod(const std::vector<std::pair<std::string, Tags>>& tracks,
-                                     const std::string& folders) {
+                                     const std::string& folders, const std::string& playlist) {
   MakeIPod(ipod, "Journey iPod");
-  if (!tracks.empty()) AddTracks(ipod, tracks);
+  if (!tracks.empty()) AddTracks(ipod, tracks, playlist);
   app.SetEnv("TRACKVAULT_FOLDERS", folders.empty() ? ipod : folders);
   app.Start();
   app.WaitShown("TransferForm1");
@@ -88,6 +78,23 @@ std::string ClipMorphJourney::FinishProgress(std::chrono::seconds timeout) {
   app.Click("TProgressForm1/ssSBOk");
   app.WaitGone("TProgressForm1");
   return said;
+}
+
+void ClipMorphJourney::LoadDvd(const std::string& disc) {
+  OpenCategory("Video");
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBLoadDVD");
+  app.WaitChooser();
+  app.Choose({disc});
+}
+
+void ClipMorphJourney::NewPlaylist(const std::string& name) {
+  app.Key("TntTreeDevice", "F3");
+  app.WaitShown("EdtTree");
+  app.Type("EdtTree", name);
+  app.Key("EdtTree", "Return");
+  app.WaitRow("TntTreeDevice", name);
 }
 
 std::string ClipMorphJourney::CopyCheckedTo(const std::string& device) {

@@ -36,26 +36,22 @@ std::string PlistString(plist_t node) {
   return text;
 }
 
-}  // namespace
-
-IPodContent ReadIPod(const std::string& root) {
-  IPodContent content;
-  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
-  if (!db) return content;
-  content.parsed = true;
-  std::set<std::string> named;
+// The database's tracks and playlists; with `named`, the tracks' files on the iPod too.
+void ReadTracksAndPlaylists(Itdb_iTunesDB* db, IPodContent& content, std::set<std::string>* named) {
   for (GList* item = db->tracks; item; item = item->next) {
     auto* track = static_cast<Itdb_Track*>(item->data);
     IPodTrack row{Str(track->title), Str(track->artist), Str(track->album), Str(track->genre), {},
                   track->mediatype};
-    gchar* path = itdb_filename_on_ipod(track);
-    if (path) {
-      row.path = Normal(path);
-      named.insert(row.path);
-    } else if (track->ipod_path) {
-      content.missingFiles.insert(track->ipod_path);
+    if (named) {
+      gchar* path = itdb_filename_on_ipod(track);
+      if (path) {
+        row.path = Normal(path);
+        named->insert(row.path);
+      } else if (track->ipod_path) {
+        content.missingFiles.insert(track->ipod_path);
+      }
+      g_free(path);
     }
-    g_free(path);
     content.tracks.push_back(row);
   }
   for (GList* item = db->playlists; item; item = item->next) {
@@ -66,6 +62,17 @@ IPodContent ReadIPod(const std::string& root) {
       titles.push_back(Str(static_cast<Itdb_Track*>(member->data)->title));
     content.playlists.emplace_back(Str(playlist->name), titles);
   }
+}
+
+}  // namespace
+
+IPodContent ReadIPod(const std::string& root) {
+  IPodContent content;
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  if (!db) return content;
+  content.parsed = true;
+  std::set<std::string> named;
+  ReadTracksAndPlaylists(db, content, &named);
   itdb_free(db);
   gchar* music = itdb_get_music_dir(root.c_str());
   if (music)
@@ -81,19 +88,7 @@ IPodContent ReadDatabaseFile(const std::string& file) {
   Itdb_iTunesDB* db = itdb_parse_file(file.c_str(), nullptr);
   if (!db) return content;
   content.parsed = true;
-  for (GList* item = db->tracks; item; item = item->next) {
-    auto* track = static_cast<Itdb_Track*>(item->data);
-    content.tracks.push_back(
-        {Str(track->title), Str(track->artist), Str(track->album), Str(track->genre), {}, track->mediatype});
-  }
-  for (GList* item = db->playlists; item; item = item->next) {
-    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
-    if (itdb_playlist_is_mpl(playlist)) continue;
-    std::vector<std::string> titles;
-    for (GList* member = playlist->members; member; member = member->next)
-      titles.push_back(Str(static_cast<Itdb_Track*>(member->data)->title));
-    content.playlists.emplace_back(Str(playlist->name), titles);
-  }
+  ReadTracksAndPlaylists(db, content, nullptr);
   itdb_free(db);
   return content;
 }

@@ -30,15 +30,6 @@ constexpr auto kReplyTimeout = std::chrono::seconds(120);
 // How often a wait looks again.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  if (text.empty()) return parts;
-  std::stringstream stream(text);
-  std::string part;
-  while (std::getline(stream, part, separator)) parts.push_back(part);
-  return parts;
-}
-
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -57,6 +48,15 @@ std::string ShotFolder() {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
 
 JourneyApp::JourneyApp(const std::string& launcher) : launcher_(launcher) {
   if (!RunProgram({"cp", "-a", SUITE_BUNDLE_DIR, bundle()}) ||
@@ -99,7 +99,7 @@ void JourneyApp::Start() {
     auto equals = entry.find('=');
     if (equals != std::string::npos) env[entry.substr(0, equals)] = entry.substr(equals + 1);
   }
-  for (const std::string& entry : Split(JOURNEY_PROGRAM_ENV, '|')) {
+  for (const std::string& entry : SplitText(JOURNEY_PROGRAM_ENV, '|')) {
     auto equals = entry.find('=');
     if (equals != std::string::npos) env.emplace(entry.substr(0, equals), entry.substr(equals + 1));
   }
@@ -293,15 +293,17 @@ std::string JourneyApp::WaitText(const std::string& path, const std::function<bo
       {"text", path}, [&](const Result& r) { return r.ok && done(r.text); }, timeout);
 }
 
-std::vector<std::string> JourneyApp::Rows(const std::string& tree) { return Split(Do({"rows", tree}), '\n'); }
+std::vector<std::string> JourneyApp::Rows(const std::string& tree) {
+  return SplitText(Do({"rows", tree}), '\n');
+}
 
 void JourneyApp::WaitRow(const std::string& tree, const std::string& text, std::chrono::seconds timeout) {
   Until(
       {"rows", tree},
       [&](const Result& r) {
         if (!r.ok) return false;
-        for (const std::string& row : Split(r.text, '\n'))
-          for (const std::string& cell : Split(row, '\t'))
+        for (const std::string& row : SplitText(r.text, '\n'))
+          for (const std::string& cell : SplitText(row, '\t'))
             if (cell == text) return true;
         return false;
       },
@@ -360,7 +362,7 @@ namespace {
 // The program's output lines that start with `prefix`, without it.
 std::vector<std::string> LogLines(const std::string& log, const std::string& prefix) {
   std::vector<std::string> lines;
-  for (const std::string& line : Split(log, '\n'))
+  for (const std::string& line : SplitText(log, '\n'))
     if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
   return lines;
 }
@@ -391,7 +393,7 @@ JourneyApp::PaintedList JourneyApp::PaintedRows(const std::string& list) {
   const std::string header = text.substr(0, end);
   if (!header.empty()) painted.header = cells(header);
   if (end != std::string::npos)
-    for (const std::string& row : Split(text.substr(end + 1), '\n')) painted.rows.push_back(cells(row));
+    for (const std::string& row : SplitText(text.substr(end + 1), '\n')) painted.rows.push_back(cells(row));
   return painted;
 }
 

@@ -152,7 +152,11 @@ class JourneyApp {
   int exitStatus_ = -1;
 };
 
+// The parts of a text between separators ("a\tb" is "a", "b"); none for an empty text.
+std::vector<std::string> SplitText(const std::string& text, char separator);
+
 using testsupport::Exists;
+using testsupport::Listing;
 using testsupport::ReadFile;
 // Runs a program with arguments (no shell) and returns whether it exited with 0.
 inline bool RunProgram(const std::vector<std::string>& arguments) { return testsupport::Run(arguments); }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace journey {
 
 void ToneForgeJourney::StartForge() {
@@ -18,16 +20,23 @@ void ToneForgeJourney::PlugInPhone() {
 }
 
 void ToneForgeJourney::AddFiles(const std::vector<std::string>& files) {
+  const std::size_t before = app.Rows("VstList").size();
   app.Click("ssSBInput");
-  app.WaitChooser();
+  const std::vector<std::string> chooser = SplitText(app.WaitChooser(), '\t');
+  EXPECT_EQ(chooser.at(0), "open-multiple");
+  EXPECT_EQ(chooser.at(1), "Select File");
   app.Choose(files);
-  for (const std::string& file : files) app.WaitRow("VstList", file.substr(file.rfind('/') + 1));
+  app.Until({"rows", "VstList"}, [&](const Result& r) {
+    return r.ok && !r.text.empty() &&
+           static_cast<std::size_t>(std::count(r.text.begin(), r.text.end(), '\n')) + 1 >=
+               before + files.size();
+  });
 }
 
 void ToneForgeJourney::ChooseOutputFolder() {
   mkdir(outputFolder.c_str(), 0755);
   app.Click("ssSBOutput");
-  app.WaitChooser();
+  EXPECT_EQ(SplitText(app.WaitChooser(), '\t').at(1), "Select Output Folder");
   app.Choose({outputFolder});
   app.WaitText("edtOutput", [&](const std::string& text) { return text == outputFolder; });
 }

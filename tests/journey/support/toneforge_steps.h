@@ -23,7 +23,9 @@ class ToneForgeJourney : public ::testing::Test {
   void StartForge();
   // A phone with an empty media folder, plugged in; waits until the window offers the import.
   void PlugInPhone();
+  // "Add" and the open-file chooser, answered with the files; waits for their rows.
   void AddFiles(const std::vector<std::string>& files);
+  // Picks the output folder through "Select local output folder".
   void ChooseOutputFolder();
   // Converts the checked items; the closing message's text, answered with OK.
   std::string Convert();
