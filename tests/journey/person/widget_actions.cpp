@@ -57,6 +57,22 @@ QString ButtonText(QString text) {
 
 // A click into a window makes it the active one, as the window manager does; without that
 // no widget there would get or lose the keyboard focus.
+// A press outside an open popup (a menu, a field's list of suggestions) closes it first, as the
+// window system does.
+void ClosePopupsOutside(QWidget* widget) {
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    if (popup == widget->window()) return;
+    popup->close();
+  }
+}
+
+// Where the keys go: into an open popup, which passes on what it does not take; else to the
+// widget with the focus.
+QWidget* KeyReceiver(QWidget* focused) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  return focused;
+}
+
 void Activate(QWidget* widget) {
   QWidget* window = widget->window();
   if (window->isActiveWindow()) return;
@@ -89,6 +105,8 @@ void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers
           }
           ~Delivered() { (*this)(); }
         } delivered;
+        if (!target) return;
+        ClosePopupsOutside(target);
         if (!target) return;
         // The pointer passes over the point first, as hover-driven lists (a combo box's) expect.
         QTest::mouseMove(target, at);
@@ -247,6 +265,7 @@ QString Type(const QString& path, const QString& text) {
   if (!widget) return path.isEmpty() ? QStringLiteral("no widget has the focus") : path + " does not show";
   QString why = WhyNotReachable(widget, widget->rect().center());
   if (!why.isEmpty()) return why;
+  ClosePopupsOutside(widget);
   Activate(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
   // The keys go where the click put the caret, not to the widget that was meant.
@@ -254,7 +273,8 @@ QString Type(const QString& path, const QString& text) {
   why = WhyNoKeys(widget, target);
   if (!why.isEmpty()) return why;
   QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(target, text);
+  // A list of suggestions the typing opens takes the later keys and passes them on.
+  for (const QChar c : text) QTest::keyClicks(KeyReceiver(target), QString(c));
   return QString();
 }
 
@@ -280,6 +300,7 @@ QString Key(const QString& path, const QString& key) {
   // When a window closed and none is active, the window manager gives the focus back to the
   // window under it, where the keys then go.
   if (!QApplication::activeWindow() && widget) Activate(widget);
+  widget = KeyReceiver(widget);
   QKeyCombination combination = sequence[0];
   QPointer<QWidget> target(widget);
   QMetaObject::invokeMethod(
