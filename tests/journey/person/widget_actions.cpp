@@ -55,14 +55,13 @@ QString ButtonText(QString text) {
   return (tab < 0 ? text : text.left(tab)).trimmed();
 }
 
-// A click into a window makes it the active one, as the window manager does; without that
-// no widget there would get or lose the keyboard focus.
 // A press outside an open popup (a menu, a field's list of suggestions) closes it first, as the
 // window system does.
 void ClosePopupsOutside(QWidget* widget) {
   while (QWidget* popup = QApplication::activePopupWidget()) {
     if (popup == widget->window()) return;
     popup->close();
+    if (QApplication::activePopupWidget() == popup) return;  // it refused to close
   }
 }
 
@@ -73,6 +72,8 @@ QWidget* KeyReceiver(QWidget* focused) {
   return focused;
 }
 
+// A click into a window makes it the active one, as the window manager does; without that
+// no widget there would get or lose the keyboard focus.
 void Activate(QWidget* widget) {
   QWidget* window = widget->window();
   if (window->isActiveWindow()) return;
