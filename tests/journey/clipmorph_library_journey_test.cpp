@@ -15,6 +15,8 @@
 namespace journey {
 namespace {
 
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // A size in KB as a person reads it on the device panel.
 std::string KilobytesText(unsigned long long kilobytes) {
   char text[64];
@@ -143,6 +145,26 @@ TEST_F(ClipMorphLibrary, BacksUpTheDatabaseBeforeEachChange) {
   EXPECT_TRUE(beforeAll.playlists.empty());
   ASSERT_EQ(beforeAll.tracks.size(), 1u);
   EXPECT_EQ(beforeAll.tracks[0].title, "Alpha");
+}
+
+// A long title is read whole where there is room and elided where there is not: in the track
+// list as painted, and in the progress window that copies it.
+TEST_F(ClipMorphLibrary, ShowsALongTitleElidedInTheListAndInTheProgressWindow) {
+  const auto song = Song("Symphony No. 9 in D minor, Op. 125: IV. Presto - Allegro assai", "Orchestra",
+                         "Beethoven", "Classical");
+  const std::string second = app.folder() + "second/";
+  MakeIPod(second, "Second iPod");
+  StartWithIPod({song}, ipod + ":" + second);
+  app.WaitRow("TntTreeDevice", "Second iPod");
+  OpenCategory("Music");
+  const JourneyApp::PaintedList painted = app.PaintedRows("TntListDetail");
+  EXPECT_EQ(PaintedMismatch(painted, kTrackColumns, {TrackCells(song)}), "");
+  ASSERT_EQ(painted.rows.size(), 1u);
+  const std::string& name = painted.rows[0].at(0);
+  EXPECT_EQ(name.substr(name.size() - 3), "\xE2\x80\xA6") << name << ": elided as the list paints it";
+  Check(song.second.title);
+  EXPECT_TRUE(Has(CopyCheckedTo("Second iPod"), "1 files are successfully handled."));
+  EXPECT_EQ(ReadIPod(second).tracks.size(), 1u);
 }
 
 }  // namespace

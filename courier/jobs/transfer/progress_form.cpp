@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 
 #include "courier/jobs/helpers/form_parts.h"
 #include "courier/jobs/helpers/job_environment.h"
@@ -57,6 +58,14 @@ QString ShownName(const ProgressTask& task) {
     if (slash >= 0) name = name.mid(slash + 1);
   }
   return name.isEmpty() ? QStringLiteral(" ") : name;
+}
+
+// The action with a name too long for the line shortened in its middle, so that the action
+// and both ends of the name show.
+QString FittedAction(const QLabel* label, const QString& action, const QString& name) {
+  const QFontMetrics metrics = label->fontMetrics();
+  const int room = label->contentsRect().width() - metrics.horizontalAdvance(action.arg(QString()));
+  return action.arg(metrics.elidedText(name, Qt::ElideMiddle, std::max(0, room)));
 }
 
 void Animate(TSkinAnimation* animation, bool on) {
@@ -185,12 +194,11 @@ void TProgressForm1::OnBegin() {
 void TProgressForm1::OnItem(const ProgressTask& task) {
   const std::uint8_t kind = worker ? worker->TaskKind() : std::uint8_t{DoProgress::kCopyToPC};
   const QString name = ShownName(task);
-  if (kind == DoProgress::kDeleteTracks)
-    lblAction->setText(QStringLiteral("Deleting '%1'").arg(name));
-  else if (kind == DoProgress::kAddTracksToPlaylist)
-    lblAction->setText(QStringLiteral("Adding '%1' to Playlist").arg(name));
-  else
-    lblAction->setText(QStringLiteral("Copying '%1'").arg(name));
+  const QString action = kind == DoProgress::kDeleteTracks ? QStringLiteral("Deleting '%1'")
+                         : kind == DoProgress::kAddTracksToPlaylist
+                             ? QStringLiteral("Adding '%1' to Playlist")
+                             : QStringLiteral("Copying '%1'");
+  lblAction->setText(FittedAction(lblAction, action, name));
   ShowCounts();
 }
 

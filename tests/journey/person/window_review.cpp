@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
@@ -44,6 +45,18 @@ class WindowReview : public QObject {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
+    // A text that changes shows in the next painting, however soon it changes again: the
+    // window is looked at once more when a label of it paints.
+    if (event->type() == QEvent::Paint && qobject_cast<QLabel*>(object)) {
+      QPointer<QWidget> window(static_cast<QWidget*>(object)->window());
+      if (!pending_.contains(window.data())) {
+        pending_.insert(window.data());
+        QTimer::singleShot(0, this, [this, window] {
+          pending_.remove(window.data());
+          if (window) Review(window);
+        });
+      }
+    }
     if (event->type() == QEvent::Show && object->isWidgetType()) {
       auto* widget = static_cast<QWidget*>(object);
       if (widget->isWindow()) {
@@ -84,6 +97,7 @@ class WindowReview : public QObject {
   }
 
   QTimer timer_;
+  QSet<const QWidget*> pending_;  // windows whose next look is already asked for
   QStringList reviewed_;
   QSet<QString> reported_;
 };
