@@ -89,5 +89,31 @@ TEST_F(ClipMorphMedia, AddsShowsExportsAndCopiesPhotos) {
   EXPECT_EQ(PhotoCount(ipod), 2);
 }
 
+// A file of a long name: its list row elided as painted, its name shortened in the middle of
+// the conversion window's banner (the review of each window sees the line fit), and the
+// converted track on the iPod.
+TEST_F(ClipMorphMedia, ConvertsAFileOfALongName) {
+  const std::string name = "A Song With A Really Long Name That Goes On And On Forever More";
+  const std::string file = MakeAudio(app.folder() + name + ".flac", {"Long One"}, 5);
+  StartWithIPod();
+  OpenCategory("Music");
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose({file});
+  app.WaitRow("TConvertForm1/VstList", name + ".flac");
+  const JourneyApp::PaintedList painted = app.PaintedRows("TConvertForm1/VstList");
+  ASSERT_EQ(painted.rows.size(), 1u);
+  EXPECT_TRUE(Has(painted.rows[0].at(0), "\xE2\x80\xA6")) << painted.rows[0].at(0);
+  app.Click("TConvertForm1/ssSBStart");
+  app.WaitGone("TConvertForm1", std::chrono::seconds(180));
+  EXPECT_TRUE(Has(FinishProgress(), "1 files are successfully handled."));
+  EXPECT_TRUE(app.ReviewedWindows().count("TRipDlg_Form1"));
+  const IPodContent content = ReadIPod(ipod);
+  ASSERT_EQ(content.tracks.size(), 1u);
+  EXPECT_EQ(content.tracks[0].title, "Long One");
+}
+
 }  // namespace
 }  // namespace journey

@@ -6,7 +6,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QTimer>
-#include <algorithm>
 
 #include "courier/jobs/helpers/form_parts.h"
 #include "courier/jobs/helpers/job_environment.h"
@@ -58,14 +57,6 @@ QString ShownName(const ProgressTask& task) {
     if (slash >= 0) name = name.mid(slash + 1);
   }
   return name.isEmpty() ? QStringLiteral(" ") : name;
-}
-
-// The action with a name too long for the line shortened in its middle, so that the action
-// and both ends of the name show.
-QString FittedAction(const QLabel* label, const QString& action, const QString& name) {
-  const QFontMetrics metrics = label->fontMetrics();
-  const int room = label->contentsRect().width() - metrics.horizontalAdvance(action.arg(QString()));
-  return action.arg(metrics.elidedText(name, Qt::ElideMiddle, std::max(0, room)));
 }
 
 void Animate(TSkinAnimation* animation, bool on) {
@@ -198,7 +189,7 @@ void TProgressForm1::OnItem(const ProgressTask& task) {
                          : kind == DoProgress::kAddTracksToPlaylist
                              ? QStringLiteral("Adding '%1' to Playlist")
                              : QStringLiteral("Copying '%1'");
-  lblAction->setText(FittedAction(lblAction, action, name));
+  lblAction->setText(FitNameInto(lblAction, action, name));
   ShowCounts();
 }
 
