@@ -49,13 +49,7 @@ class ClipMorph : public ClipMorphJourney {
   // Runs the conversion dialog on files a person picks: add them, start, wait until the
   // conversion (when asked for) and the import are through.
   std::string ConvertAndImport(const std::vector<std::string>& files, bool convert = true) {
-    app.Click("ssSBAdd");
-    app.WaitShown("TConvertForm1");
-    app.Click("TConvertForm1/ssSBAddFile");
-    app.WaitChooser();
-    app.Choose(files);
-    for (const std::string& file : files)
-      app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+    AddToConvertDialog(files);
     // The list as painted: each file's name, length and output name (the model's) under
     // their captions.
     std::vector<std::vector<std::string>> rows;

@@ -97,12 +97,7 @@ TEST_F(ClipMorphMedia, ConvertsAFileOfALongName) {
   const std::string file = MakeAudio(app.folder() + name + ".flac", {"Long One"}, 5);
   StartWithIPod();
   OpenCategory("Music");
-  app.Click("ssSBAdd");
-  app.WaitShown("TConvertForm1");
-  app.Click("TConvertForm1/ssSBAddFile");
-  app.WaitChooser();
-  app.Choose({file});
-  app.WaitRow("TConvertForm1/VstList", name + ".flac");
+  AddToConvertDialog({file});
   const JourneyApp::PaintedList painted = app.PaintedRows("TConvertForm1/VstList");
   ASSERT_EQ(painted.rows.size(), 1u);
   EXPECT_TRUE(Has(painted.rows[0].at(0), "\xE2\x80\xA6")) << painted.rows[0].at(0);

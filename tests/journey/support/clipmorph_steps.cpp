@@ -80,6 +80,16 @@ std::string ClipMorphJourney::FinishProgress(std::chrono::seconds timeout) {
   return said;
 }
 
+void ClipMorphJourney::AddToConvertDialog(const std::vector<std::string>& files) {
+  app.Click("ssSBAdd");
+  app.WaitShown("TConvertForm1");
+  app.Click("TConvertForm1/ssSBAddFile");
+  app.WaitChooser();
+  app.Choose(files);
+  for (const std::string& file : files)
+    app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+}
+
 void ClipMorphJourney::LoadDvd(const std::string& disc) {
   OpenCategory("Video");
   app.Click("ssSBAdd");

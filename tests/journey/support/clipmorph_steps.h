@@ -34,6 +34,9 @@ class ClipMorphJourney : public ::testing::Test {
   // Sees a transfer through its progress window, answering a box it raises with OK; its
   // summary ("N files are successfully handled.\n...").
   std::string FinishProgress(std::chrono::seconds timeout = std::chrono::seconds(180));
+  // Opens the conversion dialog over the open list and adds the files through its chooser;
+  // waits for their rows.
+  void AddToConvertDialog(const std::vector<std::string>& files);
   // Opens the conversion dialog over the Video list and loads the disc folder into it.
   void LoadDvd(const std::string& disc);
   // A new playlist of the selected device, named in the editor the program opens over it.
