@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "courier/jobs/helpers/time_text.h"
 #include "courier/jobs/medialist/mui_item_info.h"
 #include "jobs_test_support.h"
 
@@ -88,6 +89,24 @@ TEST_F(MarksTest, TypedTextsAreCheckedAgainstEachOtherAndTheDuration) {
     EXPECT_EQ(N(marks_.StartText()), c.shownStart) << c.name;
     EXPECT_EQ(N(marks_.EndText()), c.shownEnd) << c.name;
     EXPECT_DOUBLE_EQ(T(), c.t) << c.name;
+  }
+}
+
+// Typed whole seconds come back as the same seconds, whatever the item's length: the fields
+// must agree with the marks, since the next typed end is measured from the start field.
+TEST(Marks, TypedSecondsReadBackAsTyped) {
+  for (double duration : {6.127667, 7.3, 29.97, 183.4}) {
+    MuiItemInfo item = ItemOf(duration);
+    TrimMarks marks{kL, kW, kCutWidth};
+    marks.currentItem = [&item] { return &item; };
+    marks.LoadFromItem();
+    for (int start = 0; start + 1 < duration; ++start) {
+      const std::u16string text = SecondsToText(start), end = SecondsToText(start + 1);
+      marks.ApplyTrimStartText(text, end);
+      marks.ShowMarkTimes();
+      ASSERT_EQ(N(marks.StartText()), N(text)) << "duration " << duration;
+      ASSERT_EQ(N(marks.EndText()), N(end)) << "duration " << duration;
+    }
   }
 }
 

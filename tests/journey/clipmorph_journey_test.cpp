@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/journey/support/clipmorph_steps.h"
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
+#include "tests/journey/support/painted_check.h"
 
 namespace journey {
 namespace {
@@ -30,109 +32,36 @@ std::vector<std::string> Names(const std::vector<std::string>& rows) {
   return names;
 }
 
-class ClipMorph : public ::testing::Test {
+class ClipMorph : public ClipMorphJourney {
  protected:
-  JourneyApp app{"clipstart"};
-  std::string ipod = app.folder() + "ipod/";
-
   std::pair<std::string, Tags> Song(const std::string& title, const std::string& genre = "Rock",
                                     const std::string& artist = "Artist") {
-    Tags tags{title, artist, "Album", genre};
-    return {MakeAudio(app.folder() + title + ".mp3", tags), tags};
+    return ClipMorphJourney::Song(title, artist, "Album", genre);
   }
 
   // Starts the program with one iPod named "Journey iPod" holding `tracks` (all of them also
   // in the playlist "Mix") and waits until its tree shows.
   void StartWithIPod(const std::vector<std::pair<std::string, Tags>>& tracks = {},
                      const std::string& folders = "") {
-    MakeIPod(ipod, "Journey iPod");
-    if (!tracks.empty()) AddTracks(ipod, tracks, "Mix");
-    app.SetEnv("TRACKVAULT_FOLDERS", folders.empty() ? ipod : folders);
-    app.Start();
-    app.WaitShown("TransferForm1");
-    app.WaitRow("TntTreeDevice", "Journey iPod");
-  }
-
-  void OpenCategory(const std::string& category) {
-    app.ClickRow("TntTreeDevice", category);
-    app.WaitShown("TntListDetail");
-  }
-
-  // Ticks a track's check box as a person does: a click on the row, then the space bar.
-  void Check(const std::string& title) {
-    app.ClickRow("TntListDetail", title);
-    app.Key("TntListDetail", "Space");
-    app.Until({"rows", "TntListDetail"}, [&](const Result& r) {
-      for (const std::string& row : SplitRows(r.text))
-        if (row.rfind(title + "\t", 0) == 0 && Has(row, "[x]")) return true;
-      return false;
-    });
-  }
-
-  static std::vector<std::string> SplitRows(const std::string& text) {
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start <= text.size() && !text.empty()) {
-      std::size_t end = text.find('\n', start);
-      rows.push_back(text.substr(start, end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return rows;
-  }
-
-  // A new playlist of the selected device, named in the editor the program opens over it.
-  void NewPlaylist(const std::string& name) {
-    app.Key("TntTreeDevice", "F3");
-    app.WaitShown("EdtTree");
-    app.Type("EdtTree", name);
-    app.Key("EdtTree", "Return");
-    app.WaitRow("TntTreeDevice", name);
-  }
-
-  // Copies the checked tracks with F8 to the device named `device`, chosen as a whole.
-  std::string CopyCheckedTo(const std::string& device) {
-    app.Key("TntListDetail", "F8");
-    app.WaitShown("ToiPodForm1");
-    app.ClickRow("ToiPodForm1/TntTree", device);
-    app.Click("ToiPodForm1/OK");
-    return FinishProgress();
-  }
-
-  // Waits for the transfer's progress window to end (its OK button shows), answers a box it
-  // may raise with OK, reads its summary ("N files are successfully handled.\nM files are fail
-  // to handle.") and closes it with OK.
-  std::string FinishProgress(std::chrono::seconds timeout = std::chrono::seconds(180)) {
-    app.WaitShown("TProgressForm1");
-    app.Until(
-        {"windows"},
-        [&](const Result& windows) {
-          if (Has(windows.text, "QMessageBox")) {
-            Result box = app.Send({"box"});
-            Result answered = app.Send({"answer", "OK"});
-            if (!answered.ok) ADD_FAILURE() << "cannot answer " << box.text << ": " << answered.text;
-            return false;
-          }
-          return !Has(windows.text, "TProgressForm1") || app.Send({"state", "TProgressForm1/ssSBOk"}).ok;
-        },
-        timeout);
-    if (!app.Send({"state", "TProgressForm1"}).ok) return {};
-    std::string said = app.Text("TProgressForm1/lblAction") + "\n" + app.Text("TProgressForm1/lblDone");
-    app.Click("TProgressForm1/ssSBOk");
-    app.WaitGone("TProgressForm1");
-    return said;
+    ClipMorphJourney::StartWithIPod(tracks, folders, "Mix");
   }
 
   // Runs the conversion dialog on files a person picks: add them, start, wait until the
   // conversion (when asked for) and the import are through.
   std::string ConvertAndImport(const std::vector<std::string>& files, bool convert = true) {
-    app.Click("ssSBAdd");
-    app.WaitShown("TConvertForm1");
-    app.Click("TConvertForm1/ssSBAddFile");
-    app.WaitChooser();
-    app.Choose(files);
-    for (const std::string& file : files)
-      app.WaitRow("TConvertForm1/VstList", file.substr(file.rfind('/') + 1));
+    AddToConvertDialog(files);
+    // The list as painted: each file's name, length and output name (the model's) under
+    // their captions.
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& row : app.Rows("TConvertForm1/VstList")) {
+      std::vector<std::string> cells = SplitText(row, '\t');
+      rows.push_back({cells.at(0), "00:00:02", cells.at(2)});
+    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+      EXPECT_EQ(rows.at(i).at(0), files[i].substr(files[i].rfind('/') + 1));
+    EXPECT_EQ(PaintedMismatch(app.PaintedRows("TConvertForm1/VstList"),
+                              {"File Name", "File Length", "Output Name"}, rows),
+              "");
     // Without conversion the files the device plays go as they are.
     if (!convert) {
       app.Click("TConvertForm1/cbConvert");
@@ -175,16 +104,24 @@ TEST_F(ClipMorph, ShowsTheDeviceItsInformationAndCapacity) {
 }
 
 TEST_F(ClipMorph, ListsTracksAndFiltersThemByGenre) {
-  StartWithIPod({Song("Alpha", "Rock"), Song("Bravo", "Jazz", "Miles"), Song("Charlie", "Rock")});
+  const auto alpha = Song("Alpha", "Rock"), bravo = Song("Bravo", "Jazz", "Miles"),
+             charlie = Song("Charlie", "Rock");
+  StartWithIPod({alpha, bravo, charlie});
   OpenCategory("Music");
   EXPECT_EQ(Names(app.Rows("TntListDetail")), (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kTrackColumns,
+                            {TrackCells(alpha), TrackCells(bravo), TrackCells(charlie)}),
+            "");
   app.Click("ssSBBrowse");
   app.WaitShown("FilterForm1");
   app.WaitRow("FilterForm1/lvGenre", "Jazz");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("FilterForm1/lvGenre"), {}, {{"All Genres"}, {"Rock"}, {"Jazz"}}),
+            "");
   app.ClickRow("FilterForm1/lvGenre", "Jazz");
   app.Until({"rows", "TntListDetail"},
             [](const Result& r) { return r.ok && Has(r.text, "Bravo") && !Has(r.text, "Alpha"); });
   EXPECT_EQ(Names(app.Rows("TntListDetail")), (std::vector<std::string>{"Bravo"}));
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kTrackColumns, {TrackCells(bravo)}), "");
   app.Review("FilterForm1", "filter");
   app.Review("TransferForm1", "transfer_filtered");
 }
@@ -222,12 +159,7 @@ TEST_F(ClipMorph, ConvertsAFileTheIPodCannotPlayAndImportsIt) {
 TEST_F(ClipMorph, ImportsADvdTitleAsVideo) {
   std::string disc = MakeDvd(app.folder() + "dvd");
   StartWithIPod();
-  OpenCategory("Video");
-  app.Click("ssSBAdd");
-  app.WaitShown("TConvertForm1");
-  app.Click("TConvertForm1/ssSBLoadDVD");
-  app.WaitChooser();
-  app.Choose({disc});
+  LoadDvd(disc);
   app.Until({"rows", "TConvertForm1/VstList"}, [](const Result& r) { return r.ok && !r.text.empty(); });
   app.Review("TConvertForm1", "convert_dvd");
   app.Click("TConvertForm1/ssSBStart");
@@ -275,6 +207,10 @@ TEST_F(ClipMorph, CopiesTracksFromOneIPodToAnother) {
   OpenCategory("Music");
   Check("Alpha");
   CopyCheckedTo("Second iPod");
+  // The destination chooser and the progress window were looked over as they showed.
+  const std::set<std::string> reviewed = app.ReviewedWindows();
+  EXPECT_TRUE(reviewed.count("ToiPodForm1")) << "the destination chooser";
+  EXPECT_TRUE(reviewed.count("TProgressForm1")) << "the progress window";
   IPodContent content = ReadIPod(second);
   EXPECT_EQ(Titles(content), (std::vector<std::string>{"Alpha"}));
   EXPECT_TRUE(content.unnamedFiles.empty());
@@ -291,6 +227,7 @@ TEST_F(ClipMorph, CopiesAVideoFromOneIPodToAnother) {
   StartWithIPod({{film, clip}}, ipod + ":" + second);
   app.WaitRow("TntTreeDevice", "Second iPod");
   OpenCategory("Video");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kTrackColumns, {TrackCells({film, clip})}), "");
   Check("Clip");
   std::string said = CopyCheckedTo("Second iPod");
   EXPECT_TRUE(Has(said, "1 files are successfully handled.")) << said;
@@ -403,8 +340,12 @@ TEST_F(ClipMorph, ShowsTheAboutBoxAndOpensHelp) {
 TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
   Tags tone{"Old Tone"};
   tone.mediaType = 0x4000;  // a ringtone
-  StartWithIPod({{MakeAudio(app.folder() + "old.m4a", tone), tone}});
+  const std::string old = MakeAudio(app.folder() + "old.m4a", tone);
+  StartWithIPod({{old, tone}});
   OpenCategory("Ringtone");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TntListDetail"), kRingtoneColumns,
+                            {{"Old Tone", "00:00:02", SizeText(old)}}),
+            "");
   app.Click("ssSBAdd");
   app.WaitShown("TRingtoneForm1");
   app.Review("TRingtoneForm1", "courier_ringtone");
@@ -412,6 +353,10 @@ TEST_F(ClipMorph, ImportsARingtoneThroughTheRingtoneDialog) {
   app.WaitChooser();
   app.Choose({MakeAudio(app.folder() + "bell.mp3", {"Bell"}, 5)});
   app.WaitRow("TRingtoneForm1/VstList", "bell.mp3");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("TRingtoneForm1/VstList"),
+                            {"File Name", "Original Length", "Trimmed Length", "Output Name"},
+                            {{"bell.mp3", "00:00:05", "00:00:05", "bell.m4r"}}),
+            "");
   app.Until({"state", "TRingtoneForm1/ssSBStart"},
             [](const Result& r) { return r.ok && Has(r.text, "enabled"); });
   app.Click("TRingtoneForm1/ssSBStart");

@@ -17,6 +17,8 @@
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
 #include "tests/journey/support/over_usb.h"
+#include "tests/journey/support/painted_check.h"
+#include "tests/journey/support/toneforge_steps.h"
 #include "tests/protophone/proto_phone.h"
 
 namespace journey {
@@ -43,82 +45,8 @@ std::vector<std::string> Cells(const std::string& row) {
   }
 }
 
-class ToneForge : public ::testing::Test {
- public:
-  // Before the case starts: the phone is one at the protocol level, reached over USB.
-  void RunOverUsb() { overUsb = true; }
-
+class ToneForge : public ToneForgeJourney {
  protected:
-  std::unique_ptr<protophone::ProtoPhone> usbPhone;  // outlives the program
-  JourneyApp app{"tonestart"};
-  std::string phoneFolder = app.folder() + "phone/";
-  std::string outputFolder = app.folder() + "out/";
-  int phone = 0;
-  bool overUsb = false;
-
-  void StartForge() {
-    if (overUsb) app.OverUsb(UsbPhone().SocketAddress());
-    app.Start();
-    app.WaitShown("TRingtoneForm1");
-  }
-
-  // The phone of a run over USB, its media folder empty.
-  protophone::ProtoPhone& UsbPhone() {
-    if (!usbPhone) {
-      mkdir(phoneFolder.c_str(), 0755);
-      usbPhone = std::make_unique<protophone::ProtoPhone>(phoneFolder);
-    }
-    return *usbPhone;
-  }
-
-  // A phone with an empty media folder, plugged in; the window notices it.
-  void PlugInPhone() {
-    mkdir(phoneFolder.c_str(), 0755);
-    if (overUsb) {
-      UsbPhone().Attach();
-    } else {
-      phone = app.CreatePhone(phoneFolder);
-      app.AttachPhone(phone);
-    }
-    app.Until({"state", "cbExport"},
-              [](const Result& r) { return r.ok && r.text == "visible enabled checked"; });
-  }
-  void UnplugPhone() {
-    if (overUsb)
-      UsbPhone().Detach();
-    else
-      app.DetachPhone(phone);
-  }
-  void ReplugPhone() {
-    if (overUsb)
-      UsbPhone().Attach();
-    else
-      app.AttachPhone(phone);
-  }
-  // A phone with an empty media folder that is plugged in when the program starts.
-  void PhonePluggedInBeforeStart() {
-    mkdir(phoneFolder.c_str(), 0755);
-    if (overUsb)
-      UsbPhone().Attach();
-    else
-      app.SetEnv("SUITE_SIMULATED_PHONE", phoneFolder);
-  }
-
-  // "Add" and the open-file chooser, answered with the files; waits for their rows.
-  void AddFiles(const std::vector<std::string>& files) {
-    const std::size_t before = Rows().size();
-    app.Click("ssSBInput");
-    const std::string chooser = app.WaitChooser();
-    EXPECT_EQ(Cells(chooser).at(0), "open-multiple");
-    EXPECT_EQ(Cells(chooser).at(1), "Select File");
-    app.Choose(files);
-    app.Until({"rows", "VstList"}, [&](const Result& r) {
-      return r.ok && !r.text.empty() &&
-             static_cast<std::size_t>(std::count(r.text.begin(), r.text.end(), '\n')) + 1 >=
-                 before + files.size();
-    });
-  }
-
   std::vector<std::string> Rows() { return app.Rows("VstList"); }
   std::vector<std::string> Row(const std::string& source) {
     for (const std::string& row : Rows())
@@ -127,34 +55,10 @@ class ToneForge : public ::testing::Test {
     return std::vector<std::string>(5);
   }
 
-  // Picks the output folder through "Select local output folder".
-  void ChooseOutputFolder() {
-    mkdir(outputFolder.c_str(), 0755);
-    app.Click("ssSBOutput");
-    EXPECT_EQ(Cells(app.WaitChooser()).at(1), "Select Output Folder");
-    app.Choose({outputFolder});
-    app.WaitText("edtOutput", [&](const std::string& text) { return text == outputFolder; });
-  }
-
   // Types a time into a trim field and confirms it with Enter.
   void TypeTime(const std::string& field, const std::string& time) {
     app.Type(field, time);
     app.Key(field, "Return");
-  }
-
-  // Converts the checked items and waits for the closing message; its text.
-  std::string Convert() {
-    app.Click("ssSBConvert");
-    const std::string box = app.WaitBox(std::chrono::seconds(180));
-    app.Answer("OK");
-    app.Until({"box"}, [](const Result& r) { return !r.ok; });
-    return box.substr(box.find('\n') + 1);
-  }
-
-  std::vector<RingtoneEntry> PhoneRingtones() {
-    std::vector<RingtoneEntry> entries;
-    ReadRingtones(phoneFolder, entries);
-    return entries;
   }
 
   // The left edge of the slider's knob: the smallest picture over the slider.
@@ -273,6 +177,12 @@ TEST_F(ToneForge, AddsThemeSoundsAndALongMp3) {
   EXPECT_EQ(long_row.at(4), "[x]");
   EXPECT_EQ(Row("alarm-clock-elapsed.oga").at(1), "00:00:06");
   EXPECT_EQ(Row("phone-incoming-call.oga").at(1), "00:00:01");
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("VstList"),
+                            {"Source File", "Original Length", "Trimmed Length", "Destination File"},
+                            {{"phone-incoming-call.oga", "00:00:01", "00:00:01", "phone-incoming-call.m4r"},
+                             {"alarm-clock-elapsed.oga", "00:00:06", "00:00:06", "alarm-clock-elapsed.m4r"},
+                             {"Long Song.mp3", "00:04:00", "00:04:00", "Long Song.m4r"}}),
+            "");
   EXPECT_TRUE(app.Enabled("ssSBPlay"));
   EXPECT_TRUE(app.Enabled("ssSBConvert"));
   EXPECT_EQ(app.Text("edtTrimStart"), "00:00:00") << "the current item is marked whole";
@@ -574,6 +484,9 @@ class ToneForgeList : public ToneForge {
 TEST_F(ToneForgeList, ListsAndClosesRingtonesOnThePhone) {
   app.Review("TListForm", "toneforge_list");
   std::vector<std::string> rows = app.Rows("ListView1");
+  std::vector<std::vector<std::string>> painted;
+  for (const std::string& row : rows) painted.push_back({row});
+  EXPECT_EQ(PaintedMismatch(app.PaintedRows("ListView1"), {"Ringtone Name"}, painted), "");
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<std::string>{"alarm-clock-elapsed", "phone-incoming-call"}));
   app.Click("TListForm/Close");

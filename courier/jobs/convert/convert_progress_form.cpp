@@ -213,7 +213,7 @@ void ConvertProgressForm::ShowTaskHeader() {
     const std::size_t cut = name.find_last_of("/\\");
     if (cut != std::string::npos) name = name.substr(cut + 1);
   }
-  lblBanner->setText("Creating File: " + Q(name));
+  lblBanner->setText(FitNameInto(lblBanner, QStringLiteral("Creating File: %1"), Q(name)));
   ClearPicture();
 }
 

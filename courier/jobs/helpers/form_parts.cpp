@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <algorithm>
 
 #include "courier/jobs/helpers/click_label.h"
 #include "courier/jobs/helpers/job_environment.h"
@@ -93,6 +94,12 @@ QLabel* MakeLabel(QWidget* form, const char* name, const QString& text, int left
   label->move(left, top);
   label->adjustSize();
   return label;
+}
+
+QString FitNameInto(const QLabel* label, const QString& text, const QString& name) {
+  const QFontMetrics metrics = label->fontMetrics();
+  const int room = label->contentsRect().width() - metrics.horizontalAdvance(text.arg(QString()));
+  return text.arg(metrics.elidedText(name, Qt::ElideMiddle, std::max(0, room)));
 }
 
 ClickLabel* MakeClickLabel(QWidget* form, const char* name, const QString& text, int left, int top) {

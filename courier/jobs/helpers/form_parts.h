@@ -37,4 +37,7 @@ TssSkinButton* MakeSkinButton(QWidget* form, const char* formClass, const char* 
                               int width, int height, const QString& hint = QString(),
                               ui::TAction* action = nullptr);
 QLabel* MakeLabel(QWidget* form, const char* name, const QString& text, int left, int top, bool bold = false);
+// The line `text` with its "%1" replaced by `name`, the name shortened in its middle where the
+// whole line would not fit the label, so that the words around it and both ends of it show.
+QString FitNameInto(const QLabel* label, const QString& text, const QString& name);
 ClickLabel* MakeClickLabel(QWidget* form, const char* name, const QString& text, int left, int top);

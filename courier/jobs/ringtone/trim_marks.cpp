@@ -24,8 +24,12 @@ std::uint32_t TextSeconds(const std::u16string& text) {
   return static_cast<std::uint32_t>(TextToSeconds(text));
 }
 
+// Whole seconds, cut down; a mark set from typed seconds comes back through pixels a hair below
+// them, which must still read as the seconds typed.
 std::u16string SecondsText(double seconds) {
-  return SecondsToText(TruncToInt(seconds) < 0 ? 0 : TruncToInt(seconds));
+  constexpr double kRoundTrip = 1e-6;
+  const int whole = TruncToInt(seconds + kRoundTrip);
+  return SecondsToText(whole < 0 ? 0 : whole);
 }
 
 }  // namespace

@@ -198,12 +198,11 @@ void TProgressForm1::OnBegin() {
 void TProgressForm1::OnItem(const ProgressTask& task) {
   const std::uint8_t kind = worker ? worker->TaskKind() : std::uint8_t{DoProgress::kCopyToPC};
   const QString name = ShownName(task);
-  if (kind == DoProgress::kDeleteTracks)
-    lblAction->setText(QStringLiteral("Deleting '%1'").arg(name));
-  else if (kind == DoProgress::kAddTracksToPlaylist)
-    lblAction->setText(QStringLiteral("Adding '%1' to Playlist").arg(name));
-  else
-    lblAction->setText(QStringLiteral("Copying '%1'").arg(name));
+  const QString action = kind == DoProgress::kDeleteTracks ? QStringLiteral("Deleting '%1'")
+                         : kind == DoProgress::kAddTracksToPlaylist
+                             ? QStringLiteral("Adding '%1' to Playlist")
+                             : QStringLiteral("Copying '%1'");
+  lblAction->setText(FitNameInto(lblAction, action, name));
   ShowCounts();
 }
 

@@ -114,6 +114,12 @@ void CheckInside(const QWidget* window, const QWidget* widget, QStringList& prob
     }
 }
 
+// An editor the program opens over a row of a list to rename it is meant to cover the list.
+bool IsEditorOver(const QWidget* editor, const QWidget* list) {
+  return qobject_cast<const QLineEdit*>(editor) && qobject_cast<const QAbstractScrollArea*>(list) &&
+         list->geometry().contains(editor->geometry());
+}
+
 void CheckOverlaps(const QWidget* parent, QStringList& problems) {
   std::vector<const QWidget*> controls;
   for (QObject* object : parent->children()) {
@@ -123,7 +129,8 @@ void CheckOverlaps(const QWidget* parent, QStringList& problems) {
   for (std::size_t i = 0; i < controls.size(); ++i)
     for (std::size_t j = i + 1; j < controls.size(); ++j) {
       QRect both = controls[i]->geometry().intersected(controls[j]->geometry());
-      if (both.width() > 1 && both.height() > 1)
+      if (both.width() > 1 && both.height() > 1 && !IsEditorOver(controls[i], controls[j]) &&
+          !IsEditorOver(controls[j], controls[i]))
         problems << QString("%1 and %2 overlap").arg(Name(controls[i]), Name(controls[j]));
     }
 }
@@ -133,7 +140,11 @@ void CheckOverlaps(const QWidget* parent, QStringList& problems) {
 QString CheckLayout(const QString& path) {
   QWidget* found = FindVisible(path);
   if (!found) return path + " does not show";
-  QWidget* window = found->window();
+  return CheckWindowLayout(found);
+}
+
+QString CheckWindowLayout(QWidget* widget) {
+  QWidget* window = widget->window();
   QStringList problems;
   CheckOverlaps(window, problems);
   for (QWidget* widget : window->findChildren<QWidget*>()) {

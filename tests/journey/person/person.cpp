@@ -1,7 +1,9 @@
 // The person at the keyboard of a journey: preloaded into a launcher of a bundle copy, it
 // takes commands from the journey test over a socket and carries them out on the program's
 // windows with the mouse and the keys, answering file choosers the way the ui layer lets a
-// person answer them. It only acts on what shows; it never calls the program's handlers.
+// person answer them (or, when the journey asks for it, Qt's own file dialog through its
+// widgets), and reviewing the layout of every window that shows. It only acts on what shows; it never calls
+// the program's handlers.
 #include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -24,7 +26,9 @@
 #include "platform/program_folder.h"
 #include "platform/thread_handoff.h"
 #include "tests/journey/person/layout_check.h"
+#include "tests/journey/person/painted_rows.h"
 #include "tests/journey/person/widget_actions.h"
+#include "tests/journey/person/window_review.h"
 #include "ui/file_dialog.h"
 
 namespace {
@@ -48,6 +52,7 @@ Reply OnMain(Function function) {
   if (!app) return Failed(QStringLiteral("the program has no application object yet"));
   Reply reply;
   QMetaObject::invokeMethod(app, platform::HandOff([&] {
+                              journey::StartWindowReview();
                               reply = function();
                               platform::HandOffRelease(&reply);
                             }),
@@ -130,6 +135,14 @@ Reply Phone(const QStringList& args) {
     auto call = reinterpret_cast<void (*)(std::int32_t, std::int32_t)>(symbol("SimPhoneSetPaired"));
     if (call) call(args.value(2).toInt(), args.value(3).toInt());
     reply = call ? Reply{} : Failed(QStringLiteral("no pairing control"));
+  } else if (what == "fault") {
+    auto call =
+        reinterpret_cast<void (*)(std::int32_t, const char*, std::int32_t, std::int32_t, std::int32_t)>(
+            symbol("SimPhoneSetFault"));
+    if (call)
+      call(args.value(2).toInt(), args.value(3).toStdString().c_str(), args.value(4).toInt(),
+           args.value(5).toInt(), args.value(6).toInt());
+    reply = call ? Reply{} : Failed(QStringLiteral("no fault control"));
   } else {
     reply = Failed("unknown phone command " + what);
   }
@@ -215,6 +228,12 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadRows(args.value(1), text), text);
     });
+  if (command == "painted")
+    return main([&] {
+      QString text;
+      return Done(journey::ReadPaintedRows(args.value(1), text), text);
+    });
+  if (command == "reviewed") return main([] { return Reply{true, journey::ReviewedWindows()}; });
   if (command == "clickrow")
     return main([&] {
       return Done(journey::ClickRow(args.value(1), args.value(2), PressOf(args.value(3)),
@@ -294,7 +313,11 @@ __attribute__((constructor)) void StartPerson() {
   std::string path = socketPath;
   unsetenv("JOURNEY_SOCKET");
   unsetenv("LD_PRELOAD");
-  ui::SetFileDialogHook([](const ui::FileDialogRequest& request) { return TheChooser().Show(request); });
+  // With real choosers the person answers Qt's own file dialog through its widgets.
+  const bool realChoosers = std::getenv("JOURNEY_REAL_FILE_DIALOG") != nullptr;
+  unsetenv("JOURNEY_REAL_FILE_DIALOG");
+  if (!realChoosers)
+    ui::SetFileDialogHook([](const ui::FileDialogRequest& request) { return TheChooser().Show(request); });
   std::thread(Serve, path).detach();
 }
 

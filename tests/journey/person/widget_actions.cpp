@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
+#include <functional>
 #include <set>
 
 #include "ui/virtual_tree_view.h"
@@ -53,6 +55,23 @@ QString ButtonText(QString text) {
   return (tab < 0 ? text : text.left(tab)).trimmed();
 }
 
+// A press outside an open popup (a menu, a field's list of suggestions) closes it first, as the
+// window system does.
+void ClosePopupsOutside(QWidget* widget) {
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    if (popup == widget->window()) return;
+    popup->close();
+    if (QApplication::activePopupWidget() == popup) return;  // it refused to close
+  }
+}
+
+// Where the keys go: into an open popup, which passes on what it does not take; else to the
+// widget with the focus.
+QWidget* KeyReceiver(QWidget* focused) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  return focused;
+}
+
 // A click into a window makes it the active one, as the window manager does; without that
 // no widget there would get or lose the keyboard focus.
 void Activate(QWidget* widget) {
@@ -62,25 +81,50 @@ void Activate(QWidget* widget) {
   QApplication::processEvents();
 }
 
-void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers) {
+// Presses posted and not yet delivered; keys wait for them, as a person's keys follow the
+// click that moved the focus.
+std::atomic<int> g_pendingPresses{0};
+
+// `aim`, when given, finds the point again (in the receiver) just before the press, for rows
+// that may move while the window settles (a folder's files sorted as they come in).
+void PostPress(QWidget* widget, QPoint point, Press press, Qt::KeyboardModifiers modifiers,
+               std::function<QPoint()> aim = {}) {
   // The pointer's events go to the innermost widget under it, as the window system's do.
   QWidget* under = widget->childAt(point);
   QWidget* receiver = under ? under : widget;
   QPoint at = receiver->mapFrom(widget, point);
   QPointer<QWidget> target(receiver);
+  ++g_pendingPresses;
   QMetaObject::invokeMethod(
       receiver,
-      [target, at, press, modifiers] {
+      [target, at, press, modifiers, aim] {
+        struct Delivered {
+          bool done = false;
+          void operator()() {
+            if (!done) --g_pendingPresses;
+            done = true;
+          }
+          ~Delivered() { (*this)(); }
+        } delivered;
+        if (!target) return;
+        ClosePopupsOutside(target);
         if (!target) return;
         // The pointer passes over the point first, as hover-driven lists (a combo box's) expect.
         QTest::mouseMove(target, at);
         if (!target) return;
         Activate(target);
         if (!target) return;
-        if (press == Press::Double)
-          QTest::mouseDClick(target, Qt::LeftButton, modifiers, at);
-        else
-          QTest::mouseClick(target, press == Press::Right ? Qt::RightButton : Qt::LeftButton, modifiers, at);
+        const QPoint point = aim ? aim() : at;
+        if (press == Press::Double) {
+          QTest::mouseDClick(target, Qt::LeftButton, modifiers, point);
+          return;
+        }
+        // The press moves the focus; the release may open a modal window and return only when
+        // it closes.
+        const Qt::MouseButton button = press == Press::Right ? Qt::RightButton : Qt::LeftButton;
+        QTest::mousePress(target, button, modifiers, point);
+        delivered();
+        if (target) QTest::mouseRelease(target, button, modifiers, point);
       },
       Qt::QueuedConnection);
 }
@@ -149,6 +193,15 @@ QWidget* KeyTarget() {
   return nullptr;
 }
 
+// Why keys meant for `meant` would not reach it, now that `target` takes them; empty when
+// `target` is the widget or lies inside it (a window's shortcut, a spin box's editor).
+QString WhyNoKeys(QWidget* meant, QWidget* target) {
+  if (target && (target == meant || meant->isAncestorOf(target) || target->focusProxy() == meant))
+    return QString();
+  return Describe(meant) + " does not have the focus; " +
+         (target ? Describe(target) + " has it" : QStringLiteral("no widget has it"));
+}
+
 }  // namespace
 
 QWidget* FindVisible(const QString& path) {
@@ -208,18 +261,26 @@ QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers)
 }
 
 QString Type(const QString& path, const QString& text) {
+  if (g_pendingPresses > 0) return kClickUnderWay;
   QWidget* widget = path.isEmpty() ? KeyTarget() : FindVisible(path);
   if (!widget) return path.isEmpty() ? QStringLiteral("no widget has the focus") : path + " does not show";
   QString why = WhyNotReachable(widget, widget->rect().center());
   if (!why.isEmpty()) return why;
+  ClosePopupsOutside(widget);
   Activate(widget);
   QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-  QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(widget, text);
+  // The keys go where the click put the caret, not to the widget that was meant.
+  QWidget* target = KeyTarget();
+  why = WhyNoKeys(widget, target);
+  if (!why.isEmpty()) return why;
+  QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+  // A list of suggestions the typing opens takes the later keys and passes them on.
+  for (const QChar c : text) QTest::keyClicks(KeyReceiver(target), QString(c));
   return QString();
 }
 
 QString Key(const QString& path, const QString& key) {
+  if (g_pendingPresses > 0) return kClickUnderWay;
   QKeySequence sequence(key);
   if (sequence.isEmpty()) return "unknown key " + key;
   QWidget* widget = nullptr;
@@ -228,11 +289,19 @@ QString Key(const QString& path, const QString& key) {
     if (!widget) widget = QApplication::activeWindow();
     if (!widget) return QStringLiteral("no window has the focus");
   } else {
-    widget = FindVisible(path);
-    if (!widget) return path + " does not show";
-    QString why = WhyNotReachable(widget, widget->rect().center());
+    QWidget* meant = FindVisible(path);
+    if (!meant) return path + " does not show";
+    QString why = WhyNotReachable(meant, meant->rect().center());
+    if (!why.isEmpty()) return why;
+    // A person's keys go to the widget with the focus, whichever widget they had in mind.
+    widget = KeyTarget();
+    why = WhyNoKeys(meant, widget);
     if (!why.isEmpty()) return why;
   }
+  // When a window closed and none is active, the window manager gives the focus back to the
+  // window under it, where the keys then go.
+  if (!QApplication::activeWindow() && widget) Activate(widget);
+  widget = KeyReceiver(widget);
   QKeyCombination combination = sequence[0];
   QPointer<QWidget> target(widget);
   QMetaObject::invokeMethod(
@@ -368,15 +437,19 @@ QString ClickRow(const QString& path, const QString& text, Press press, Qt::Keyb
   }
   if (auto* items = qobject_cast<QAbstractItemView*>(found)) {
     QAbstractItemModel* model = items->model();
-    QModelIndexList found = model
-                                ? model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly)
-                                : QModelIndexList{};
+    QModelIndexList found = model ? model->match(model->index(0, 0, items->rootIndex()), Qt::DisplayRole,
+                                                 text, 1, Qt::MatchExactly)
+                                  : QModelIndexList{};
     if (found.isEmpty()) return path + " has no row \"" + text + "\"";
     items->scrollTo(found.first());
     QPoint point = items->viewport()->mapTo(items, items->visualRect(found.first()).center());
     QString why = WhyNotReachable(items, point);
     if (!why.isEmpty()) return why;
-    PostPress(items->viewport(), items->viewport()->mapFrom(items, point), press, modifiers);
+    const QPersistentModelIndex row(found.first());
+    QPointer<QAbstractItemView> view(items);
+    const QPoint first = items->viewport()->mapFrom(items, point);
+    PostPress(items->viewport(), first, press, modifiers,
+              [view, row, first] { return view && row.isValid() ? view->visualRect(row).center() : first; });
     return QString();
   }
   QString why;

@@ -25,10 +25,17 @@ enum class Press { Left, Right, Double };
 QString Click(const QString& path, Press press, Qt::KeyboardModifiers modifiers = {});
 // Types into a line edit or spin box as a person does: a click into it, select all, the text.
 // With an empty path, into the widget that has the focus (an editor the program opened).
+// The keys go to the widget that has the focus after the click; when that is not the named
+// widget (or inside it), nothing is typed and the answer says so.
 QString Type(const QString& path, const QString& text);
-// One key (a QKeySequence text such as "Return", "Ctrl+D", "F2") to the widget, which must
-// be reachable; with an empty path, to the focused widget of the active window.
+// One key (a QKeySequence text such as "Return", "Ctrl+D", "F2") to the widget that has the
+// focus, as a person's keys go; the named widget must be reachable and be that widget or
+// hold it (a window, for its shortcuts), else no key is sent and the answer says which widget
+// has the focus. With an empty path, to the focused widget of the active window.
 QString Key(const QString& path, const QString& key);
+// The answer of Type and Key while a click posted before is not yet delivered: the keys wait
+// for it, and the journey asks again.
+inline constexpr const char* kClickUnderWay = "a click is still under way";
 // The class of the widget that takes the keys (the caret a person sees).
 QString ReadFocus(QString& kind);
 // The text a person reads on a label, button, line edit, combo box or window title.

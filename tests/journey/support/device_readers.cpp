@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 
 #include "tests/journey/support/journey_app.h"
 #include "tests/support/files.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -34,26 +36,22 @@ std::string PlistString(plist_t node) {
   return text;
 }
 
-}  // namespace
-
-IPodContent ReadIPod(const std::string& root) {
-  IPodContent content;
-  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
-  if (!db) return content;
-  content.parsed = true;
-  std::set<std::string> named;
+// The database's tracks and playlists; with `named`, the tracks' files on the iPod too.
+void ReadTracksAndPlaylists(Itdb_iTunesDB* db, IPodContent& content, std::set<std::string>* named) {
   for (GList* item = db->tracks; item; item = item->next) {
     auto* track = static_cast<Itdb_Track*>(item->data);
     IPodTrack row{Str(track->title), Str(track->artist), Str(track->album), Str(track->genre), {},
                   track->mediatype};
-    gchar* path = itdb_filename_on_ipod(track);
-    if (path) {
-      row.path = Normal(path);
-      named.insert(row.path);
-    } else if (track->ipod_path) {
-      content.missingFiles.insert(track->ipod_path);
+    if (named) {
+      gchar* path = itdb_filename_on_ipod(track);
+      if (path) {
+        row.path = Normal(path);
+        named->insert(row.path);
+      } else if (track->ipod_path) {
+        content.missingFiles.insert(track->ipod_path);
+      }
+      g_free(path);
     }
-    g_free(path);
     content.tracks.push_back(row);
   }
   for (GList* item = db->playlists; item; item = item->next) {
@@ -64,6 +62,17 @@ IPodContent ReadIPod(const std::string& root) {
       titles.push_back(Str(static_cast<Itdb_Track*>(member->data)->title));
     content.playlists.emplace_back(Str(playlist->name), titles);
   }
+}
+
+}  // namespace
+
+IPodContent ReadIPod(const std::string& root) {
+  IPodContent content;
+  Itdb_iTunesDB* db = itdb_parse(root.c_str(), nullptr);
+  if (!db) return content;
+  content.parsed = true;
+  std::set<std::string> named;
+  ReadTracksAndPlaylists(db, content, &named);
   itdb_free(db);
   gchar* music = itdb_get_music_dir(root.c_str());
   if (music)
@@ -72,6 +81,26 @@ IPodContent ReadIPod(const std::string& root) {
     });
   g_free(music);
   return content;
+}
+
+IPodContent ReadDatabaseFile(const std::string& file) {
+  IPodContent content;
+  Itdb_iTunesDB* db = itdb_parse_file(file.c_str(), nullptr);
+  if (!db) return content;
+  content.parsed = true;
+  ReadTracksAndPlaylists(db, content, nullptr);
+  itdb_free(db);
+  return content;
+}
+
+double ModelCapacityGb(const std::string& root) {
+  Itdb_Device* device = itdb_device_new();
+  itdb_device_set_mountpoint(device, root.c_str());
+  itdb_device_read_sysinfo(device);
+  const Itdb_IpodInfo* info = itdb_device_get_ipod_info(device);
+  double capacity = info ? info->capacity : 0;
+  itdb_device_free(device);
+  return capacity;
 }
 
 int PhotoCount(const std::string& root) {
@@ -137,6 +166,62 @@ MediaFacts ReadMedia(const std::string& path) {
   }
   avformat_close_input(&context);
   return facts;
+}
+
+double ToneFrequency(const std::string& path) {
+  AVFormatContext* context = nullptr;
+  if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) != 0) return 0;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> format(
+      context, [](AVFormatContext* c) { avformat_close_input(&c); });
+  if (avformat_find_stream_info(context, nullptr) < 0) return 0;
+  const AVCodec* codec = nullptr;
+  const int stream = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+  if (stream < 0 || !codec) return 0;
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(
+      avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), context->streams[stream]->codecpar) < 0 ||
+      avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    return 0;
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                        [](AVPacket* p) { av_packet_free(&p); });
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  long long crossings = 0, samples = 0;
+  double last = 0;
+  auto take = [&] {
+    while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+      for (int i = 0; i < frame->nb_samples; ++i) {
+        double value = 0;
+        switch (frame->format) {
+          case AV_SAMPLE_FMT_FLTP:
+          case AV_SAMPLE_FMT_FLT:
+            value = reinterpret_cast<const float*>(
+                frame->data[0])[frame->format == AV_SAMPLE_FMT_FLT ? i * frame->ch_layout.nb_channels : i];
+            break;
+          case AV_SAMPLE_FMT_S16P:
+          case AV_SAMPLE_FMT_S16:
+            value = reinterpret_cast<const int16_t*>(
+                frame->data[0])[frame->format == AV_SAMPLE_FMT_S16 ? i * frame->ch_layout.nb_channels : i];
+            break;
+          case AV_SAMPLE_FMT_S32P:
+            value = reinterpret_cast<const int32_t*>(frame->data[0])[i];
+            break;
+          default:
+            return;
+        }
+        if ((value >= 0) != (last >= 0)) ++crossings;
+        last = value;
+        ++samples;
+      }
+    }
+  };
+  while (av_read_frame(context, packet.get()) >= 0) {
+    if (packet->stream_index == stream && avcodec_send_packet(decoder.get(), packet.get()) >= 0) take();
+    av_packet_unref(packet.get());
+  }
+  avcodec_send_packet(decoder.get(), nullptr);
+  take();
+  if (samples == 0 || decoder->sample_rate <= 0) return 0;
+  return crossings / 2.0 / (static_cast<double>(samples) / decoder->sample_rate);
 }
 
 }  // namespace journey

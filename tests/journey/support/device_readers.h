@@ -22,6 +22,12 @@ struct IPodContent {
 IPodContent ReadIPod(const std::string& root);
 int PhotoCount(const std::string& root);
 
+// The tracks and playlists of a database file away from its iPod (a backup), read with libgpod;
+// file facts are left empty.
+IPodContent ReadDatabaseFile(const std::string& file);
+// The capacity libgpod knows for the iPod's model, in GB; 0 when unknown.
+double ModelCapacityGb(const std::string& root);
+
 // A ringtone list's entries as (key, name, file exists) read with libplist.
 struct RingtoneEntry {
   std::string key, name;
@@ -38,5 +44,8 @@ struct MediaFacts {
   int width = 0, height = 0;
 };
 MediaFacts ReadMedia(const std::string& path);
+// The pitch of the file's first sound stream, decoded with libavcodec: its first channel's
+// crossings of zero per second, halved; 0 when there is no sound.
+double ToneFrequency(const std::string& path);
 
 }  // namespace journey

@@ -30,15 +30,6 @@ constexpr auto kReplyTimeout = std::chrono::seconds(120);
 // How often a wait looks again.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  if (text.empty()) return parts;
-  std::stringstream stream(text);
-  std::string part;
-  while (std::getline(stream, part, separator)) parts.push_back(part);
-  return parts;
-}
-
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -58,6 +49,15 @@ std::string ShotFolder() {
 
 }  // namespace
 
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  std::stringstream stream(text);
+  std::string part;
+  while (std::getline(stream, part, separator)) parts.push_back(part);
+  return parts;
+}
+
 JourneyApp::JourneyApp(const std::string& launcher) : launcher_(launcher) {
   if (!RunProgram({"cp", "-a", SUITE_BUNDLE_DIR, bundle()}) ||
       !RunProgram({"cp", JOURNEY_PERSON_LIBRARY, folder()}))
@@ -67,6 +67,8 @@ JourneyApp::JourneyApp(const std::string& launcher) : launcher_(launcher) {
 }
 
 JourneyApp::~JourneyApp() {
+  // Every window the run showed has been looked over; what was wrong with one fails the test.
+  for (const std::string& problem : LayoutProblems()) ADD_FAILURE() << "layout: " << problem;
   if (pid_ > 0 && Running()) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -97,7 +99,7 @@ void JourneyApp::Start() {
     auto equals = entry.find('=');
     if (equals != std::string::npos) env[entry.substr(0, equals)] = entry.substr(equals + 1);
   }
-  for (const std::string& entry : Split(JOURNEY_PROGRAM_ENV, '|')) {
+  for (const std::string& entry : SplitText(JOURNEY_PROGRAM_ENV, '|')) {
     auto equals = entry.find('=');
     if (equals != std::string::npos) env.emplace(entry.substr(0, equals), entry.substr(equals + 1));
   }
@@ -239,6 +241,19 @@ std::string JourneyApp::Do(const std::vector<std::string>& args) {
   return result.text;
 }
 
+void JourneyApp::Keys(const std::vector<std::string>& command) {
+  Result last;
+  Until(command, [&](const Result& r) {
+    last = r;
+    return r.ok || r.text != "a click is still under way";
+  });
+  if (!last.ok) {
+    std::string what;
+    for (const std::string& arg : command) what += arg + " ";
+    Fail(what + "-> " + last.text);
+  }
+}
+
 std::string JourneyApp::Until(const std::vector<std::string>& query,
                               const std::function<bool(const Result&)>& done, std::chrono::seconds timeout) {
   auto deadline = Clock::now() + timeout;
@@ -283,15 +298,17 @@ std::string JourneyApp::WaitText(const std::string& path, const std::function<bo
       {"text", path}, [&](const Result& r) { return r.ok && done(r.text); }, timeout);
 }
 
-std::vector<std::string> JourneyApp::Rows(const std::string& tree) { return Split(Do({"rows", tree}), '\n'); }
+std::vector<std::string> JourneyApp::Rows(const std::string& tree) {
+  return SplitText(Do({"rows", tree}), '\n');
+}
 
 void JourneyApp::WaitRow(const std::string& tree, const std::string& text, std::chrono::seconds timeout) {
   Until(
       {"rows", tree},
       [&](const Result& r) {
         if (!r.ok) return false;
-        for (const std::string& row : Split(r.text, '\n'))
-          for (const std::string& cell : Split(row, '\t'))
+        for (const std::string& row : SplitText(r.text, '\n'))
+          for (const std::string& cell : SplitText(row, '\t'))
             if (cell == text) return true;
         return false;
       },
@@ -343,6 +360,63 @@ void JourneyApp::Review(const std::string& window, const std::string& shotName) 
   Do({"shot", window, ShotFolder() + shotName + ".png"});
   std::string problems = Do({"layout", window});
   EXPECT_EQ(problems, "") << "layout of " << window;
+}
+
+namespace {
+
+// The program's output lines that start with `prefix`, without it.
+std::vector<std::string> LogLines(const std::string& log, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (const std::string& line : SplitText(log, '\n'))
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+  return lines;
+}
+
+}  // namespace
+
+std::set<std::string> JourneyApp::ReviewedWindows() const {
+  std::vector<std::string> windows = LogLines(Log(), "journey reviewed: ");
+  return {windows.begin(), windows.end()};
+}
+
+std::vector<std::string> JourneyApp::LayoutProblems() const { return LogLines(Log(), "journey layout: "); }
+
+JourneyApp::PaintedList JourneyApp::PaintedRows(const std::string& list) {
+  const std::string text = Do({"painted", list});
+  PaintedList painted;
+  const std::size_t end = text.find('\n');
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+      std::size_t tab = line.find('\t', start);
+      out.push_back(line.substr(start, tab - start));
+      if (tab == std::string::npos) return out;
+      start = tab + 1;
+    }
+  };
+  const std::string header = text.substr(0, end);
+  if (!header.empty()) painted.header = cells(header);
+  if (end != std::string::npos)
+    for (const std::string& row : SplitText(text.substr(end + 1), '\n')) painted.rows.push_back(cells(row));
+  return painted;
+}
+
+void JourneyApp::TypeIntoFileDialog(const std::string& text) {
+  WaitShown("QFileDialog/fileNameEdit");
+  Type("QFileDialog/fileNameEdit", text);
+  Key("QFileDialog/fileNameEdit", "Return");
+}
+
+void JourneyApp::ClickInFileDialog(const std::string& name, const std::string& modifiers) {
+  // The dialog reads its folder in the background: the row comes when it has. Its files show
+  // in a list or, in the detail view, in a tree.
+  Until({"ping"}, [&](const Result&) {
+    Result clicked = Send({"clickrow", "QFileDialog/listView", name, "left", modifiers});
+    if (!clicked.ok && clicked.text.find("does not show") != std::string::npos)
+      clicked = Send({"clickrow", "QFileDialog/treeView", name, "left", modifiers});
+    return clicked.ok;
+  });
 }
 
 int JourneyApp::CreatePhone(const std::string& mediaFolder) {

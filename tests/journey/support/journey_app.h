@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ class JourneyApp {
   // The program reaches phones over USB, through the usbmuxd socket at `address` ("UNIX:path"),
   // instead of simulated ones.
   void OverUsb(const std::string& address) { usbmuxdAddress_ = address; }
+  // Before Start: every file chooser is Qt's own dialog, answered through its widgets
+  // (ChooseInFileDialog) instead of WaitChooser and Choose.
+  void UseRealFileDialogs() { SetEnv("JOURNEY_REAL_FILE_DIALOG", "1"); }
   // Starts the launcher and waits until the person is ready.
   void Start();
   // Waits for the program to end by itself (after the journey closed it); its exit status.
@@ -62,8 +66,9 @@ class JourneyApp {
   void WaitGone(const std::string& path, std::chrono::seconds timeout = std::chrono::seconds(60));
   void Click(const std::string& path) { Do({"click", path}); }
   void DoubleClick(const std::string& path) { Do({"click", path, "double"}); }
-  void Type(const std::string& path, const std::string& text) { Do({"type", path, text}); }
-  void Key(const std::string& path, const std::string& key) { Do({"key", path, key}); }
+  // Keys go to the widget that has the focus; the path names the widget that must have it.
+  void Type(const std::string& path, const std::string& text) { Keys({"type", path, text}); }
+  void Key(const std::string& path, const std::string& key) { Keys({"key", path, key}); }
   std::string Text(const std::string& path) { return Do({"text", path}); }
   // Whether the widget shows, and whether it shows enabled.
   bool Shows(const std::string& path) { return Send({"state", path}).ok; }
@@ -105,14 +110,41 @@ class JourneyApp {
   void CancelChooser() { Do({"cancelchooser"}); }
   // Writes the window's picture under the build folder's journey shots and checks its layout.
   void Review(const std::string& window, const std::string& shotName);
+  // The windows the person's own review looked at so far (every window that showed), and the
+  // layout problems it found in them, one "window: problem" each. The run's end fails the
+  // test for each problem found.
+  std::set<std::string> ReviewedWindows() const;
+  std::vector<std::string> LayoutProblems() const;
+
+  // A list as a person reads it: the captions of the columns that show, and each row that
+  // shows with its cells in the same order, as painted (elided or cut off where they are).
+  struct PaintedList {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+  };
+  PaintedList PaintedRows(const std::string& list);
+
+  // Qt's own file dialog that shows (see UseRealFileDialogs): waits for it, types the text
+  // into its name field and presses Enter there, as a person answers it from the keyboard.
+  void TypeIntoFileDialog(const std::string& text);
+  // Waits for a row of the dialog's list of files and clicks it (with modifiers such as "ctrl").
+  void ClickInFileDialog(const std::string& name, const std::string& modifiers = "");
 
   // Simulated phones.
   int CreatePhone(const std::string& mediaFolder);
   void AttachPhone(int phone) { Do({"phone", "attach", std::to_string(phone)}); }
   void DetachPhone(int phone) { Do({"phone", "detach", std::to_string(phone)}); }
+  // The phone's call `call` runs normally `skip` times, then answers `result` `count` times
+  // (-1: always), as a phone that fails does.
+  void PhoneFault(int phone, const std::string& call, int skip, int count, int result) {
+    Do({"phone", "fault", std::to_string(phone), call, std::to_string(skip), std::to_string(count),
+        std::to_string(result)});
+  }
 
  private:
   void Fail(const std::string& what);
+  // A key command, asked again while the click before it is still under way.
+  void Keys(const std::vector<std::string>& command);
 
   platform::TempFolder temp_{"journey"};
   std::string launcher_;
@@ -124,7 +156,11 @@ class JourneyApp {
   int exitStatus_ = -1;
 };
 
+// The parts of a text between separators ("a\tb" is "a", "b"); none for an empty text.
+std::vector<std::string> SplitText(const std::string& text, char separator);
+
 using testsupport::Exists;
+using testsupport::Listing;
 using testsupport::ReadFile;
 // Runs a program with arguments (no shell) and returns whether it exited with 0.
 inline bool RunProgram(const std::vector<std::string>& arguments) { return testsupport::Run(arguments); }

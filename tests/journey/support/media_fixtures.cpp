@@ -81,6 +81,34 @@ std::string MakeDvd(const std::string& folder, double seconds) {
   return disc;
 }
 
+std::string MakeDvdTitles(const std::string& folder, const std::vector<DvdTitle>& titles) {
+  mkdir(folder.c_str(), 0755);
+  setenv("VIDEO_FORMAT", "PAL", 1);
+  const std::string disc = folder + "/disc";
+  for (std::size_t t = 0; t < titles.size(); ++t) {
+    const DvdTitle& title = titles[t];
+    const std::string clip = folder + "/title" + std::to_string(t + 1) + ".mpg";
+    std::vector<std::string> args{
+        "ffmpeg", "-v",    "error", "-y",
+        "-f",     "lavfi", "-i",    "testsrc=size=720x576:rate=25:duration=" + Seconds(title.seconds)};
+    for (int tone : title.tones)
+      args.insert(args.end(), {"-f", "lavfi", "-i",
+                               "sine=frequency=" + std::to_string(tone) +
+                                   ":sample_rate=48000:duration=" + Seconds(title.seconds)});
+    args.insert(args.end(), {"-map", "0:v"});
+    std::string languages;
+    for (std::size_t a = 0; a < title.tones.size(); ++a) {
+      args.insert(args.end(), {"-map", std::to_string(a + 1) + ":a"});
+      languages += std::string(languages.empty() ? "" : ",") + "ac3+" + (a == 0 ? "en" : "fr");
+    }
+    args.insert(args.end(), {"-target", "pal-dvd", "-shortest", clip});
+    MakeOrThrow(RunProgram(args), clip);
+    MakeOrThrow(RunProgram({"dvdauthor", "-o", disc, "-t", "-a", languages, clip}), "dvd title");
+  }
+  MakeOrThrow(RunProgram({"dvdauthor", "-o", disc, "-T"}), "dvd menu");
+  return disc;
+}
+
 void MakeIPod(const std::string& root, const std::string& name, const std::string& model) {
   mkdir(root.c_str(), 0755);
   GErrorText error;

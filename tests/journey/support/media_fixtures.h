@@ -21,6 +21,14 @@ std::string MakePicture(const std::string& path);
 // A DVD folder (with VIDEO_TS/) holding one title of `seconds` with sound.
 std::string MakeDvd(const std::string& folder, double seconds = 3);
 
+// A DVD folder (with VIDEO_TS/) holding one title for each entry of `titles`, each of `seconds`
+// with one sound track for each of its tones (their frequencies in Hz, first track first).
+struct DvdTitle {
+  double seconds = 3;
+  std::vector<int> tones;
+};
+std::string MakeDvdTitles(const std::string& folder, const std::vector<DvdTitle>& titles);
+
 // An empty iPod (an iPod video of 30 GB unless told) at root, made with libgpod.
 void MakeIPod(const std::string& root, const std::string& name, const std::string& model = "MA002");
 // Puts tracks straight into an iPod with libgpod; with a playlist name, a playlist of them all.
