@@ -962,7 +962,7 @@ void VaultDevice::AutoBackup() {
   if (database.empty()) return;
   // A failed backup does not stop the commit; the database itself is still replaced safely.
   std::string folder;
-  if (!backups_.Backup(database, BackupName(), &folder))
+  if (!backups_.Backup(database, BackupName(), OriginText(Origin()), &folder))
     Log("could not back up the database of " + root_ + " into " + folder);
 }
 
@@ -1365,58 +1365,7 @@ std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* form
 
 // ---- database files ----
 
-bool VaultDevice::BackupDatabase(const char16_t* path) try {
-  std::string target = platform::Utf16ToUtf8(path);
-  if (target.empty()) return false;
-  std::lock_guard lock(mutex_);
-  if (detached_) return false;
-  std::string database = DatabasePath();
-  return !database.empty() && CopyFileReplacing(database, target);
-} catch (...) {
-  return false;
-}
-
-bool VaultDevice::RestoreDatabase(const char16_t* path) try {
-  std::string source = platform::Utf16ToUtf8(path);
-  if (source.empty() || !IsRegularFile(source)) return false;
-  {
-    // Only a file that parses as a database may replace the device's; the child parses it
-    // first, as it does the device's own.
-    std::string refusal;
-    if (!TrackDatabasePassesCheck(source, &refusal)) {
-      Log("reading the database to restore from " + source + ": " + refusal);
-      return false;
-    }
-    // A database read only in part would replace the device's whole one with its part.
-    ParsedDatabase check = ParseFileChecked(source);
-    ItdbPtr parsedCheck(check.db);
-    if (!check.db || !check.damage.empty()) {
-      Log("reading the database to restore from " + source + ": " +
-          (!check.damage.empty() ? check.damage
-           : check.error.empty() ? "does not parse"
-                                 : check.error));
-      return false;
-    }
-  }
-  bool loaded;
-  {
-    std::lock_guard lock(mutex_);
-    if (detached_ || inBatch_ || iosDevice_ || readOnly_) return false;
-    std::string database = DatabasePath();
-    if (database.empty()) {
-      GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
-      if (!folder) return false;
-      database = std::string(folder.get()) + "/iTunesDB";
-    }
-    if (!CopyFileReplacing(source, database)) return false;
-    writeFault_.clear();  // a database put in place whole, by the user's choice
-    loaded = Load();
-  }
-  listeners_.Raise(kIPodEventRemoved);
-  return loaded;
-} catch (...) {
-  return false;
-}
+// BackupDatabase, RestoreDatabase and CheckBackupOrigin: vault_device_backup.cpp.
 
 void VaultDevice::SetWorkFolder(const char16_t* path) try {
   std::lock_guard lock(mutex_);
