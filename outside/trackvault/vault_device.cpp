@@ -29,6 +29,7 @@
 #include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/media_kinds.h"
 #include "outside/trackvault/media_tags.h"
+#include "outside/trackvault/photo_batch.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/track_export.h"
@@ -195,6 +196,10 @@ bool VaultDevice::Load() {
   const std::string journalFile = JournalPath();
   JournalEntries pending = journalFile.empty() ? JournalEntries{} : BatchJournal::Read(journalFile);
   if (pending.present) FinishSwap(pending);
+  // Photos stand or fall with the track database of their batch.
+  std::uint64_t size = 0, hash = 0;
+  SettlePhotoBatch(root_, !pending.present || (pending.hasStamp && StampOfFile(DatabasePath(), &size, &hash) &&
+                                               (size != pending.stampSize || hash != pending.stampHash)));
   ParsedDatabase parsed = ParseDeviceDatabase();
   ItdbPtr db(parsed.db);
   if (!parsed.error.empty()) Log("the database of " + root_ + " does not parse: " + parsed.error);
@@ -878,6 +883,7 @@ bool VaultDevice::Commit() {
       settled = false;
     }
   }
+  EndPhotoBatch(root_);
   const JournalEntries opened = BatchJournal::Read(journal_->file());
   if (opened.begun) RemoveTemporaryDatabases(opened.kept);
   if (settled && !journal_->End()) Log("could not remove the batch journal on " + root_);
@@ -918,9 +924,11 @@ bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, s
   // Photos first: their database refers to no file that a rollback would delete, while the
   // track database does.
   if (photosChanged_ && photos_) {
-    bool ok = itdb_photodb_write(photos_.get(), &error);
-    LogError("writing the photo database of " + root_, error);
-    if (!ok) return false;
+    std::string reason;
+    if (!WritePhotoBatch(root_, photos_.get(), &reason)) {
+      Log("writing the photo database of " + root_ + ": " + reason);
+      return false;
+    }
     keyOfPhotoId_.clear();
     for (const auto& [artwork, key] : keyOfArtwork_)
       if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
