@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib-object.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -12,14 +15,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "outside/trackvault/atomic_file.h"
 #include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/gpod_check.h"
 #include "platform/product_log.h"
+#include "platform/temp_folder.h"
 
 namespace trackvault {
 
@@ -78,7 +84,8 @@ std::map<std::string, std::uint64_t> ThumbFiles(const std::string& folder) {
   if (!dir) return files;
   while (dirent* entry = readdir(dir.get())) {
     std::uint64_t size = 0;
-    if (IsThumbFileName(entry->d_name) && IsRegular(folder + entry->d_name, &size)) files[entry->d_name] = size;
+    if (IsThumbFileName(entry->d_name) && IsRegular(folder + entry->d_name, &size))
+      files[entry->d_name] = size;
   }
   return files;
 }
@@ -127,8 +134,8 @@ bool Undo(const std::string& root, const PhotoJournal& journal) {
   if (journal.hadDatabase) {
     if (!present || size != journal.size || hash != journal.hash) {
       std::uint64_t keptSize = 0, keptHash = 0;
-      if (StampOfFile(previous, &keptSize, &keptHash) && keptSize == journal.size && keptHash == journal.hash &&
-          std::rename(previous.c_str(), database.c_str()) == 0) {
+      if (StampOfFile(previous, &keptSize, &keptHash) && keptSize == journal.size &&
+          keptHash == journal.hash && std::rename(previous.c_str(), database.c_str()) == 0) {
         Log("the photo database from before the failed write is back in place on " + root);
       } else {
         Log("the photo database from before the write cannot be put back on " + root);
@@ -154,30 +161,129 @@ bool Undo(const std::string& root, const PhotoJournal& journal) {
   return ok;
 }
 
+// The journal goes last: while it is there, the next load finishes the work.
 void Drop(const std::string& root) {
   const std::string previous = InItunesFolder(root, kPreviousPhotosName);
-  if (!previous.empty() && IsRegular(previous)) unlink(previous.c_str());
+  if (!previous.empty() && IsRegular(previous) && unlink(previous.c_str()) != 0) return;
   const std::string journal = InItunesFolder(root, kPhotoJournalName);
   if (!journal.empty() && IsRegular(journal)) unlink(journal.c_str());
 }
 
-// Whether the photo database on the device holds exactly the photos meant.
-std::string ReadBack(const std::string& root, const Itdb_PhotoDB* meant) {
+// Our files beside the track database are written under "<name>.XXXXXX" and renamed into
+// place; a kill leaves that file.
+void RemoveOurTemporaries(const std::string& root) {
+  GCharPtr folder(itdb_get_itunes_dir(root.c_str()));
+  if (!folder) return;
+  const std::string names[] = {"TrackVault.previous.", std::string(kPhotoJournalName) + ".",
+                               std::string(kPreviousPhotosName) + "."};
+  constexpr std::size_t kLetters = 6;
+  std::vector<std::string> found;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.get()), closedir);
+  if (!dir) return;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    for (const std::string& base : names)
+      if (name.size() == base.size() + kLetters && name.compare(0, base.size(), base) == 0 &&
+          std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()), name.end(),
+                      [](char c) { return g_ascii_isalnum(c); }))
+        found.push_back(std::string(folder.get()) + "/" + name);
+  }
+  for (const std::string& path : found)
+    if (IsRegular(path)) unlink(path.c_str());
+}
+
+std::size_t PicturesOf(Itdb_Device* device, Itdb_Artwork* artwork) {
+  if (artwork->thumbnail == nullptr) return 0;
+  GList* pictures = itdb_thumb_to_pixbufs(device, artwork->thumbnail);
+  const std::size_t count = g_list_length(pictures);
+  g_list_free_full(pictures, g_object_unref);
+  return count;
+}
+
+// How many pictures libgpod makes of each photo for this model: a photo written on a scratch
+// copy of the device's own descriptions, for a device that has no photo yet to tell.
+// Remembered by the content of the descriptions: the write costs a flush of the scratch files.
+std::size_t SizesOfModel(const std::string& root) {
+  GCharPtr device(itdb_get_device_dir(root.c_str()));
+  if (!device) return 0;
+  std::string descriptions;
+  for (const char* name : {"SysInfo", "SysInfoExtended"}) {
+    std::uint64_t size = 0, hash = 0;
+    if (StampOfFile(std::string(device.get()) + "/" + name, &size, &hash))
+      descriptions += std::to_string(size) + ":" + std::to_string(hash) + ";";
+  }
+  static std::mutex knownMutex;  // guards known
+  static std::map<std::string, std::size_t> known;
+  {
+    std::lock_guard lock(knownMutex);
+    if (auto found = known.find(descriptions); found != known.end()) return found->second;
+  }
+  platform::TempFolder scratch("tvphotos");
+  const std::string into = scratch.path() + "iPod_Control/Device/";
+  if (mkdir((scratch.path() + "iPod_Control").c_str(), 0700) != 0 || mkdir(into.c_str(), 0700) != 0) return 0;
+  for (const char* name : {"SysInfo", "SysInfoExtended"}) {
+    const std::string from = std::string(device.get()) + "/" + name;
+    if (IsRegular(from)) CopyFileReplacing(from, into + name);
+  }
+  std::size_t sizes = 0;
+  Itdb_PhotoDB* db = itdb_photodb_create(scratch.path().c_str());
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
+  if (db != nullptr && picture != nullptr) {
+    gdk_pixbuf_fill(picture, 0x808080ff);
+    gchar* png = nullptr;
+    gsize pngSize = 0;
+    const bool made = gdk_pixbuf_save_to_buffer(picture, &png, &pngSize, "png", nullptr, nullptr);
+    if (made &&
+        itdb_photodb_add_photo_from_data(db, reinterpret_cast<guchar*>(png), pngSize, -1, 0, nullptr) &&
+        itdb_photodb_write(db, nullptr)) {
+      if (Itdb_PhotoDB* written = itdb_photodb_parse(scratch.path().c_str(), nullptr)) {
+        if (written->photos != nullptr)
+          sizes = PicturesOf(written->device, static_cast<Itdb_Artwork*>(written->photos->data));
+        itdb_photodb_free(written);
+      }
+    }
+    g_free(png);
+  }
+  if (picture != nullptr) g_object_unref(picture);
+  if (db != nullptr) itdb_photodb_free(db);
+  if (sizes != 0) {
+    std::lock_guard lock(knownMutex);
+    known[descriptions] = sizes;
+  }
+  return sizes;
+}
+
+// Whether the photo database on the device holds exactly the photos meant, and the photos
+// that the write added (by id) each with a picture of every size: libgpod leaves out a picture
+// whose thumbnail file could not be written, without a word. `sizes`: how many an older photo
+// has, 0 when there is none.
+std::string ReadBack(const std::string& root, const Itdb_PhotoDB* meant, const std::set<std::uint32_t>& added,
+                     std::size_t sizes) {
   std::string refusal;
   if (!PhotoDatabasePassesCheck(root, &refusal)) return "it does not read back: " + refusal;
   GError* error = nullptr;
   Itdb_PhotoDB* written = itdb_photodb_parse(root.c_str(), &error);
   std::string reason;
   if (written == nullptr) {
-    reason = std::string("it does not read back: ") + (error != nullptr && error->message ? error->message : "");
+    reason =
+        std::string("it does not read back: ") + (error != nullptr && error->message ? error->message : "");
   } else {
     std::multiset<std::uint32_t> a, b;
     for (GList* item = meant->photos; item != nullptr; item = item->next)
       a.insert(static_cast<Itdb_Artwork*>(item->data)->id);
-    for (GList* item = written->photos; item != nullptr; item = item->next)
-      b.insert(static_cast<Itdb_Artwork*>(item->data)->id);
+    std::vector<std::size_t> counts;
+    for (GList* item = written->photos; item != nullptr; item = item->next) {
+      auto* artwork = static_cast<Itdb_Artwork*>(item->data);
+      b.insert(artwork->id);
+      if (added.count(artwork->id) != 0) counts.push_back(PicturesOf(written->device, artwork));
+    }
+    const std::size_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
     if (a != b)
-      reason = "it reads back with " + std::to_string(b.size()) + " photos instead of " + std::to_string(a.size());
+      reason =
+          "it reads back with " + std::to_string(b.size()) + " photos instead of " + std::to_string(a.size());
+    else if (!counts.empty() &&
+             (*std::min_element(counts.begin(), counts.end()) < std::max(most, sizes) || most == 0))
+      reason = "a photo it adds lacks some of its pictures (a thumbnail file could not be written)";
     itdb_photodb_free(written);
   }
   if (error != nullptr) g_error_free(error);
@@ -216,8 +322,10 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
   text += std::string(kPhotoJournalComplete) + "\n";
   // The database from before is kept before the journal says that there is one to put back.
   if (IsRegular(previous)) unlink(previous.c_str());
-  if (journal.hadDatabase && link(database.c_str(), previous.c_str()) != 0 && !CopyFileReplacing(database, previous)) {
-    *reason = std::string("could not keep the photo database before writing over it: ") + std::strerror(errno);
+  if (journal.hadDatabase && link(database.c_str(), previous.c_str()) != 0 &&
+      !CopyFileReplacing(database, previous)) {
+    *reason =
+        std::string("could not keep the photo database before writing over it: ") + std::strerror(errno);
     return false;
   }
   if (!WriteFlushed(journalFile, text)) {
@@ -225,19 +333,34 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
     Drop(root);
     return false;
   }
+  // Photos not yet on the device have no id until the write gives them one.
+  std::vector<Itdb_Artwork*> adding;
+  std::size_t sizes = 0;
+  for (GList* item = photos->photos; item != nullptr; item = item->next) {
+    auto* artwork = static_cast<Itdb_Artwork*>(item->data);
+    if (artwork->id == 0)
+      adding.push_back(artwork);
+    else if (sizes == 0)
+      sizes = PicturesOf(photos->device, artwork);
+  }
+  if (sizes == 0 && !adding.empty()) sizes = SizesOfModel(root);
   GError* error = nullptr;
   const bool written = itdb_photodb_write(photos, &error);
-  if (!written) *reason = std::string("libgpod: ") + (error != nullptr && error->message ? error->message : "failed");
+  std::set<std::uint32_t> added;
+  for (Itdb_Artwork* artwork : adding) added.insert(artwork->id);
+  if (!written)
+    *reason = std::string("libgpod: ") + (error != nullptr && error->message ? error->message : "failed");
   if (error != nullptr) g_error_free(error);
   if (written) {
     // libgpod answers true also when its new database never reached the file.
     std::uint64_t size = 0, hash = 0;
     if (!StampOfFile(database, &size, &hash))
-      *reason = std::string("the photo database is not on the device after the write: ") + std::strerror(errno);
+      *reason =
+          std::string("the photo database is not on the device after the write: ") + std::strerror(errno);
     else if (journal.hadDatabase && size == journal.size && hash == journal.hash)
       *reason = "the new photo database did not replace the old one (its temporary file or rename failed)";
     else
-      *reason = ReadBack(root, photos);
+      *reason = ReadBack(root, photos, added, sizes);
     if (reason->empty()) return true;
   }
   if (Undo(root, journal)) Drop(root);  // else the next load finishes the undo
@@ -247,8 +370,14 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
 void EndPhotoBatch(const std::string& root) { Drop(root); }
 
 void SettlePhotoBatch(const std::string& root, bool committed) {
+  RemoveOurTemporaries(root);
   const std::string file = InItunesFolder(root, kPhotoJournalName);
-  if (file.empty() || !IsRegular(file)) return;
+  if (file.empty() || !IsRegular(file)) {
+    // Kept before the journal was written: no write followed.
+    const std::string previous = InItunesFolder(root, kPreviousPhotosName);
+    if (!previous.empty() && IsRegular(previous)) unlink(previous.c_str());
+    return;
+  }
   std::optional<PhotoJournal> journal = ReadJournal(file);
   // A journal not written whole was never followed by a write.
   if (!journal || !journal->complete || committed || Undo(root, *journal)) Drop(root);

@@ -22,7 +22,8 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
 void EndPhotoBatch(const std::string& root);
 // Settles a photo batch that a failed commit, a kill or an unplug left: `committed` when the
 // batch's track database reached the device, so that the new photos stand; else undone.
-// Nothing is done without the journal.
+// Nothing is done without the journal. Temporary files of ours that a kill left beside the
+// track database ("TrackVault.previous.XXXXXX" and the like) are removed.
 void SettlePhotoBatch(const std::string& root, bool committed);
 
 }  // namespace trackvault

@@ -198,8 +198,9 @@ bool VaultDevice::Load() {
   if (pending.present) FinishSwap(pending);
   // Photos stand or fall with the track database of their batch.
   std::uint64_t size = 0, hash = 0;
-  SettlePhotoBatch(root_, !pending.present || (pending.hasStamp && StampOfFile(DatabasePath(), &size, &hash) &&
-                                               (size != pending.stampSize || hash != pending.stampHash)));
+  SettlePhotoBatch(root_,
+                   !pending.present || (pending.hasStamp && StampOfFile(DatabasePath(), &size, &hash) &&
+                                        (size != pending.stampSize || hash != pending.stampHash)));
   ParsedDatabase parsed = ParseDeviceDatabase();
   ItdbPtr db(parsed.db);
   if (!parsed.error.empty()) Log("the database of " + root_ + " does not parse: " + parsed.error);
