@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kTemporarySuffix = ".XXXXXX";
 constexpr std::size_t kTemporaryLetters = 6;
+// The oldest generation while a backup is being put in place.
+constexpr const char* kDroppedSuffix = ".dropped";
 
 std::string Generation(const std::string& newest, int n) {
   return n == 0 ? newest : newest + "." + std::to_string(n);
@@ -89,16 +91,27 @@ bool BackupWithGenerations(const std::string& database, const std::string& newes
     }
     return true;
   });
+  // The oldest generation is only moved aside until the new copy is in place, so that a failed
+  // step puts every generation back as it was.
+  const std::string oldest = Generation(newest, kBackupGenerations - 1), aside = oldest + kDroppedSuffix;
+  bool ok = !IsRegular(oldest) || std::rename(oldest.c_str(), aside.c_str()) == 0;
+  if (ok && IsRegular(OriginFileOf(oldest)))
+    std::rename(OriginFileOf(oldest).c_str(), OriginFileOf(aside).c_str());
   int moved = kBackupGenerations - 1;
-  while (moved > 0 && MoveDown(newest, moved - 1)) --moved;
-  if (moved == 0 && std::rename(copy.c_str(), newest.c_str()) == 0) {
+  while (ok && moved > 0 && MoveDown(newest, moved - 1)) --moved;
+  if (ok && moved == 0 && std::rename(copy.c_str(), newest.c_str()) == 0) {
     if (origin.empty() || std::rename(origin.c_str(), OriginFileOf(newest).c_str()) != 0)
       unlink(OriginFileOf(newest).c_str());  // a backup without its origin asks before a restore
-    if (!origin.empty()) unlink(origin.c_str());
+    unlink(aside.c_str());
+    unlink(OriginFileOf(aside).c_str());
     return true;
   }
-  // The generations go back where they were.
-  for (int n = moved + 1; n < kBackupGenerations; ++n) MoveUp(newest, n);
+  if (ok) {
+    for (int n = moved + 1; n < kBackupGenerations; ++n) MoveUp(newest, n);
+    if (IsRegular(aside)) std::rename(aside.c_str(), oldest.c_str());
+    if (IsRegular(OriginFileOf(aside)))
+      std::rename(OriginFileOf(aside).c_str(), OriginFileOf(oldest).c_str());
+  }
   unlink(copy.c_str());
   if (!origin.empty()) unlink(origin.c_str());
   return false;
@@ -113,7 +126,7 @@ void RemoveBackupLeftovers(const std::string& folder) {
   while (dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name.size() <= kTemporaryLetters + origin.size()) continue;
-    if (name.compare(name.size() - origin.size(), origin.size(), origin) == 0) continue;  // a side file
+    const bool sideFile = name.compare(name.size() - origin.size(), origin.size(), origin) == 0;
     const std::string head = name.substr(0, name.size() - kTemporaryLetters);
     const bool letters = std::all_of(name.end() - kTemporaryLetters, name.end(), [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -122,7 +135,15 @@ void RemoveBackupLeftovers(const std::string& folder) {
       return head.size() >= shape.size() &&
              head.compare(head.size() - shape.size(), shape.size(), shape) == 0;
     });
-    if (letters && shaped && IsRegular(folder + name)) found.push_back(folder + name);
+    // The oldest generation of a backup cut short, after its new copy was already complete.
+    const bool dropped =
+        name.find("itunesdb.") != std::string::npos &&
+        (name.ends_with(kDroppedSuffix) || name.ends_with(std::string(kDroppedSuffix) + origin));
+    // A side file whose backup a kill moved away.
+    const bool orphan = sideFile && name.find("itunesdb") != std::string::npos &&
+                        !IsRegular(folder + name.substr(0, name.size() - origin.size()));
+    if (((letters && shaped && !sideFile) || dropped || orphan) && IsRegular(folder + name))
+      found.push_back(folder + name);
   }
   for (const std::string& path : found) unlink(path.c_str());
 }

@@ -17,7 +17,8 @@ bool BackupWithGenerations(const std::string& database, const std::string& newes
                            const std::string& originText);
 
 // Removes temporary files of backups cut short in `folder` (a backup folder, with its trailing
-// "/"): only names of the shape "<name>itunesdb.XXXXXX" and "<name>itunesdb.origin.XXXXXX".
+// "/"): only names of the shape "<name>itunesdb.XXXXXX", "<name>itunesdb.origin.XXXXXX" and
+// the oldest generation moved aside ("<name>.itunesdb.4.dropped", with its side file).
 void RemoveBackupLeftovers(const std::string& folder);
 
 }  // namespace trackvault

@@ -266,4 +266,267 @@ TEST_F(PhotoBackupSafetyTest, FaultSweepOverPhotoAdds) {
   EXPECT_EQ(held, cases);
 }
 
+// ---- backups ----
+
+void AppendSysInfo(const std::string& root, const std::string& line) {
+  std::ofstream out(root + "iPod_Control/Device/SysInfo", std::ios::binary | std::ios::app);
+  out << line << "\n";
+}
+
+// The backups in a folder by name, with their bytes; side files of origin left out.
+std::map<std::string, std::string> Generations(const std::string& folder) {
+  std::map<std::string, std::string> found;
+  for (const std::string& name : Listing(folder))
+    if (name.size() < 7 || name.compare(name.size() - 7, 7, ".origin") != 0)
+      found[name] = ReadFile(folder + name);
+  return found;
+}
+
+TEST_F(PhotoBackupSafetyTest, FailedBackupsKeepEveryGeneration) {
+  const std::string work = fixture.folder() + "app/", backups = work + "backup/";
+  mkdir(work.c_str(), 0755);
+  AppendSysInfo(root, "pszSerialNumber: GEN1");
+  VaultDevice device(root, "");
+  device.SetWorkFolder(Wide(work).c_str());
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(device.CreatePlaylist(Wide("G" + std::to_string(i)).c_str(), nullptr, 0), kIPodOk);
+  const std::map<std::string, std::string> kept = Generations(backups);
+  ASSERT_EQ(kept.size(), 5u);
+  // The copy into the backup folder cannot be made, four times over; the changes themselves go on.
+  fsshim::Arm(backups, fsshim::Mode::kFailMatching, 0, "open " + backups + "GEN1.itunesdb.");
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(device.CreatePlaylist(Wide("F" + std::to_string(i)).c_str(), nullptr, 0), kIPodOk);
+  fsshim::Disarm();
+  EXPECT_TRUE(Generations(backups) == kept) << "every generation as it was";
+}
+
+TEST_F(PhotoBackupSafetyTest, FaultSweepOverABackup) {
+  const std::string work = fixture.folder() + "app/", backups = work + "backup/";
+  mkdir(work.c_str(), 0755);
+  AppendSysInfo(root, "pszSerialNumber: GEN1");
+  {
+    VaultDevice device(root, "");
+    device.SetWorkFolder(Wide(work).c_str());
+    for (int i = 0; i < 5; ++i)
+      ASSERT_EQ(device.CreatePlaylist(Wide("G" + std::to_string(i)).c_str(), nullptr, 0), kIPodOk);
+  }
+  const std::map<std::string, std::string> kept = Generations(backups);
+  const std::string database = ReadFile(root + "iPod_Control/iTunes/iTunesDB");
+  // A good backup moves every generation one down and puts the database in front.
+  std::map<std::string, std::string> rotated = {{"GEN1.itunesdb", database}};
+  rotated["GEN1.itunesdb.1"] = kept.at("GEN1.itunesdb");
+  for (int n = 2; n <= 4; ++n)
+    rotated["GEN1.itunesdb." + std::to_string(n)] = kept.at("GEN1.itunesdb." + std::to_string(n - 1));
+  // A kill in the middle of moving them down may leave any generation but the newest two
+  // once or twice, never anything else, and drops at most the oldest.
+  auto Within = [&](const std::map<std::string, std::string>& now) {
+    std::set<std::string> contents;
+    for (const auto& [name, bytes] : now) {
+      if (bytes != database &&
+          std::none_of(kept.begin(), kept.end(), [&](const auto& g) { return g.second == bytes; }))
+        return false;
+      contents.insert(bytes);
+    }
+    for (const auto& [name, bytes] : kept)
+      if (name != "GEN1.itunesdb.4" && contents.count(bytes) == 0) return false;
+    return true;
+  };
+  // A name in the backup folder that is neither a backup nor its side file.
+  auto Stray = [&](const std::map<std::string, std::string>& now) {
+    for (const std::string& name : Listing(backups))
+      if (now.count(name) == 0 &&
+          (name.size() < 7 || now.count(name.substr(0, name.size() - 7)) == 0 || !name.ends_with(".origin")))
+        return name;
+    return std::string();
+  };
+  const std::string savedWork = fixture.folder() + "saved-app/";
+  ASSERT_TRUE(testsupport::Run({"cp", "-a", work, savedWork}));
+  auto freshWork = [&] {
+    platform::RemoveTree(work);
+    if (!testsupport::Run({"cp", "-a", savedWork, work})) throw std::runtime_error("cp failed");
+  };
+  long calls = 0;
+  {
+    freshWork();
+    const std::string pod = FreshCopy("backup");
+    VaultDevice device(pod, "");
+    device.SetWorkFolder(Wide(work).c_str());
+    fsshim::Arm(backups, fsshim::Mode::kCount, 0);
+    ASSERT_EQ(device.CreatePlaylist(u"New", nullptr, 0), kIPodOk);
+    calls = fsshim::Calls();
+    fsshim::Disarm();
+    ASSERT_TRUE(Generations(backups) == rotated);
+  }
+  ASSERT_GT(calls, 5);
+  int cases = 0, held = 0;
+  for (std::size_t m = 0; m < std::size(kFaultModes); ++m) {
+    for (long k = 1; k <= calls + 1; ++k) {
+      ++cases;
+      freshWork();
+      const std::string pod = FreshCopy("backup");
+      std::uint8_t result = 0;
+      std::vector<std::string> trace;
+      {
+        VaultDevice device(pod, "");
+        device.SetWorkFolder(Wide(work).c_str());
+        fsshim::Arm(backups, kFaultModes[m], k);
+        result = device.CreatePlaylist(u"New", nullptr, 0);
+        trace = fsshim::Trace();
+        fsshim::Disarm();
+      }
+      VaultDevice again(pod, "");
+      again.SetWorkFolder(Wide(work).c_str());  // the next start
+      const std::map<std::string, std::string> now = Generations(backups);
+      std::string failure;
+      if (result != kIPodOk)
+        failure = "a failed backup stopped the change";
+      else if (!(now == kept) && !(now == rotated) &&
+               (kFaultModes[m] != fsshim::Mode::kFrozenFromK || !Within(now)))
+        failure = "the generations are neither kept nor moved down behind a good copy (" +
+                  std::to_string(now.size()) + " files)";
+      else if (const std::string stray = Stray(now); !stray.empty())
+        failure = "left in the backup folder: " + stray;
+      if (failure.empty()) {
+        ++held;
+      } else {
+        ADD_FAILURE() << kFaultNames[m] << ", call " << k << " ("
+                      << (k <= static_cast<long>(trace.size()) ? trace[k - 1] : "none") << "): " << failure;
+      }
+    }
+  }
+  std::printf("backup fault sweep: %d cases (%ld calls, 3 kinds of fault), %d held\n", cases, calls, held);
+  EXPECT_EQ(held, cases);
+}
+
+// ---- restore ----
+
+TEST_F(PhotoBackupSafetyTest, ABackupTellsWhichDeviceItCameFrom) {
+  AppendSysInfo(root, "pszSerialNumber: ONE1");
+  const std::string other = fixture.MakeIPod("other");
+  AppendSysInfo(other, "pszSerialNumber: TWO2");
+  VaultDevice device(root, ""), otherDevice(other, "");
+  const std::string mine = fixture.folder() + "mine.itunesdb", theirs = fixture.folder() + "theirs.itunesdb";
+  ASSERT_TRUE(device.BackupDatabase(Wide(mine).c_str()));
+  ASSERT_TRUE(otherDevice.BackupDatabase(Wide(theirs).c_str()));
+  // Backups from before side files were kept: the bare databases.
+  const std::string oldMine = fixture.folder() + "old-mine", oldTheirs = fixture.folder() + "old-theirs";
+  testsupport::WriteFile(oldMine, ReadFile(mine));
+  testsupport::WriteFile(oldTheirs, ReadFile(theirs));
+  const std::string garbage = fixture.folder() + "garbage";
+  testsupport::WriteFile(garbage, "not a database at all");
+  struct Case {
+    const char* name;
+    std::string file;
+    std::uint8_t origin;
+  };
+  const Case cases[] = {
+      {"its own backup", mine, kIPodBackupOfThisDevice},
+      {"another iPod's backup", theirs, kIPodBackupOfOtherDevice},
+      {"its own backup without a side file", oldMine, kIPodBackupOfThisDevice},
+      {"another iPod's backup without a side file", oldTheirs, kIPodBackupOfOtherDevice},
+      {"a file that is no database", garbage, kIPodBackupUnreadable},
+      {"a file that is not there", fixture.folder() + "missing", kIPodBackupUnreadable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(device.CheckBackupOrigin(Wide(c.file).c_str()), c.origin) << c.name;
+  EXPECT_NE(ReadFile(mine + ".origin").find("serial: ONE1"), std::string::npos);
+}
+
+TEST_F(PhotoBackupSafetyTest, ARestoreOntoAModelThatSignsItsDatabaseIsSignedForIt) {
+  // A video iPod's database (unsigned) restored onto a classic, whose database carries a
+  // checksum made from its FireWire id.
+  const std::string backup = fixture.folder() + "video.itunesdb";
+  {
+    VaultDevice video(root, "");
+    ASSERT_TRUE(video.BackupDatabase(Wide(backup).c_str()));
+  }
+  // libgpod makes a classic's database only knowing its FireWire id.
+  const std::string classic = fixture.folder() + "classic/";
+  ASSERT_TRUE(testsupport::Run({"mkdir", "-p", classic + "iPod_Control/Device"}));
+  testsupport::WriteFile(classic + "iPod_Control/Device/SysInfo", "FirewireGuid: 0x000A2700138F1A2B\n");
+  fixture.MakeIPod("classic", "Classic", "MB029");
+  VaultDevice device(classic, "");
+  ASSERT_TRUE(device.GetInfo()->IsSupported());
+  ASSERT_TRUE(device.RestoreDatabase(Wide(backup).c_str()));
+  const std::string restored = ReadFile(classic + "iPod_Control/iTunes/iTunesDB");
+  // What libgpod itself writes of the backup for this device, with its SysInfo.
+  const std::string reference = FreshCopy("classic-reference", classic);
+  Itdb_iTunesDB* db = itdb_parse_file(backup.c_str(), nullptr);
+  ASSERT_NE(db, nullptr);
+  itdb_set_mountpoint(db, reference.c_str());
+  ASSERT_TRUE(itdb_write(db, nullptr));
+  itdb_free(db);
+  const std::string rewritten = ReadFile(reference + "iPod_Control/iTunes/iTunesDB");
+  // Its header names the signing scheme that libgpod uses for this device and carries a signature
+  // (libgpod gives new playlists random ids, so the bytes themselves differ from write to write).
+  constexpr std::size_t kScheme = 0x30, kHash58 = 0x58, kHash58Size = 20;
+  ASSERT_GT(restored.size(), kHash58 + kHash58Size);
+  ASSERT_EQ(ReadFile(backup).substr(kScheme, 2), std::string(2, '\0')) << "the backup is not signed";
+  EXPECT_EQ(restored.substr(kScheme, 2), rewritten.substr(kScheme, 2));
+  EXPECT_NE(restored.substr(kHash58, kHash58Size), std::string(kHash58Size, '\0')) << "signed";
+  EXPECT_EQ(ReadState(classic).tracks, ReadState(root).tracks);
+}
+
+TEST_F(PhotoBackupSafetyTest, FaultSweepOverARestore) {
+  const std::string backup = fixture.folder() + "pod.itunesdb";
+  {
+    VaultDevice device(root, "");
+    ASSERT_TRUE(device.BackupDatabase(Wide(backup).c_str()));
+    IPodListEntry* entry = device.GetPlaylist(0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(device.RenamePlaylist(device.GetContainer(entry->GetId(), false), u"Renamed", 0), kIPodOk);
+  }
+  const std::string changedRoot = FreshCopy("changed");
+  const PodState changed = ReadState(changedRoot);
+  PodState meant;
+  long calls = 0;
+  {
+    const std::string pod = FreshCopy("restore", changedRoot);
+    VaultDevice device(pod, "");
+    fsshim::Arm(pod, fsshim::Mode::kCount, 0);
+    ASSERT_TRUE(device.RestoreDatabase(Wide(backup).c_str()));
+    calls = fsshim::Calls();
+    fsshim::Disarm();
+    meant = ReadState(pod);
+    ASSERT_FALSE(meant == changed);
+  }
+  int cases = 0, held = 0;
+  for (std::size_t m = 0; m < std::size(kFaultModes); ++m) {
+    for (long k = 1; k <= calls + 1; ++k) {
+      ++cases;
+      const std::string pod = FreshCopy("restore", changedRoot);
+      bool restored = false;
+      std::vector<std::string> trace;
+      {
+        VaultDevice device(pod, "");
+        fsshim::Arm(pod, kFaultModes[m], k);
+        restored = device.RestoreDatabase(Wide(backup).c_str());
+        trace = fsshim::Trace();
+        fsshim::Disarm();
+      }
+      VaultDevice again(pod, "");
+      const PodState state = ReadState(pod);
+      std::string failure;
+      if (!(state == changed) && !(state == meant))
+        failure = "neither the database before nor the restored one";
+      else if (restored && !(state == meant))
+        failure = "reported restored without the restored database";
+      else if (!UnnamedSongs(pod).empty())
+        failure = "a song that nothing names: " + UnnamedSongs(pod)[0];
+      else if (!LeftOnDevice(pod).empty())
+        failure = "left on the device: " + LeftOnDevice(pod)[0];
+      else if (!again.GetInfo()->IsSupported())
+        failure = "the device is no longer writable";
+      if (failure.empty()) {
+        ++held;
+      } else {
+        ADD_FAILURE() << kFaultNames[m] << ", call " << k << " ("
+                      << (k <= static_cast<long>(trace.size()) ? trace[k - 1] : "none") << "): " << failure
+                      << "; state " << Describe(state);
+      }
+    }
+  }
+  std::printf("restore fault sweep: %d cases (%ld calls, 3 kinds of fault), %d held\n", cases, calls, held);
+  EXPECT_EQ(held, cases);
+}
+
 }  // namespace
