@@ -878,7 +878,8 @@ void TTransferForm1::ActRestoreItunesDBExecute() {
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
   const std::u16string path = result.files.first().toStdU16String();
   if (device->CheckBackupOrigin(path.c_str()) == kIPodBackupOfOtherDevice &&
-      ui::MessageBox(QString::fromLatin1(kRestoreOtherDeviceText), QString(), ui::MB_YESNO, this) != ui::IDYES)
+      ui::MessageBox(QString::fromLatin1(kRestoreOtherDeviceText), QString(), ui::MB_YESNO, this) !=
+          ui::IDYES)
     return;
   device->RestoreDatabase(path.c_str());
 }

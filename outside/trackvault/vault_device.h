@@ -204,7 +204,7 @@ class VaultDevice final : public IPodDevice {
   std::vector<std::string> TemporaryDatabases() const;
   void RemoveTemporaryDatabases(const std::vector<std::string>& kept);
   void AutoBackup();
-  BackupOrigin Origin() const;  // this device, as its backups record it
+  BackupOrigin Origin() const;     // this device, as its backups record it
   std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,74 +198,83 @@ bool RunPhotoBatch(IPodDevice& device, const std::string& one, const std::string
   return ok;
 }
 
-TEST_F(PhotoBackupSafetyTest, FaultSweepOverPhotoAdds) {
-  struct Start {
-    const char* name;
-    bool withPhotos;  // else the device has no photo database yet
-  };
-  const Start starts[] = {{"with a photo database", true}, {"without one", false}};
+// The sweep over photo adds, one case of the test per device and kind of fault, so that they
+// run side by side.
+struct PhotoSweep {
+  const char* name;
+  bool withPhotos;   // else the device has no photo database yet
+  std::size_t mode;  // into kFaultModes
+};
+
+void PrintTo(const PhotoSweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+class PhotoAddSweep : public PhotoBackupSafetyTest, public ::testing::WithParamInterface<PhotoSweep> {};
+
+TEST_P(PhotoAddSweep, FaultSweepOverPhotoAdds) {
+  const PhotoSweep& sweep = GetParam();
+  std::string base = root;
+  if (!sweep.withPhotos) {
+    base = fixture.MakeIPod("bare");
+    fixture.AddTracksWithLibgpod(base, {fixture.MakeAudio("c.mp3", "C")}, "List");
+  }
+  const PodState old = ReadState(base);
+  PodState meant;
+  long calls = 0;
+  {
+    const std::string pod = FreshCopy("sweep", base);
+    VaultDevice device(pod, "");
+    fsshim::Arm(pod, fsshim::Mode::kCount, 0);
+    ASSERT_TRUE(RunPhotoBatch(device, pictureOne, pictureTwo, song));
+    calls = fsshim::Calls();
+    fsshim::Disarm();
+    meant = ReadState(pod);
+    ASSERT_EQ(meant.photos, old.photos + 2);
+  }
   int cases = 0, held = 0;
-  long allCalls = 0;
-  for (const Start& start : starts) {
-    std::string base = root;
-    if (!start.withPhotos) {
-      base = fixture.MakeIPod("bare");
-      fixture.AddTracksWithLibgpod(base, {fixture.MakeAudio("c.mp3", "C")}, "List");
-    }
-    const PodState old = ReadState(base);
-    PodState meant;
-    long calls = 0;
+  for (long k = 1; k <= calls + 1; ++k) {
+    ++cases;
+    const std::string pod = FreshCopy("sweep", base);
+    bool committed = false;
+    std::vector<std::string> trace;
     {
-      const std::string pod = FreshCopy("sweep", base);
       VaultDevice device(pod, "");
-      fsshim::Arm(pod, fsshim::Mode::kCount, 0);
-      ASSERT_TRUE(RunPhotoBatch(device, pictureOne, pictureTwo, song)) << start.name;
-      calls = fsshim::Calls();
+      fsshim::Arm(pod, kFaultModes[sweep.mode], k);
+      committed = RunPhotoBatch(device, pictureOne, pictureTwo, song);
+      trace = fsshim::Trace();
       fsshim::Disarm();
-      meant = ReadState(pod);
-      ASSERT_EQ(meant.photos, old.photos + 2) << start.name;
     }
-    allCalls += calls;
-    for (std::size_t m = 0; m < std::size(kFaultModes); ++m) {
-      for (long k = 1; k <= calls + 1; ++k) {
-        ++cases;
-        const std::string pod = FreshCopy("sweep", base);
-        bool committed = false;
-        std::vector<std::string> trace;
-        {
-          VaultDevice device(pod, "");
-          fsshim::Arm(pod, kFaultModes[m], k);
-          committed = RunPhotoBatch(device, pictureOne, pictureTwo, song);
-          trace = fsshim::Trace();
-          fsshim::Disarm();
-        }
-        VaultDevice again(pod, "");  // the next load settles what the journals list
-        const PodState state = ReadState(pod);
-        std::string failure;
-        if (!(state == old) && !(state == meant))
-          failure = "neither the old nor the new state";
-        else if (committed && !(state == meant))
-          failure = "reported committed without the new state";
-        else if (!UnnamedSongs(pod).empty())
-          failure = "a song that nothing names: " + UnnamedSongs(pod)[0];
-        else if (!LeftOnDevice(pod).empty())
-          failure = "left on the device: " + LeftOnDevice(pod)[0];
-        else if (!again.GetInfo()->IsSupported())
-          failure = "the device is no longer writable";
-        if (failure.empty()) {
-          ++held;
-        } else {
-          ADD_FAILURE() << start.name << ", " << kFaultNames[m] << ", call " << k << " ("
-                        << (k <= static_cast<long>(trace.size()) ? trace[k - 1] : "none") << "): " << failure
-                        << "; state " << Describe(state) << "; meant " << Describe(meant);
-        }
-      }
+    VaultDevice again(pod, "");  // the next load settles what the journals list
+    const PodState state = ReadState(pod);
+    std::string failure;
+    if (!(state == old) && !(state == meant))
+      failure = "neither the old nor the new state";
+    else if (committed && !(state == meant))
+      failure = "reported committed without the new state";
+    else if (!UnnamedSongs(pod).empty())
+      failure = "a song that nothing names: " + UnnamedSongs(pod)[0];
+    else if (!LeftOnDevice(pod).empty())
+      failure = "left on the device: " + LeftOnDevice(pod)[0];
+    else if (!again.GetInfo()->IsSupported())
+      failure = "the device is no longer writable";
+    if (failure.empty()) {
+      ++held;
+    } else {
+      ADD_FAILURE() << sweep.name << ", " << kFaultNames[sweep.mode] << ", call " << k << " ("
+                    << (k <= static_cast<long>(trace.size()) ? trace[k - 1] : "none") << "): " << failure
+                    << "; state " << Describe(state) << "; meant " << Describe(meant);
     }
   }
-  std::printf("photo add fault sweep: %d cases (%ld calls, 2 devices, 3 kinds of fault), %d held\n", cases,
-              allCalls, held);
+  std::printf("photo add fault sweep, %s, %s: %d cases (%ld calls), %d held\n", sweep.name,
+              kFaultNames[sweep.mode], cases, calls, held);
   EXPECT_EQ(held, cases);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PhotoAddSweep,
+    ::testing::Values(PhotoSweep{"WithPhotos_FailOnce", true, 0}, PhotoSweep{"WithPhotos_Full", true, 1},
+                      PhotoSweep{"WithPhotos_Killed", true, 2}, PhotoSweep{"FirstPhotos_FailOnce", false, 0},
+                      PhotoSweep{"FirstPhotos_Full", false, 1}, PhotoSweep{"FirstPhotos_Killed", false, 2}),
+    [](const ::testing::TestParamInfo<PhotoSweep>& info) { return info.param.name; });
 
 // ---- backups ----
 
