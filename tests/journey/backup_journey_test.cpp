@@ -83,7 +83,14 @@ TEST(BackupJourney, ARestoreOntoAnotherIPodAsksFirst) {
   ASSERT_GT(restored.size(), kHash58 + kHash58Size);
   EXPECT_NE(restored.substr(kHash58, kHash58Size), std::string(kHash58Size, '\0'))
       << "signed for the classic";
-  app.WaitRow("TntTreeDevice", "Classic iPod");
+  // The restored database names the iPod as its backup did.
+  app.Until({"rows", "TntTreeDevice"}, [](const Result& r) {
+    std::size_t shown = 0;
+    for (std::size_t at = r.text.find("Video iPod"); at != std::string::npos;
+         at = r.text.find("Video iPod", at + 1))
+      ++shown;
+    return r.ok && shown == 2;
+  });
   EXPECT_EQ(Titles(ReadIPod(video)), (std::vector<std::string>{"Alpha"})) << "the video iPod as it was";
 }
 
