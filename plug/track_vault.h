@@ -33,6 +33,13 @@ enum IPodResult : std::uint8_t {
   kIPodRollback = 9,  // the device's pending changes must be rolled back
 };
 
+// What a database backup is to the device it would be restored onto.
+enum IPodBackupOrigin : std::uint8_t {
+  kIPodBackupOfThisDevice = 0,
+  kIPodBackupOfOtherDevice = 1,  // made from another device, or from one that cannot be told apart
+  kIPodBackupUnreadable = 2,     // not a database that could be restored
+};
+
 // Kinds of lists: a category's kind is also the low word of its list id.
 enum IPodKind : std::uint32_t {
   kIPodKindMusic = 1,
@@ -127,7 +134,8 @@ class IPodDevice {
   virtual void SetWorkFolder(const char16_t* path) = 0;
   virtual std::uint8_t GetAutoBackup() = 0;
   virtual void SetAutoBackup(std::uint8_t on) = 0;
-  virtual void Reserved33() = 0;
+  // Which device the backup at `path` was made from, so that a restore onto another asks first.
+  virtual std::uint8_t CheckBackupOrigin(const char16_t* path) = 0;
   virtual void Reserved34() = 0;
   virtual void Reserved35() = 0;
   virtual void Reserved36() = 0;

@@ -86,6 +86,10 @@ constexpr const char* kDeleteFromPlaylistText = "Are you sure to delete all the 
 constexpr const char* kITunesRunningText =
     "iTunes is running, \nwe need to close it for importing the file(s) to iTunes...";
 constexpr const char* kDeletePlaylistText = "Are you sure to delete the selected Playlist?";
+// Asked before a backup of another device replaces the selected device's database.
+constexpr const char* kRestoreOtherDeviceText =
+    "This backup was made from another iPod. Restoring it replaces the song list of the selected "
+    "iPod with that iPod's list. Restore it anyway?";
 constexpr const char* kRenameFailedText = "Fail to rename Playlist '%1'";
 
 // Where the tree draws a node's text within its row: one indent step per level and one for the
@@ -918,7 +922,12 @@ void TTransferForm1::ActRestoreItunesDBExecute() {
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
-  if (!device->RestoreDatabase(result.files.first().toStdU16String().c_str()))
+  const std::u16string path = result.files.first().toStdU16String();
+  if (device->CheckBackupOrigin(path.c_str()) == kIPodBackupOfOtherDevice &&
+      ui::MessageBox(QString::fromLatin1(kRestoreOtherDeviceText), QString(), ui::MB_YESNO, this) !=
+          ui::IDYES)
+    return;
+  if (!device->RestoreDatabase(path.c_str()))
     ui::MessageBox(QString::fromUtf16(kRestoreRefusedText).arg(result.files.first()), QString(),
                    ui::MB_OK | ui::MB_ICONERROR, this);
 }

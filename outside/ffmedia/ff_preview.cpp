@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "outside/ffmedia/media_check.h"
 #include "outside/ffmedia/media_probe.h"
+#include "plug/dvd_address.h"
 
 namespace ffmedia {
 
@@ -50,6 +52,8 @@ bool FfPreview::Probe(const char* path, MediaProbeInfo* info) {
   if (!path || !*path) return false;
   std::string log;
   try {
+    // A user's file is read in a child with a memory limit first; a disc has its own check.
+    if (!IsDvdAddress(path) && !MediaPassesCheck(path, &log)) return false;
     return ProbeMedia(path, info, &log);
   } catch (...) {
     std::memset(info, 0, sizeof(*info));

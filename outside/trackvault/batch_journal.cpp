@@ -116,24 +116,38 @@ JournalEntries BatchJournal::Read(const DeviceRoot& root, const std::string& fil
   return entries;
 }
 
-bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash) {
-  UniqueFd fd = root.OpenFile(file, O_RDONLY);
-  if (!fd) return false;
+namespace {
+
+bool StampOfFd(int fd, std::uint64_t* size, std::uint64_t* hash) {
   std::uint64_t h = kHashStart, total = 0;
   char buffer[1 << 16];
-  bool ok = true;
   for (;;) {
-    ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ok = false;
-    if (got <= 0) break;
+    if (got < 0) return false;
+    if (got == 0) break;
     for (ssize_t i = 0; i < got; ++i) h = (h ^ static_cast<unsigned char>(buffer[i])) * kHashPrime;
     total += static_cast<std::uint64_t>(got);
   }
-  if (!ok) return false;
   *size = total;
   *hash = h;
   return true;
+}
+
+}  // namespace
+
+bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash) {
+  UniqueFd fd = root.OpenFile(file, O_RDONLY);
+  return fd && StampOfFd(fd.get(), size, hash);
+}
+
+bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash) {
+  // Not a link, and never a FIFO that would block the read. "/proc/self/fd/N" names a file this
+  // process opened beneath a device's root, through the one link that must be followed.
+  const bool ownDescriptor = path.rfind("/proc/self/fd/", 0) == 0;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (ownDescriptor ? 0 : O_NOFOLLOW)));
+  struct stat info {};
+  return fd && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && StampOfFd(fd.get(), size, hash);
 }
 
 bool IsCopyOfABatch(const std::string& file, const std::string& music) {

@@ -24,6 +24,7 @@ void DeviceBackups::SetWorkFolder(const std::string& folder, const std::string& 
   // The switch is kept per device as a marker beside its backups.
   struct stat info;
   autoBackup_ = lstat((workFolder_ + kBackupFolder + "/" + name + kAutoBackupOffSuffix).c_str(), &info) != 0;
+  RemoveBackupLeftovers(workFolder_ + kBackupFolder + "/");
 }
 
 void DeviceBackups::SetAutoBackup(bool on, const std::string& name) {
@@ -40,12 +41,13 @@ void DeviceBackups::SetAutoBackup(bool on, const std::string& name) {
   }
 }
 
-bool DeviceBackups::Backup(const std::string& database, const std::string& name, std::string* folder) const {
+bool DeviceBackups::Backup(const std::string& database, const std::string& name,
+                           const std::string& originText, std::string* folder) const {
   if (!autoBackup_ || workFolder_.empty()) return true;
   *folder = EnterSubFolder(workFolder_, kBackupFolder);
   if (folder->empty()) return true;
   // Older generations are kept, so one bad write never replaces the last good copy.
-  return BackupWithGenerations(database, *folder + name + kBackupSuffix);
+  return BackupWithGenerations(database, *folder + name + kBackupSuffix, originText);
 }
 
 }  // namespace trackvault

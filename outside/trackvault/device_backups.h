@@ -9,14 +9,17 @@ namespace trackvault {
 // while the device's switch is off. `name` is the device's name among the backups.
 class DeviceBackups {
  public:
-  // `folder`: the work folder; empty for none. Reads the device's switch from its marker.
+  // `folder`: the work folder; empty for none. Reads the device's switch from its marker and
+  // removes what backups cut short left there.
   void SetWorkFolder(const std::string& folder, const std::string& name);
   bool autoBackup() const { return autoBackup_; }
   // Sets the switch and keeps it as the marker.
   void SetAutoBackup(bool on, const std::string& name);
-  // Copies `database` in as the newest backup when the switch is on and there is a work folder.
-  // False when the copy failed, with the backup folder in `folder`.
-  bool Backup(const std::string& database, const std::string& name, std::string* folder) const;
+  // Copies `database` in as the newest backup, with `originText` as its side file, when the
+  // switch is on and there is a work folder. False when the copy failed, with the backup folder
+  // in `folder`.
+  bool Backup(const std::string& database, const std::string& name, const std::string& originText,
+              std::string* folder) const;
 
  private:
   bool autoBackup_ = true;

@@ -84,7 +84,8 @@ class PhoneDevice final : public IPodDevice {
   void SetWorkFolder(const char16_t*) override {}
   std::uint8_t GetAutoBackup() override { return 0; }
   void SetAutoBackup(std::uint8_t) override {}
-  void Reserved33() override {}
+  // A phone keeps no database of ours to restore.
+  std::uint8_t CheckBackupOrigin(const char16_t*) override { return kIPodBackupUnreadable; }
   void Reserved34() override {}
   void Reserved35() override {}
   void Reserved36() override {}

@@ -32,6 +32,7 @@
 #include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/media_kinds.h"
 #include "outside/trackvault/media_tags.h"
+#include "outside/trackvault/photo_batch.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/track_export.h"
@@ -234,6 +235,8 @@ bool VaultDevice::Load() {
     }
     swapped = pending.present && OurSwapHappened(pending);
     if (swapped) FinishSwap();
+    // Photos stand or fall with the track database of their batch.
+    SettlePhotoBatch(root_, !pending.present || swapped);
   }
   ParsedDatabase parsed;
   if (layout_.tracksReadable)
@@ -948,6 +951,8 @@ bool VaultDevice::Commit() {
       settled = false;
     }
   }
+  // The photo batch ends while the kept database still proves the swap to a later load.
+  EndPhotoBatch(root_);
   if (settled && hadDatabase) settled = DropPreviousDatabase();
   const JournalEntries opened = BatchJournal::Read(deviceRoot_, journal_->file());
   if (opened.begun) RemoveTemporaryDatabases(opened.kept);
@@ -995,9 +1000,11 @@ bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, s
   // Photos first: their database refers to no file that a rollback would delete, while the
   // track database does.
   if (photosChanged_ && photos_) {
-    bool ok = itdb_photodb_write(photos_.get(), &error);
-    LogError("writing the photo database of " + root_, error);
-    if (!ok) return false;
+    std::string reason;
+    if (!WritePhotoBatch(root_, photos_.get(), &reason)) {
+      Log("writing the photo database of " + root_ + ": " + reason);
+      return false;
+    }
     keyOfPhotoId_.clear();
     for (const auto& [artwork, key] : keyOfArtwork_)
       if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
@@ -1042,7 +1049,7 @@ void VaultDevice::AutoBackup() {
   const std::string opened = "/proc/self/fd/" + std::to_string(database.get());
   // A failed backup does not stop the commit; the database itself is still replaced safely.
   std::string folder;
-  if (!backups_.Backup(opened, BackupName(), &folder))
+  if (!backups_.Backup(opened, BackupName(), OriginText(Origin()), &folder))
     Log("could not back up the database of " + root_ + " into " + folder);
 }
 
@@ -1452,61 +1459,7 @@ std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* form
 
 // ---- database files ----
 
-bool VaultDevice::BackupDatabase(const char16_t* path) try {
-  std::string target = platform::Utf16ToUtf8(path);
-  if (target.empty()) return false;
-  std::lock_guard lock(mutex_);
-  if (detached_) return false;
-  UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
-  return database &&
-         platform::ReplaceFileWith(target, [&](int fd) { return CopyFdInto(database.get(), fd); });
-} catch (...) {
-  return false;
-}
-
-bool VaultDevice::RestoreDatabase(const char16_t* path) try {
-  std::string source = platform::Utf16ToUtf8(path);
-  if (source.empty() || !IsRegularFile(source)) return false;
-  {
-    // Only a file that parses as a database may replace the device's; the child parses it
-    // first, as it does the device's own.
-    std::string refusal;
-    if (!TrackDatabasePassesCheck(source, &refusal)) {
-      Log("reading the database to restore from " + source + ": " + refusal);
-      return false;
-    }
-    // A database read only in part would replace the device's whole one with its part.
-    ParsedDatabase check = ParseFileChecked(source);
-    ItdbPtr parsedCheck(check.db);
-    if (!check.db || !check.damage.empty()) {
-      Log("reading the database to restore from " + source + ": " +
-          (!check.damage.empty() ? check.damage
-           : check.error.empty() ? "does not parse"
-                                 : check.error));
-      return false;
-    }
-  }
-  bool loaded;
-  {
-    std::lock_guard lock(mutex_);
-    if (detached_ || inBatch_ || iosDevice_ || readOnly_ || !refusal_.empty() || !lock_.held() ||
-        !LayoutStillSound())
-      return false;
-    std::string database = DatabasePath();
-    if (database.empty()) {
-      GCharPtr folder(itdb_get_itunes_dir(root_.c_str()));
-      if (!folder) return false;
-      database = std::string(folder.get()) + "/iTunesDB";
-    }
-    if (!CopyFileReplacing(source, database)) return false;
-    writeFault_.clear();  // a database put in place whole, by the user's choice
-    loaded = Load();
-  }
-  listeners_.Raise(kIPodEventRemoved);
-  return loaded;
-} catch (...) {
-  return false;
-}
+// BackupDatabase, RestoreDatabase and CheckBackupOrigin: vault_device_backup.cpp.
 
 void VaultDevice::SetWorkFolder(const char16_t* path) try {
   std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "outside/trackvault/backup_origin.h"
 #include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_backups.h"
@@ -100,7 +101,7 @@ class VaultDevice final : public IPodDevice {
   void SetWorkFolder(const char16_t* path) override;
   std::uint8_t GetAutoBackup() override;
   void SetAutoBackup(std::uint8_t on) override;
-  void Reserved33() override {}
+  std::uint8_t CheckBackupOrigin(const char16_t* path) override;
   void Reserved34() override {}
   void Reserved35() override {}
   void Reserved36() override {}
@@ -223,6 +224,7 @@ class VaultDevice final : public IPodDevice {
   std::vector<std::string> TemporaryDatabases() const;
   void RemoveTemporaryDatabases(const std::vector<std::string>& kept, const timespec* since = nullptr);
   void AutoBackup();
+  BackupOrigin Origin() const;     // this device, as its backups record it
   std::string BackupName() const;  // the device's name among the backups
   std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;

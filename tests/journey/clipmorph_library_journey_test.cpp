@@ -130,7 +130,15 @@ TEST_F(ClipMorphLibrary, BacksUpTheDatabaseBeforeEachChange) {
   app.ClickRow("TntTreeDevice", "Journey iPod");
   NewPlaylist("Road");
   ASSERT_EQ(ReadIPod(ipod).playlists.size(), 1u);
-  const std::vector<std::string> saved = Listing(backups);
+  // Each backup has a side file naming the iPod it came from.
+  std::vector<std::string> saved;
+  for (const std::string& name : Listing(backups)) {
+    const std::string side = ".origin";
+    if (name.size() > side.size() && name.compare(name.size() - side.size(), side.size(), side) == 0)
+      continue;
+    saved.push_back(name);
+    EXPECT_TRUE(Exists(backups + name + side)) << name << " has no side file";
+  }
   ASSERT_EQ(saved.size(), 2u) << "in " << backups;
   const std::string newest = saved[0];
   ASSERT_EQ(newest.substr(newest.size() - 9), ".itunesdb");

@@ -339,6 +339,10 @@ TEST_F(BatchSafetyTest, AutoBackupsAreNamedPerDeviceAndKeepGenerations) {
     std::vector<std::string> after = Listing(work + "backup");
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    // Each backup has its side file of origin.
+    ASSERT_EQ(added.size(), 2u) << c.name;
+    EXPECT_EQ(added[1], added[0] + ".origin") << c.name;
+    added.pop_back();
     ASSERT_EQ(added.size(), 1u) << c.name << ": a backup of its own, overwriting none";
     if (!c.backupPrefix.empty()) {
       EXPECT_EQ(added[0], c.backupPrefix) << c.name;

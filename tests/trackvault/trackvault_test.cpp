@@ -71,6 +71,30 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
+// The backups in a backup folder, without their side files of origin.
+std::vector<std::string> BackupsIn(const std::string& folder) {
+  std::vector<std::string> names = FilesIn(folder);
+  names.erase(std::remove_if(names.begin(), names.end(),
+                             [](const std::string& name) {
+                               return name.size() > 7 && name.compare(name.size() - 7, 7, ".origin") == 0;
+                             }),
+              names.end());
+  return names;
+}
+
+// Track titles and playlist names of a database file, as libgpod reads them.
+std::vector<std::string> ContentOfFile(const std::string& file) {
+  std::vector<std::string> content;
+  Itdb_iTunesDB* db = itdb_parse_file(file.c_str(), nullptr);
+  if (db == nullptr) return content;
+  for (GList* item = db->tracks; item; item = item->next)
+    content.push_back(std::string("track ") + (static_cast<Itdb_Track*>(item->data)->title ?: ""));
+  for (GList* item = db->playlists; item; item = item->next)
+    content.push_back(std::string("list ") + (static_cast<Itdb_Playlist*>(item->data)->name ?: ""));
+  itdb_free(db);
+  return content;
+}
+
 IPodContainer* Category(IPodDevice* device, std::uint32_t kind) { return device->GetContainer(kind, true); }
 
 IPodContainer* PlaylistContainer(IPodDevice* device, std::uint32_t index) {
@@ -946,7 +970,8 @@ TEST_F(TrackVaultTest, BackupAndRestoreOfGoodAndCorruptFiles) {
 
   ASSERT_TRUE(device->RestoreDatabase(U16(backup).c_str()));
   EXPECT_EQ(listener.events, std::vector<int>({3}));
-  EXPECT_EQ(ReadFile(database), ReadFile(backup));
+  EXPECT_FALSE(ContentOfFile(backup).empty());
+  EXPECT_EQ(ContentOfFile(database), ContentOfFile(backup)) << "written again by libgpod, for this device";
   EXPECT_EQ(device->GetPlaylistCount(), 1u);
   EXPECT_EQ(music->GetTrackKey(1), keyB) << "keys survive the restore";
   device->RemoveListener(&listener);
@@ -964,7 +989,7 @@ TEST_F(TrackVaultTest, AutoBackupKeepsTheOldDatabaseInTheWorkFolder) {
   EXPECT_TRUE(device->GetAutoBackup());
   const std::string before = ReadFile(root + "iPod_Control/iTunes/iTunesDB");
   ASSERT_EQ(device->CreatePlaylist(u"P", nullptr, 0), kIPodOk);
-  std::vector<std::string> backups = FilesIn(work + "backup");
+  std::vector<std::string> backups = BackupsIn(work + "backup");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(ReadFile(work + "backup/" + backups[0]), before);
   device->SetAutoBackup(false);

@@ -1,0 +1,386 @@
+#include "outside/trackvault/photo_batch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib-object.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "outside/trackvault/atomic_file.h"
+#include "outside/trackvault/batch_journal.h"
+#include "outside/trackvault/gpod_check.h"
+#include "platform/product_log.h"
+#include "platform/temp_folder.h"
+
+namespace trackvault {
+
+namespace {
+
+constexpr const char* kPhotoJournalName = "TrackVault.photos";
+constexpr const char* kPreviousPhotosName = "TrackVault.photos.previous";
+constexpr const char* kPhotoJournalHeader = "TrackVault photos 1";
+constexpr const char* kPhotoJournalComplete = "B";
+// A journal of a few hundred thumbnail files at most.
+constexpr std::streamsize kMaxPhotoJournalBytes = 64 * 1024;
+
+void Log(const std::string& text) { platform::ProductLog("TrackVault: " + text); }
+
+struct GFree {
+  void operator()(void* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+std::string InItunesFolder(const std::string& root, const char* name) {
+  GCharPtr folder(itdb_get_itunes_dir(root.c_str()));
+  return folder ? std::string(folder.get()) + "/" + name : std::string();
+}
+
+std::string PhotoDatabaseFile(const std::string& root) {
+  GCharPtr file(itdb_get_photodb_path(root.c_str()));
+  if (file) return file.get();
+  GCharPtr folder(itdb_get_photos_dir(root.c_str()));
+  return folder ? std::string(folder.get()) + "/Photo Database" : std::string();
+}
+
+std::string ThumbFolder(const std::string& root) {
+  GCharPtr folder(itdb_get_photos_thumb_dir(root.c_str()));
+  return folder ? std::string(folder.get()) + "/" : std::string();
+}
+
+// libgpod's thumbnail files: "F<format>_<index>.ithmb".
+bool IsThumbFileName(const std::string& name) {
+  unsigned format = 0, index = 0;
+  char tail[8] = {};
+  return std::sscanf(name.c_str(), "F%u_%u.%7s", &format, &index, tail) == 3 &&
+         std::strcmp(tail, "ithmb") == 0 && name.find('/') == std::string::npos;
+}
+
+bool IsRegular(const std::string& path, std::uint64_t* size = nullptr) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+std::map<std::string, std::uint64_t> ThumbFiles(const std::string& folder) {
+  std::map<std::string, std::uint64_t> files;
+  if (folder.empty()) return files;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return files;
+  while (dirent* entry = readdir(dir.get())) {
+    std::uint64_t size = 0;
+    if (IsThumbFileName(entry->d_name) && IsRegular(folder + entry->d_name, &size))
+      files[entry->d_name] = size;
+  }
+  return files;
+}
+
+bool WriteFlushed(const std::string& file, const std::string& text) {
+  return WriteFileReplacing(file, text.data(), text.size());
+}
+
+struct PhotoJournal {
+  bool complete = false;
+  bool hadDatabase = false;
+  std::uint64_t size = 0, hash = 0;
+  std::map<std::string, std::uint64_t> thumbs;
+};
+
+std::optional<PhotoJournal> ReadJournal(const std::string& file) {
+  std::uint64_t bytes = 0;
+  if (file.empty() || !IsRegular(file, &bytes) || bytes > static_cast<std::uint64_t>(kMaxPhotoJournalBytes))
+    return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line) || line != kPhotoJournalHeader) return std::nullopt;
+  PhotoJournal journal;
+  while (std::getline(in, line)) {
+    char name[256] = {};
+    std::uint64_t size = 0, hash = 0;
+    if (line == kPhotoJournalComplete) {
+      journal.complete = true;
+    } else if (std::sscanf(line.c_str(), "D %" SCNu64 " %" SCNx64, &size, &hash) == 2) {
+      journal.hadDatabase = true;
+      journal.size = size;
+      journal.hash = hash;
+    } else if (std::sscanf(line.c_str(), "T %255s %" SCNu64, name, &size) == 2 && IsThumbFileName(name)) {
+      journal.thumbs[name] = size;
+    }
+  }
+  return journal;
+}
+
+// The photo database from before back in place, and the thumbnail files as they were in size.
+bool Undo(const std::string& root, const PhotoJournal& journal) {
+  bool ok = true;
+  const std::string database = PhotoDatabaseFile(root), previous = InItunesFolder(root, kPreviousPhotosName);
+  std::uint64_t size = 0, hash = 0;
+  const bool present = !database.empty() && StampOfFile(database, &size, &hash);
+  if (journal.hadDatabase) {
+    if (!present || size != journal.size || hash != journal.hash) {
+      std::uint64_t keptSize = 0, keptHash = 0;
+      if (StampOfFile(previous, &keptSize, &keptHash) && keptSize == journal.size &&
+          keptHash == journal.hash && std::rename(previous.c_str(), database.c_str()) == 0) {
+        Log("the photo database from before the failed write is back in place on " + root);
+      } else {
+        Log("the photo database from before the write cannot be put back on " + root);
+        ok = false;
+      }
+    }
+  } else if (present && unlink(database.c_str()) != 0) {
+    Log("could not remove the photo database of a failed write on " + root + ": " + std::strerror(errno));
+    ok = false;
+  }
+  // Pictures appended by the write are cut off again; files it began are removed.
+  const std::string folder = ThumbFolder(root);
+  for (const auto& [name, now] : ThumbFiles(folder)) {
+    auto before = journal.thumbs.find(name);
+    const std::string path = folder + name;
+    if (before == journal.thumbs.end()) {
+      if (unlink(path.c_str()) != 0) ok = false;
+    } else if (now > before->second && truncate(path.c_str(), static_cast<off_t>(before->second)) != 0) {
+      Log("could not cut " + path + " back: " + std::strerror(errno));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// The journal goes last: while it is there, the next load finishes the work.
+void Drop(const std::string& root) {
+  const std::string previous = InItunesFolder(root, kPreviousPhotosName);
+  if (!previous.empty() && IsRegular(previous) && unlink(previous.c_str()) != 0) return;
+  const std::string journal = InItunesFolder(root, kPhotoJournalName);
+  if (!journal.empty() && IsRegular(journal)) unlink(journal.c_str());
+}
+
+// Our files beside the track database are written under "<name>.XXXXXX" and renamed into
+// place; a kill leaves that file.
+void RemoveOurTemporaries(const std::string& root) {
+  GCharPtr folder(itdb_get_itunes_dir(root.c_str()));
+  if (!folder) return;
+  const std::string names[] = {"TrackVault.previous.", std::string(kPhotoJournalName) + ".",
+                               std::string(kPreviousPhotosName) + "."};
+  constexpr std::size_t kLetters = 6;
+  std::vector<std::string> found;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.get()), closedir);
+  if (!dir) return;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    for (const std::string& base : names)
+      if (name.size() == base.size() + kLetters && name.compare(0, base.size(), base) == 0 &&
+          std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()), name.end(),
+                      [](char c) { return g_ascii_isalnum(c); }))
+        found.push_back(std::string(folder.get()) + "/" + name);
+  }
+  for (const std::string& path : found)
+    if (IsRegular(path)) unlink(path.c_str());
+}
+
+std::size_t PicturesOf(Itdb_Device* device, Itdb_Artwork* artwork) {
+  if (artwork->thumbnail == nullptr) return 0;
+  GList* pictures = itdb_thumb_to_pixbufs(device, artwork->thumbnail);
+  const std::size_t count = g_list_length(pictures);
+  g_list_free_full(pictures, g_object_unref);
+  return count;
+}
+
+// How many pictures libgpod makes of each photo for this model: a photo written on a scratch
+// copy of the device's own descriptions, for a device that has no photo yet to tell.
+// Remembered by the content of the descriptions: the write costs a flush of the scratch files.
+std::size_t SizesOfModel(const std::string& root) {
+  GCharPtr device(itdb_get_device_dir(root.c_str()));
+  if (!device) return 0;
+  std::string descriptions;
+  for (const char* name : {"SysInfo", "SysInfoExtended"}) {
+    std::uint64_t size = 0, hash = 0;
+    if (StampOfFile(std::string(device.get()) + "/" + name, &size, &hash))
+      descriptions += std::to_string(size) + ":" + std::to_string(hash) + ";";
+  }
+  static std::mutex knownMutex;  // guards known
+  static std::map<std::string, std::size_t> known;
+  {
+    std::lock_guard lock(knownMutex);
+    if (auto found = known.find(descriptions); found != known.end()) return found->second;
+  }
+  platform::TempFolder scratch("tvphotos");
+  const std::string into = scratch.path() + "iPod_Control/Device/";
+  if (mkdir((scratch.path() + "iPod_Control").c_str(), 0700) != 0 || mkdir(into.c_str(), 0700) != 0) return 0;
+  for (const char* name : {"SysInfo", "SysInfoExtended"}) {
+    const std::string from = std::string(device.get()) + "/" + name;
+    if (IsRegular(from)) CopyFileReplacing(from, into + name);
+  }
+  std::size_t sizes = 0;
+  Itdb_PhotoDB* db = itdb_photodb_create(scratch.path().c_str());
+  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
+  if (db != nullptr && picture != nullptr) {
+    gdk_pixbuf_fill(picture, 0x808080ff);
+    gchar* png = nullptr;
+    gsize pngSize = 0;
+    const bool made = gdk_pixbuf_save_to_buffer(picture, &png, &pngSize, "png", nullptr, nullptr);
+    if (made &&
+        itdb_photodb_add_photo_from_data(db, reinterpret_cast<guchar*>(png), pngSize, -1, 0, nullptr) &&
+        itdb_photodb_write(db, nullptr)) {
+      if (Itdb_PhotoDB* written = itdb_photodb_parse(scratch.path().c_str(), nullptr)) {
+        if (written->photos != nullptr)
+          sizes = PicturesOf(written->device, static_cast<Itdb_Artwork*>(written->photos->data));
+        itdb_photodb_free(written);
+      }
+    }
+    g_free(png);
+  }
+  if (picture != nullptr) g_object_unref(picture);
+  if (db != nullptr) itdb_photodb_free(db);
+  if (sizes != 0) {
+    std::lock_guard lock(knownMutex);
+    known[descriptions] = sizes;
+  }
+  return sizes;
+}
+
+// Whether the photo database on the device holds exactly the photos meant, and the photos
+// that the write added (by id) each with a picture of every size: libgpod leaves out a picture
+// whose thumbnail file could not be written, without a word. `sizes`: how many an older photo
+// has, 0 when there is none.
+std::string ReadBack(const std::string& root, const Itdb_PhotoDB* meant, const std::set<std::uint32_t>& added,
+                     std::size_t sizes) {
+  std::string refusal;
+  if (!PhotoDatabasePassesCheck(root, &refusal)) return "it does not read back: " + refusal;
+  GError* error = nullptr;
+  Itdb_PhotoDB* written = itdb_photodb_parse(root.c_str(), &error);
+  std::string reason;
+  if (written == nullptr) {
+    reason =
+        std::string("it does not read back: ") + (error != nullptr && error->message ? error->message : "");
+  } else {
+    std::multiset<std::uint32_t> a, b;
+    for (GList* item = meant->photos; item != nullptr; item = item->next)
+      a.insert(static_cast<Itdb_Artwork*>(item->data)->id);
+    std::vector<std::size_t> counts;
+    for (GList* item = written->photos; item != nullptr; item = item->next) {
+      auto* artwork = static_cast<Itdb_Artwork*>(item->data);
+      b.insert(artwork->id);
+      if (added.count(artwork->id) != 0) counts.push_back(PicturesOf(written->device, artwork));
+    }
+    const std::size_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    if (a != b)
+      reason =
+          "it reads back with " + std::to_string(b.size()) + " photos instead of " + std::to_string(a.size());
+    else if (!counts.empty() &&
+             (*std::min_element(counts.begin(), counts.end()) < std::max(most, sizes) || most == 0))
+      reason = "a photo it adds lacks some of its pictures (a thumbnail file could not be written)";
+    itdb_photodb_free(written);
+  }
+  if (error != nullptr) g_error_free(error);
+  return reason;
+}
+
+}  // namespace
+
+bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string* reason) {
+  const std::string journalFile = InItunesFolder(root, kPhotoJournalName);
+  const std::string previous = InItunesFolder(root, kPreviousPhotosName);
+  std::string database = PhotoDatabaseFile(root);
+  if (database.empty()) {
+    // libgpod makes the folder of a device's first photo database; the journal needs it first.
+    mkdir((root + "Photos").c_str(), 0755);
+    database = PhotoDatabaseFile(root);
+  }
+  if (journalFile.empty() || previous.empty() || database.empty()) {
+    *reason = "the device has no folder for the photo database";
+    return false;
+  }
+  if (IsRegular(journalFile)) {
+    *reason = "an unsettled photo journal is still on the device";
+    return false;
+  }
+  PhotoJournal journal;
+  journal.hadDatabase = StampOfFile(database, &journal.size, &journal.hash);
+  journal.thumbs = ThumbFiles(ThumbFolder(root));
+  std::string text = std::string(kPhotoJournalHeader) + "\n";
+  char line[64];
+  if (journal.hadDatabase) {
+    std::snprintf(line, sizeof line, "D %" PRIu64 " %016" PRIx64 "\n", journal.size, journal.hash);
+    text += line;
+  }
+  for (const auto& [name, size] : journal.thumbs) text += "T " + name + " " + std::to_string(size) + "\n";
+  text += std::string(kPhotoJournalComplete) + "\n";
+  // The database from before is kept before the journal says that there is one to put back.
+  if (IsRegular(previous)) unlink(previous.c_str());
+  if (journal.hadDatabase && link(database.c_str(), previous.c_str()) != 0 &&
+      !CopyFileReplacing(database, previous)) {
+    *reason =
+        std::string("could not keep the photo database before writing over it: ") + std::strerror(errno);
+    return false;
+  }
+  if (!WriteFlushed(journalFile, text)) {
+    *reason = std::string("could not write the photo journal: ") + std::strerror(errno);
+    Drop(root);
+    return false;
+  }
+  // Photos not yet on the device have no id until the write gives them one.
+  std::vector<Itdb_Artwork*> adding;
+  std::size_t sizes = 0;
+  for (GList* item = photos->photos; item != nullptr; item = item->next) {
+    auto* artwork = static_cast<Itdb_Artwork*>(item->data);
+    if (artwork->id == 0)
+      adding.push_back(artwork);
+    else if (sizes == 0)
+      sizes = PicturesOf(photos->device, artwork);
+  }
+  if (sizes == 0 && !adding.empty()) sizes = SizesOfModel(root);
+  GError* error = nullptr;
+  const bool written = itdb_photodb_write(photos, &error);
+  std::set<std::uint32_t> added;
+  for (Itdb_Artwork* artwork : adding) added.insert(artwork->id);
+  if (!written)
+    *reason = std::string("libgpod: ") + (error != nullptr && error->message ? error->message : "failed");
+  if (error != nullptr) g_error_free(error);
+  if (written) {
+    // libgpod answers true also when its new database never reached the file.
+    std::uint64_t size = 0, hash = 0;
+    if (!StampOfFile(database, &size, &hash))
+      *reason =
+          std::string("the photo database is not on the device after the write: ") + std::strerror(errno);
+    else if (journal.hadDatabase && size == journal.size && hash == journal.hash)
+      *reason = "the new photo database did not replace the old one (its temporary file or rename failed)";
+    else
+      *reason = ReadBack(root, photos, added, sizes);
+    if (reason->empty()) return true;
+  }
+  if (Undo(root, journal)) Drop(root);  // else the next load finishes the undo
+  return false;
+}
+
+void EndPhotoBatch(const std::string& root) { Drop(root); }
+
+void SettlePhotoBatch(const std::string& root, bool committed) {
+  RemoveOurTemporaries(root);
+  const std::string file = InItunesFolder(root, kPhotoJournalName);
+  if (file.empty() || !IsRegular(file)) {
+    // Kept before the journal was written: no write followed.
+    const std::string previous = InItunesFolder(root, kPreviousPhotosName);
+    if (!previous.empty() && IsRegular(previous)) unlink(previous.c_str());
+    return;
+  }
+  std::optional<PhotoJournal> journal = ReadJournal(file);
+  // A journal not written whole was never followed by a write.
+  if (!journal || !journal->complete || committed || Undo(root, *journal)) Drop(root);
+}
+
+}  // namespace trackvault
