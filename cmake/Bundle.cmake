@@ -71,6 +71,8 @@ set(SUITE_TEST_ENV
   "G_SLICE=always-malloc"
   "SDL_AUDIODRIVER=dummy"
   "SUITE_BUNDLE_DIR=${BUNDLE_DIR}"
+  # What the products write for their user goes here, never into the home of whoever runs the tests.
+  "XDG_DATA_HOME=${SUITE_TEST_DIR}/data-home"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "ASAN_OPTIONS=detect_odr_violation=0:intercept_tls_get_addr=0"
   "TSAN_OPTIONS=${SUITE_TSAN_OPTIONS}"

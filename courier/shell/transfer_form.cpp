@@ -567,7 +567,7 @@ void TTransferForm1::TntListDetailGetImageIndex(ui::PVirtualNode node, int& imag
   if (row->image < 0) {
     IPodContainer* container = SelectedContainer(true);
     if (container && container->GetKind() == kIPodKindPhoto) {
-      std::u16string path = Environment().dataFolder + kThumbnailFile;
+      std::u16string path = Environment().WriteFolder() + kThumbnailFile;
       if (container->ExportThumbnail(path.c_str(), "bmp", kThumbnailSize, kThumbnailSize, row->key) == 0) {
         wroteThumbnailFile_ = true;
         ui::TBitmap thumbnail;
@@ -621,7 +621,7 @@ void TTransferForm1::FormDestroy() {
     medium_->RemoveListener(this);
   }
   // The thumbnail work file is ours: it goes with the window.
-  if (wroteThumbnailFile_) QFile::remove(Q(Environment().dataFolder + kThumbnailFile));
+  if (wroteThumbnailFile_) QFile::remove(Q(Environment().WriteFolder() + kThumbnailFile));
   TntTreeDevice->Tree().OnChange = nullptr;
   // The editor and the scroll bars go with the children, after this object's own parts.
   HideTreeEditor();
