@@ -182,9 +182,9 @@ void TssCustomButton::focusOutEvent(QFocusEvent* e) {
 
 bool TssCustomButton::event(QEvent* e) {
   // A button shows only a picture: its hint names it for screen readers.
-  if (e->type() == QEvent::ToolTipChange && (accessibleName().isEmpty() || namedFromHint_)) {
-    setAccessibleName(toolTip());
-    namedFromHint_ = true;
+  if (e->type() == QEvent::ToolTipChange && (accessibleName().isEmpty() || accessibleName() == hintName_)) {
+    hintName_ = toolTip();
+    setAccessibleName(hintName_);
   }
   return QWidget::event(e);
 }

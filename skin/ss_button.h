@@ -89,7 +89,7 @@ class TssCustomButton : public QWidget {
   bool clicking_ = false;
   ui::TAction* action_ = nullptr;
   QMetaObject::Connection actionLink_;
-  bool namedFromHint_ = false;  // the accessible name is the hint's and follows it
+  QString hintName_;  // the accessible name taken from the hint, which follows the hint
 };
 
 // The bundle's button strips carry four state images, the last the disabled look.
