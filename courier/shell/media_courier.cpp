@@ -17,6 +17,7 @@
 #include "platform/library_loader.h"
 #include "platform/product_log.h"
 #include "platform/program_folder.h"
+#include "platform/remembered_folders.h"
 #include "platform/text.h"
 #include "platform/user_data_folder.h"
 #include "plug/track_vault.h"
@@ -151,6 +152,7 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       if (!platform::MakeFolderPath(userFolder))
         platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
       platform::SetProductLogFolder(userFolder);
+      platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
       ui::Application::SetTitle(QString::fromStdU16String(title));
 
       {

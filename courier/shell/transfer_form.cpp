@@ -33,6 +33,7 @@
 #include "courier/shell/transfer_rules.h"
 #include "platform/shell_open.h"
 #include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
 #include "ui/action.h"
@@ -847,6 +848,20 @@ void TTransferForm1::ActShowFilterExecute() {
   DockFilterForm();
 }
 
+QString TTransferForm1::BackupFolder() const {
+  // The user's own backups, beside the rest of what this product writes for the user.
+  const std::u16string folder = Environment().WriteFolder() + kBackupFolder;
+  platform::MakeFolderPath(platform::Utf16ToUtf8(folder));
+  return Q(folder);
+}
+
+ui::FileDialogStart TTransferForm1::FolderStartFor(IPodContainer* container) {
+  const std::uint32_t kind = container ? container->GetKind() : 0;
+  if (kind == kIPodKindPhoto) return ui::FileDialogStart::Pictures;
+  if (kind == kIPodKindVideo) return ui::FileDialogStart::Videos;
+  return ui::FileDialogStart::Music;
+}
+
 void TTransferForm1::ActBackupItunesDBExecute() {
   IPodDevice* device = SelectedDevice();
   if (!device) return;
@@ -854,7 +869,8 @@ void TTransferForm1::ActBackupItunesDBExecute() {
   request.kind = ui::FileDialogKind::Save;
   request.owner = this;
   request.title = QStringLiteral("Input a filename to backup");
-  request.folder = Q(Environment().dataFolder + kBackupFolder);
+  request.folder = BackupFolder();
+  request.rememberAs = QStringLiteral("backup");
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
@@ -868,7 +884,8 @@ void TTransferForm1::ActRestoreItunesDBExecute() {
   request.kind = ui::FileDialogKind::Open;
   request.owner = this;
   request.title = QStringLiteral("Select a file to Restore");
-  request.folder = Q(Environment().dataFolder + kBackupFolder);
+  request.folder = BackupFolder();
+  request.rememberAs = QStringLiteral("backup");
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
@@ -930,6 +947,7 @@ void TTransferForm1::ActAddFileExecute() {
     request.kind = ui::FileDialogKind::OpenMultiple;
     request.owner = this;
     request.title = QString::fromLatin1(kImportFilesTitle);
+    request.startIn = ui::FileDialogStart::Pictures;
     request.filter = Q(ReadVaultText(container, &IPodContainer::GetFileFilter));
     ui::FileDialogResult result = ui::RunFileDialog(request);
     std::vector<std::u16string> files;
@@ -961,7 +979,7 @@ void TTransferForm1::ActAddFolderExecute() {
   IPodContainer* container = SelectedContainer(false);
   if (!device || !container || !CheckDeviceSupported(device, true)) return;
   std::u16string folder;
-  if (!ChooseFolder(this, kImportFolderTitle, folder)) return;
+  if (!ChooseFolder(this, kImportFolderTitle, folder, FolderStartFor(container))) return;
   if (SelectedDevice() != device || SelectedContainer(false) != container) return;
   ProgressTaskList items = FolderFileItems(folder, container);
   if (!items.empty() && RunAddFiles(items, device, container)) RebuildTrackList();
@@ -969,7 +987,7 @@ void TTransferForm1::ActAddFolderExecute() {
 
 void TTransferForm1::ActToPCExecute() {
   std::u16string folder;
-  if (!ChooseFolder(this, kExportFolderTitle, folder)) return;
+  if (!ChooseFolder(this, kExportFolderTitle, folder, FolderStartFor(SelectedContainer(false)))) return;
   if (folder.empty() || folder.back() != u'/') folder += u'/';
   TransferJob job;
   job.task = DoProgress::kCopyToPC;

@@ -13,6 +13,7 @@
 #include "courier/shell/filter_listener.h"
 #include "courier/shell/transfer_job.h"
 #include "plug/track_vault.h"
+#include "ui/file_dialog.h"
 #include "ui/form.h"
 
 class QLabel;
@@ -185,6 +186,9 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
 
   void ActShowFilterExecute();
   void ActBackupItunesDBExecute();
+  // Where the backup choosers start (made when missing), and the folder choosers of a category.
+  QString BackupFolder() const;
+  static ui::FileDialogStart FolderStartFor(IPodContainer* container);
   void ActRestoreItunesDBExecute();
   void ActSetAutoBackupExecute(ui::TAction* sender);
   void ActHelpExecute();

@@ -9,6 +9,7 @@
 #include "platform/com.h"
 #include "platform/product_log.h"
 #include "platform/program_folder.h"
+#include "platform/remembered_folders.h"
 #include "platform/text.h"
 #include "platform/user_data_folder.h"
 #include "tone/app/app_environment.h"
@@ -86,6 +87,7 @@ bool QuelmontToneForge::RunBound(const AppIcon* icon, const std::string& appFold
   if (!platform::MakeFolderPath(userFolder))
     platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
   platform::SetProductLogFolder(userFolder);
+  platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
   PublishedEnvironment published(&context);
   ReadEnvironmentOptions(context);
   ui::Application::SetTitle(QString::fromStdU16String(title));
