@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
@@ -48,17 +50,18 @@ class Keyboard : public ::testing::Test {
     FAIL() << "Tab never reaches " << name;
   }
 
-  // Every control of one round of Tab through the window: object names, each named.
-  std::set<std::string> TabRound() {
-    std::set<std::string> seen;
-    const std::string start = Focused().name;
+  // One round of Tab through the window from the control that has the focus, in order; every
+  // control on the way has a name.
+  std::vector<std::string> TabRound() {
+    std::vector<std::string> seen{Focused().name};
     for (int i = 0; i < kMostTabStops; ++i) {
       Press("Tab");
       Focus focus = Focused();
       EXPECT_FALSE(focus.accessible.empty()) << focus.name << " has no accessible name";
-      seen.insert(focus.name);
-      if (focus.name == start) break;
+      if (focus.name == seen.front()) return seen;
+      seen.push_back(focus.name);
     }
+    ADD_FAILURE() << "Tab never comes round";
     return seen;
   }
 
@@ -79,9 +82,11 @@ TEST_F(Keyboard, ClipMorphImportsASongWithTheKeysAlone) {
   app->WaitShown("TransferForm1");
   app->WaitRow("TntTreeDevice", "Journey iPod");
 
-  const std::set<std::string> round = TabRound();
+  TabTo("ssSBAdd");
+  const std::vector<std::string> round = TabRound();
   for (const char* control : {"ssSBAdd", "ssSBBrowse", "TntTreeDevice", "ssSBMin", "ssSBClose"})
-    EXPECT_TRUE(round.count(control)) << control << " is not reached with Tab";
+    EXPECT_NE(std::find(round.begin(), round.end(), control), round.end())
+        << control << " is not reached with Tab";
 
   // The device's first category, Music, a step down the tree.
   TabTo("TntTreeDevice");
@@ -124,9 +129,11 @@ TEST_F(Keyboard, ToneForgeMakesARingtoneWithTheKeysAlone) {
   app->Choose({kAlarmSound});
   app->WaitRow("VstList", "alarm-clock-elapsed.oga");
 
-  const std::set<std::string> round = TabRound();
+  TabTo("ssSBInput");
+  const std::vector<std::string> round = TabRound();
   for (const char* control : {"ssSBInput", "ssSBPlay", "ssSBConvert", "ssSBOutput", "edtTrimEnd", "VstList"})
-    EXPECT_TRUE(round.count(control)) << control << " is not reached with Tab";
+    EXPECT_NE(std::find(round.begin(), round.end(), control), round.end())
+        << control << " is not reached with Tab";
 
   TabTo("edtTrimEnd");
   Press("Ctrl+A");
