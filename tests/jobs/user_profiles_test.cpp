@@ -105,6 +105,10 @@ TEST_F(UserProfiles, ASaveThatCannotBeWrittenIsReportedAndChangesNothing) {
   EXPECT_EQ(store->FindProfile(1200), shipped) << "still in the file, so still in the store";
   EXPECT_EQ(store->GetProfileCount(), 2);
 
+  // A refusal for another reason is no failed save.
+  EXPECT_EQ(store->AddProfile(*shipped), nullptr) << "the name exists";
+  EXPECT_FALSE(store->LastSaveFailed());
+
   // Once the folder can be written, the same steps succeed.
   std::remove((temp_.path() + "user/Profile").c_str());
   EXPECT_TRUE(store->DeleteProfile(shipped));

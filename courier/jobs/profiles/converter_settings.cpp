@@ -230,6 +230,7 @@ ProfileSetting* ConverterSettings::FindProfile(std::int32_t id) const {
 }
 
 ProfileSetting* ConverterSettings::AddProfile(const ProfileSetting& model) {
+  lastSaveFailed_ = false;
   if (userGroup == nullptr) return nullptr;
   for (const auto& profile : profiles) {
     if (profile->ProfileName == model.ProfileName) return nullptr;
@@ -250,6 +251,7 @@ ProfileSetting* ConverterSettings::AddProfile(const ProfileSetting& model) {
 }
 
 bool ConverterSettings::DeleteProfile(ProfileSetting* profile) {
+  lastSaveFailed_ = false;
   if (!IsEditableProfile(profile)) return false;
   auto found =
       std::find_if(profiles.begin(), profiles.end(), [&](const auto& p) { return p.get() == profile; });
