@@ -279,15 +279,19 @@ bool ConverterSettings::SaveUserProfiles() {
   // Until the first save the user's profiles came from the shipped file: one that cannot be
   // read is not replaced either.
   const std::u16string from = UserProfileToRead();
-  if (from != path && !module->Open(from.c_str()) && HasContent(from)) return false;
-  if (!module->Open(path.c_str()) && HasContent(path)) return false;
+  auto refused = [&path](const char* why) {
+    platform::ProductLog("the user profiles could not be written to " + platform::Utf16ToUtf8(path) + ": " +
+                         why);
+    return false;
+  };
+  if (from != path && !module->Open(from.c_str()) && HasContent(from))
+    return refused("the shipped file cannot be read");
+  if (!module->Open(path.c_str()) && HasContent(path)) return refused("the file there cannot be read");
   module->Clear();
   for (const auto& profile : profiles) {
     if (profile->InGroup(userGroup->GroupId)) WriteProfile(module.get(), *profile);
   }
-  if (module->Save()) return true;
-  platform::ProductLog("the user profiles could not be written to " + platform::Utf16ToUtf8(path));
-  return false;
+  return module->Save() || refused("the save failed");
 }
 
 void SetConverterSettingsFolder(const std::u16string& dataFolder, const std::u16string& userFolder) {
