@@ -18,7 +18,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
   libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev
   usbmuxd libgpod-common
   libgtest-dev libgmock-dev
-  ffmpeg dvdauthor xdg-utils fonts-dejavu-core fonts-liberation)
+  ffmpeg dvdauthor xdg-utils fonts-dejavu-core fonts-liberation
+  dpkg-dev desktop-file-utils appstream)
 
 # The fuzz targets of the test run: clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -7,6 +7,12 @@ set(SUITE_BENCH_DIR ${CMAKE_BINARY_DIR}/bench)
 set(CMAKE_SKIP_BUILD_RPATH OFF)
 set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
 
+# GCC 12 at -O3 warns falsely (-Wrestrict, -Wmaybe-uninitialized) inside libstdc++'s string
+# concatenation, which the tests and benchmarks use freely. The program's own code is kept free
+# of them at their sites; for test code the two are off in Release builds of that compiler.
+set(SUITE_TEST_COMPILE_OPTIONS
+    $<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict$<SEMICOLON>-Wno-maybe-uninitialized>)
+
 # Everything that makes up the program folder; tests depend on it.
 add_custom_target(bundle)
 
@@ -71,6 +77,8 @@ set(SUITE_TEST_ENV
   "G_SLICE=always-malloc"
   "SDL_AUDIODRIVER=dummy"
   "SUITE_BUNDLE_DIR=${BUNDLE_DIR}"
+  # What the products write for their user goes here, never into the home of whoever runs the tests.
+  "XDG_DATA_HOME=${SUITE_TEST_DIR}/data-home"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "ASAN_OPTIONS=detect_odr_violation=0:intercept_tls_get_addr=0"
   "TSAN_OPTIONS=${SUITE_TSAN_OPTIONS}"

@@ -49,5 +49,7 @@ std::string HomeFolder() {
 
 std::string DocumentsFolder() { return UserDir("DOCUMENTS", "Documents"); }
 std::string MusicFolder() { return UserDir("MUSIC", "Music"); }
+std::string VideosFolder() { return UserDir("VIDEOS", "Videos"); }
+std::string PicturesFolder() { return UserDir("PICTURES", "Pictures"); }
 
 }  // namespace platform

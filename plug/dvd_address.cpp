@@ -20,8 +20,10 @@ std::optional<int> PositiveNumber(std::string_view text) {
 }  // namespace
 
 std::string MakeDvdAddress(const std::string& folder, int title, int chapter) {
-  std::string address = std::string(kPrefix) + folder + "/" + std::to_string(title);
-  if (chapter > 0) address += ":" + std::to_string(chapter);
+  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on the chain of operator+.
+  std::string address(kPrefix);
+  address.append(folder).append("/").append(std::to_string(title));
+  if (chapter > 0) address.append(":").append(std::to_string(chapter));
   return address;
 }
 

@@ -80,7 +80,11 @@ bool TSkinProcess::SetImage2(const QString& path) {
 
 bool TSkinProcess::SetImage3(const QString& path) {
   if (!fill_) SetImage2(QString());
-  if (!thumb_) thumb_ = new TssSkinButton(parentWidget());
+  if (!thumb_) {
+    thumb_ = new TssSkinButton(parentWidget());
+    // The knob is dragged, never pressed: Tab passes it by.
+    thumb_->setFocusPolicy(Qt::NoFocus);
+  }
   ui::TBitmap strip;
   bool ok = LoadImageA(strip, path);
   if (ok) thumb_->SetSkin(strip);

@@ -1,6 +1,7 @@
 #include "skin/ss_button.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr int kNoPictureWidth = 50;
 constexpr int kNoPictureHeight = 30;
 constexpr int kNameBandHeight = 20;
+// How far inside the button's edge the focus frame runs.
+constexpr int kFocusInset = 2;
 // The refusal of a link cycle, as the component has always shown it.
 const char kLinkCycleMessage[] = "ButtonToLink 属性不能循环指定！ ";
 
@@ -26,6 +29,8 @@ const char kLinkCycleMessage[] = "ButtonToLink 属性不能循环指定！ ";
 TssCustomButton::TssCustomButton(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the background is never erased: no flicker
   setMouseTracking(true);
+  // Reached with Tab, not taken by a click: a click leaves the focus where the user typed.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void TssCustomButton::SetMask(bool mask) {
@@ -140,6 +145,48 @@ void TssCustomButton::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   if (!b.Empty()) p.drawImage(0, 0, b.View());
+  if (hasFocus() && width() > kFocusInset * 2 && height() > kFocusInset * 2) {
+    // Dots of black over white show on any face of a skin.
+    const QRect frame = rect().adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(frame);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(frame);
+  }
+}
+
+void TssCustomButton::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if ((key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) ||
+      (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+  if (e->isAutoRepeat() || !isEnabled()) return;
+  // The same path as the mouse's release: Click acts only while it runs.
+  clicking_ = true;
+  Click();
+  clicking_ = false;
+}
+
+void TssCustomButton::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  update();
+}
+
+void TssCustomButton::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
+}
+
+bool TssCustomButton::event(QEvent* e) {
+  // A button shows only a picture: its hint names it for screen readers.
+  if (e->type() == QEvent::ToolTipChange && (accessibleName().isEmpty() || accessibleName() == hintName_)) {
+    hintName_ = toolTip();
+    setAccessibleName(hintName_);
+  }
+  return QWidget::event(e);
 }
 
 void TssCustomButton::mousePressEvent(QMouseEvent* e) {

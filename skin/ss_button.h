@@ -74,6 +74,11 @@ class TssCustomButton : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // The keyboard: Tab reaches the button, Space or Enter presses it, a frame shows the focus.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   bool mask_ = false;
@@ -84,6 +89,7 @@ class TssCustomButton : public QWidget {
   bool clicking_ = false;
   ui::TAction* action_ = nullptr;
   QMetaObject::Connection actionLink_;
+  QString hintName_;  // the accessible name taken from the hint, which follows the hint
 };
 
 // The bundle's button strips carry four state images, the last the disabled look.

@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <mutex>
+#include <string>
 
+#include "platform/remembered_folders.h"
+#include "platform/special_folders.h"
 #include "ui/main_thread.h"
 
 namespace ui {
@@ -26,6 +30,68 @@ QString TranslatePatterns(const QString& patterns) {
   return out.join(' ');
 }
 
+QString StartName(FileDialogStart start) {
+  switch (start) {
+    case FileDialogStart::Music:
+      return QStringLiteral("music");
+    case FileDialogStart::Videos:
+      return QStringLiteral("videos");
+    case FileDialogStart::Pictures:
+      return QStringLiteral("pictures");
+    case FileDialogStart::Documents:
+      return QStringLiteral("documents");
+    case FileDialogStart::Given:
+      break;
+  }
+  return QString();
+}
+
+std::string StartFolder(FileDialogStart start) {
+  switch (start) {
+    case FileDialogStart::Music:
+      return platform::MusicFolder();
+    case FileDialogStart::Videos:
+      return platform::VideosFolder();
+    case FileDialogStart::Pictures:
+      return platform::PicturesFolder();
+    case FileDialogStart::Documents:
+      return platform::DocumentsFolder();
+    case FileDialogStart::Given:
+      break;
+  }
+  return {};
+}
+
+QString MemoryName(const FileDialogRequest& request) {
+  return request.rememberAs.isEmpty() ? StartName(request.startIn) : request.rememberAs;
+}
+
+// The chooser itself, or the hook that stands in for it.
+FileDialogResult RunChooser(const FileDialogRequest& request);
+
+// The request with the folder it starts in.
+FileDialogRequest WithStartFolder(const FileDialogRequest& request) {
+  FileDialogRequest resolved = request;
+  const QString memory = MemoryName(request);
+  const std::string last =
+      memory.isEmpty() ? std::string() : platform::RememberedFolder(memory.toStdString());
+  if (!last.empty())
+    resolved.folder = QString::fromStdString(last);
+  else if (resolved.folder.isEmpty())
+    resolved.folder = QString::fromStdString(StartFolder(request.startIn));
+  return resolved;
+}
+
+// Keeps the folder of what the user chose for the next chooser of its kind.
+void RememberChoice(const FileDialogRequest& request, const FileDialogResult& result) {
+  const QString memory = MemoryName(request);
+  if (memory.isEmpty() || !result.accepted || result.files.isEmpty() || result.files.first().isEmpty())
+    return;
+  const QString chosen = result.files.first();
+  const QString folder = request.kind == FileDialogKind::Folder ? chosen : QFileInfo(chosen).absolutePath();
+  platform::RememberFolder(memory.toStdString(), folder.toStdString());
+}
+
 }  // namespace
 
 QString TranslateFilter(const QString& filter) {
@@ -45,7 +111,16 @@ void SetFileDialogHook(FileDialogHook hook) {
   g_hook = std::move(hook);
 }
 
-FileDialogResult RunFileDialog(const FileDialogRequest& request) {
+FileDialogResult RunFileDialog(const FileDialogRequest& asked) {
+  const FileDialogRequest request = WithStartFolder(asked);
+  FileDialogResult result = RunChooser(request);
+  RememberChoice(request, result);
+  return result;
+}
+
+namespace {
+
+FileDialogResult RunChooser(const FileDialogRequest& request) {
   FileDialogResult result;
   auto currentHook = [] {
     std::lock_guard<std::mutex> lock(g_hookLock);
@@ -96,9 +171,12 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
   return result;
 }
 
-QStringList OpenFileNames(QWidget* owner, const QString& title, const QString& filter,
-                          const QString& folder) {
-  return RunFileDialog({FileDialogKind::OpenMultiple, owner, title, filter, folder, QString(), 1}).files;
+}  // namespace
+
+QStringList OpenFileNames(QWidget* owner, const QString& title, const QString& filter, const QString& folder,
+                          FileDialogStart startIn) {
+  return RunFileDialog({FileDialogKind::OpenMultiple, owner, title, filter, folder, QString(), 1, startIn})
+      .files;
 }
 
 QString OpenFileName(QWidget* owner, const QString& title, const QString& filter, const QString& folder) {
@@ -112,9 +190,9 @@ QString SaveFileName(QWidget* owner, const QString& title, const QString& filter
   return files.isEmpty() ? QString() : files.front();
 }
 
-QString SelectFolder(QWidget* owner, const QString& title, const QString& folder) {
+QString SelectFolder(QWidget* owner, const QString& title, const QString& folder, FileDialogStart startIn) {
   QStringList files =
-      RunFileDialog({FileDialogKind::Folder, owner, title, QString(), folder, QString(), 1}).files;
+      RunFileDialog({FileDialogKind::Folder, owner, title, QString(), folder, QString(), 1, startIn}).files;
   return files.isEmpty() ? QString() : files.front();
 }
 

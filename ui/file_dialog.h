@@ -15,6 +15,9 @@ QString TranslateFilter(const QString& filter);
 
 enum class FileDialogKind { Open, OpenMultiple, Save, Folder };
 
+// The user's folder for a kind of file (XDG user folders), where a chooser for it starts.
+enum class FileDialogStart { Given, Music, Videos, Pictures, Documents };
+
 struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::Open;
   QWidget* owner = nullptr;
@@ -23,6 +26,11 @@ struct FileDialogRequest {
   QString folder;  // start folder
   QString fileName;
   int filterIndex = 1;  // 1-based, as the callers count
+  // Where the chooser starts: the folder last chosen under `rememberAs` (which defaults to the
+  // name of `startIn`), else `folder`, else the user's folder of `startIn`. What the user
+  // chooses is remembered under that name (platform/remembered_folders).
+  FileDialogStart startIn = FileDialogStart::Given;
+  QString rememberAs = {};
 };
 
 struct FileDialogResult {
@@ -35,12 +43,14 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request);
 
 // Convenience forms; an empty result means cancelled.
 QStringList OpenFileNames(QWidget* owner, const QString& title, const QString& filter,
-                          const QString& folder = QString());
+                          const QString& folder = QString(),
+                          FileDialogStart startIn = FileDialogStart::Given);
 QString OpenFileName(QWidget* owner, const QString& title, const QString& filter,
                      const QString& folder = QString());
 QString SaveFileName(QWidget* owner, const QString& title, const QString& filter,
                      const QString& fileName = QString());
-QString SelectFolder(QWidget* owner, const QString& title, const QString& folder = QString());
+QString SelectFolder(QWidget* owner, const QString& title, const QString& folder = QString(),
+                     FileDialogStart startIn = FileDialogStart::Given);
 
 // Replaces the dialogs by a function (tests answer dialogs this way); empty restores them.
 using FileDialogHook = std::function<FileDialogResult(const FileDialogRequest&)>;

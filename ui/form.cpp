@@ -1,6 +1,9 @@
 #include "ui/form.h"
 
+#include <QEvent>
 #include <QScreen>
+
+#include "ui/accessible_names.h"
 
 namespace ui {
 
@@ -28,6 +31,11 @@ void TForm::done(int result) {
 void TForm::reject() {
   modalResult_ = mrCancel;
   QDialog::reject();
+}
+
+bool TForm::event(QEvent* e) {
+  if (e->type() == QEvent::Show) NameControls(this);
+  return QDialog::event(e);
 }
 
 void TForm::CenterOn(const QWidget* other) {

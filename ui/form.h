@@ -27,6 +27,8 @@ class TForm : public QDialog {
  protected:
   void done(int result) override;
   void reject() override;
+  // Each time the form shows, its controls without an accessible name get one (NameControls).
+  bool event(QEvent* event) override;
 
  private:
   int modalResult_ = mrNone;

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QString>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,7 +18,9 @@
 #include "platform/library_loader.h"
 #include "platform/product_log.h"
 #include "platform/program_folder.h"
+#include "platform/remembered_folders.h"
 #include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "plug/track_vault.h"
 #include "ui/application.h"
 #include "ui/main_thread.h"
@@ -152,10 +156,15 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
       MuiContext& context = environment->context();
       context.productVersion = ReadProductVersion(context.dataFolder + kConfigFile);
       // The conversion and wait dialogs read their part of it through the jobs layer.
-      SetJobEnvironment({context.appFolder, context.dataFolder, context.companyName, context.productTitle});
-      SetConverterSettingsFolder(context.dataFolder);
-      // Libraries' own reasons for failures go to the product's log in its data folder.
-      platform::SetProductLogFolder(platform::Utf16ToUtf8(context.dataFolder));
+      SetJobEnvironment({context.appFolder, context.dataFolder, context.companyName, context.productTitle,
+                         context.userFolder});
+      SetConverterSettingsFolder(context.dataFolder, context.userFolder);
+      // Libraries' own reasons for failures go to the product's log in the user's folder.
+      const std::string userFolder = platform::Utf16ToUtf8(context.userFolder);
+      if (!platform::MakeFolderPath(userFolder))
+        platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
+      platform::SetProductLogFolder(userFolder);
+      platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
       ui::Application::SetTitle(QString::fromStdU16String(title));
 
       {

@@ -1,5 +1,7 @@
 #include "courier/shell/mui_context.h"
 
+#include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "plug/i_save_option_xml.h"
 #include "plug/plug_auto_ptr.h"
 #include "ui/application.h"
@@ -24,6 +26,8 @@ MuiContext MakeMuiContext(const std::u16string& appFolder, const std::u16string&
   context.homePage = kHomePage;
   context.supportPage = kSupportPage;
   context.copyrightLine = kCopyrightLine;
+  context.userFolder = platform::Utf8ToUtf16(
+      platform::UserDataFolder(platform::Utf16ToUtf8(kCompanyName), platform::Utf16ToUtf8(productTitle)));
   return context;
 }
 

@@ -36,6 +36,7 @@
 #include "courier/shell/transfer_items.h"
 #include "courier/shell/transfer_rules.h"
 #include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "skin/ss_button.h"
 #include "skin/ss_form.h"
 #include "ui/action.h"
@@ -390,6 +391,8 @@ TTransferForm1::TTransferForm1(QWidget* owner) : ui::TForm(owner, Qt::Window) {
   };
   ITunesRunning = [] { return false; };
   DeviceLoadTimer2->SetEnabled(true);
+  // The keyboard starts on the device tree, not on the first skin button (the caption's).
+  TntTreeDevice->setFocus(Qt::OtherFocusReason);
 }
 
 TTransferForm1::~TTransferForm1() { FormDestroy(); }
@@ -443,7 +446,8 @@ void TTransferForm1::RefreshDevices() {
   IPodDevice* selected = SelectedDevice();
   std::uint32_t count = medium_ ? medium_->GetDeviceCount() : 0;
   ui::TVirtualStringTree& tree = TntTreeDevice->Tree();
-  if (count == 0 || FillDeviceTree(tree, medium_, Environment().appFolder, this) == 0) {
+  // Devices keep their backups and work files in this user's folder: the bundle may be read-only.
+  if (count == 0 || FillDeviceTree(tree, medium_, Environment().WriteFolder(), this) == 0) {
     viewMode_ = kViewNoDevice;
     ApplyViewMode();
     return;
@@ -617,7 +621,7 @@ void TTransferForm1::TntListDetailGetImageIndex(ui::PVirtualNode node, int& imag
   if (row->image < 0) {
     IPodContainer* container = SelectedContainer(true);
     if (container && container->GetKind() == kIPodKindPhoto) {
-      std::u16string path = Environment().dataFolder + kThumbnailFile;
+      std::u16string path = Environment().WriteFolder() + kThumbnailFile;
       if (container->ExportThumbnail(path.c_str(), "bmp", kThumbnailSize, kThumbnailSize, row->key) == 0) {
         wroteThumbnailFile_ = true;
         ui::TBitmap thumbnail;
@@ -671,7 +675,7 @@ void TTransferForm1::FormDestroy() {
     medium_->RemoveListener(this);
   }
   // The thumbnail work file is ours: it goes with the window.
-  if (wroteThumbnailFile_) QFile::remove(Q(Environment().dataFolder + kThumbnailFile));
+  if (wroteThumbnailFile_) QFile::remove(Q(Environment().WriteFolder() + kThumbnailFile));
   TntTreeDevice->Tree().OnChange = nullptr;
   // The editor and the scroll bars go with the children, after this object's own parts.
   HideTreeEditor();
@@ -897,6 +901,20 @@ void TTransferForm1::ActShowFilterExecute() {
   DockFilterForm();
 }
 
+QString TTransferForm1::BackupFolder() const {
+  // The user's own backups, beside the rest of what this product writes for the user.
+  const std::u16string folder = Environment().WriteFolder() + kBackupFolder;
+  platform::MakeFolderPath(platform::Utf16ToUtf8(folder));
+  return Q(folder);
+}
+
+ui::FileDialogStart TTransferForm1::FolderStartFor(IPodContainer* container) {
+  const std::uint32_t kind = container ? container->GetKind() : 0;
+  if (kind == kIPodKindPhoto) return ui::FileDialogStart::Pictures;
+  if (kind == kIPodKindVideo) return ui::FileDialogStart::Videos;
+  return ui::FileDialogStart::Music;
+}
+
 void TTransferForm1::ActBackupItunesDBExecute() {
   IPodDevice* device = SelectedDevice();
   if (!device) return;
@@ -904,7 +922,8 @@ void TTransferForm1::ActBackupItunesDBExecute() {
   request.kind = ui::FileDialogKind::Save;
   request.owner = this;
   request.title = QStringLiteral("Input a filename to backup");
-  request.folder = Q(Environment().dataFolder + kBackupFolder);
+  request.folder = BackupFolder();
+  request.rememberAs = QStringLiteral("backup");
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
@@ -918,7 +937,8 @@ void TTransferForm1::ActRestoreItunesDBExecute() {
   request.kind = ui::FileDialogKind::Open;
   request.owner = this;
   request.title = QStringLiteral("Select a file to Restore");
-  request.folder = Q(Environment().dataFolder + kBackupFolder);
+  request.folder = BackupFolder();
+  request.rememberAs = QStringLiteral("backup");
   request.fileName = Q(kBackupFileName);
   ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return;
@@ -992,6 +1012,7 @@ void TTransferForm1::ActAddFileExecute() {
     request.kind = ui::FileDialogKind::OpenMultiple;
     request.owner = this;
     request.title = QString::fromLatin1(kImportFilesTitle);
+    request.startIn = ui::FileDialogStart::Pictures;
     request.filter = Q(ReadVaultText(container, &IPodContainer::GetFileFilter));
     ui::FileDialogResult result = ui::RunFileDialog(request);
     std::vector<std::u16string> files;
@@ -1032,7 +1053,7 @@ void TTransferForm1::ActAddFolderExecute() {
   IPodContainer* container = SelectedContainer(false);
   if (!device || !container || !CheckDeviceSupported(device, true)) return;
   std::u16string folder;
-  if (!ChooseFolder(this, kImportFolderTitle, folder)) return;
+  if (!ChooseFolder(this, kImportFolderTitle, folder, FolderStartFor(container))) return;
   if (SelectedDevice() != device || SelectedContainer(false) != container) return;
   ProgressTaskList items = FolderFileItems(folder, container);
   if (!items.empty() && RunAddFiles(items, device, container)) RebuildTrackList();
@@ -1040,7 +1061,7 @@ void TTransferForm1::ActAddFolderExecute() {
 
 void TTransferForm1::ActToPCExecute() {
   std::u16string folder;
-  if (!ChooseFolder(this, kExportFolderTitle, folder)) return;
+  if (!ChooseFolder(this, kExportFolderTitle, folder, FolderStartFor(SelectedContainer(false)))) return;
   if (folder.empty() || folder.back() != u'/') folder += u'/';
   TransferJob job;
   job.task = DoProgress::kCopyToPC;

@@ -13,6 +13,7 @@
 #include "courier/shell/filter_listener.h"
 #include "courier/shell/transfer_job.h"
 #include "plug/track_vault.h"
+#include "ui/file_dialog.h"
 #include "ui/form.h"
 
 class QLabel;
@@ -190,6 +191,9 @@ class TTransferForm1 : public ui::TForm, public IPodListener2, public FilterList
 
   void ActShowFilterExecute();
   void ActBackupItunesDBExecute();
+  // Where the backup choosers start (made when missing), and the folder choosers of a category.
+  QString BackupFolder() const;
+  static ui::FileDialogStart FolderStartFor(IPodContainer* container);
   void ActRestoreItunesDBExecute();
   // While an import dialog runs: when its device is no longer listed, the dialog is abandoned.
   void AbandonImportOfGoneDevice();

@@ -60,7 +60,7 @@ std::string Signature(const std::string& path) {
   std::string signature = path + "|" + Stamp(database);
   g_free(database);
   if (gchar* artwork = itdb_get_artworkdb_path(path.c_str())) {
-    signature += "|" + Stamp(artwork);
+    signature.append("|").append(Stamp(artwork));  // not "|" + ...: GCC 12 -O3 warns (-Wrestrict)
     g_free(artwork);
   }
   return signature;

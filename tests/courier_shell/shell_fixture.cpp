@@ -13,6 +13,7 @@ ShellFixture::ShellFixture() {
   mkdir(dataFolder_.c_str(), 0700);
   environment_ = MakeMuiContext(U16(ipods_.folder()), u"Corvana ClipMorph");
   environment_.dataFolder = U16(dataFolder_);
+  environment_.userFolder = U16(dataFolder_);
   environment_.productVersion = u"9.8.7";
   ui::SetApplicationTag(&environment_);
 }

@@ -222,7 +222,9 @@ TEST_F(Profiles, UnreadableUserFileIsNeverOverwritten) {
   auto store = LoadStore();
   ProfileSetting model = *store->GetProfile(0);
   model.ProfileName = u"New";
-  EXPECT_NE(store->AddProfile(model), nullptr);
+  EXPECT_EQ(store->AddProfile(model), nullptr) << "not saved, so not added";
+  EXPECT_TRUE(store->LastSaveFailed());
+  EXPECT_EQ(store->FindProfile(store->NextProfileId() + 1), nullptr);
   EXPECT_FALSE(store->SaveUserProfiles());
   EXPECT_EQ(ReadFile(File("UserProfile.xml")), broken);
 }

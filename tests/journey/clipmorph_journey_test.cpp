@@ -435,7 +435,7 @@ TEST_F(ClipMorph, SavesAndDeletesAProfileOfItsOwn) {
   app.Type("TSettingSaveAsForm1/edtProfileName", "Journey AAC");
   app.Click("TSettingSaveAsForm1/ssSBOK");
   app.WaitGone("TSettingSaveAsForm1");
-  const std::string userProfiles = app.bundle() + "sys/soft/Corvana ClipMorph/Profile/UserProfile.xml";
+  const std::string userProfiles = app.userData("Corvana ClipMorph") + "Profile/UserProfile.xml";
   app.Until({"ping"}, [&](const Result&) { return Has(ReadFile(userProfiles), "Journey AAC"); });
   app.WaitText("TSettingsMuiForm1/CmbProfile",
                [](const std::string& text) { return Has(text, "Journey AAC"); });

@@ -125,7 +125,7 @@ TEST_F(ClipMorphLibrary, ShowsTheDevicesCapacityAndFreeSpace) {
 // newest under the device's name and the ones before it numbered.
 TEST_F(ClipMorphLibrary, BacksUpTheDatabaseBeforeEachChange) {
   StartWithIPod({alpha});
-  const std::string backups = app.bundle() + "backup/";
+  const std::string backups = app.userData("Corvana ClipMorph") + "backup/";
   // A new playlist is two changes: made under a name of its own, then renamed as typed.
   app.ClickRow("TntTreeDevice", "Journey iPod");
   NewPlaylist("Road");

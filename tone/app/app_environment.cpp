@@ -1,5 +1,7 @@
 #include "tone/app/app_environment.h"
 
+#include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "plug/i_save_option_xml.h"
 #include "plug/plug_auto_ptr.h"
 
@@ -10,6 +12,8 @@ MuiContext BuildMuiContext(const std::u16string& appFolder, const std::u16string
   context.companyName = kCompanyName;
   context.productTitle = productTitle;
   context.copyrightLine = kCopyrightLine;
+  context.userFolder = platform::Utf8ToUtf16(
+      platform::UserDataFolder(platform::Utf16ToUtf8(kCompanyName), platform::Utf16ToUtf8(productTitle)));
   return context;
 }
 

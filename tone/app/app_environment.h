@@ -11,7 +11,8 @@ inline constexpr char16_t kBuiltInSupportPage[] = u"https://corvana.example/supp
 inline constexpr char16_t kCopyrightLine[] = u"Copyright (C) Corvana Studio. All rights reserved.";
 
 // The environment of a product run from `appFolder` (with its trailing "/"): its data folder is
-// appFolder + "sys/soft/" + title + "/". The version and the addresses are left empty.
+// appFolder + "sys/soft/" + title + "/", the user's own copy platform::UserDataFolder. The
+// version and the addresses are left empty.
 MuiContext BuildMuiContext(const std::u16string& appFolder, const std::u16string& productTitle);
 
 // Reads "product\version" from dataFolder + "config.xml" and, when appFolder + "config-ext.xml"

@@ -10,6 +10,7 @@
 #include "platform/product_log.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "plug/plug_auto_ptr.h"
 #include "tone/app/mui_context.h"
 #include "tone/medialist/helpfunctionunit.h"
@@ -30,8 +31,8 @@ void DeleteLocalFile(const std::u16string& path) { std::remove(platform::Utf16To
 
 }  // namespace
 
-// The local working files of one operation: in the data folder, or, where that cannot be
-// written (a bundle installed read-only), in a private temporary folder of this operation.
+// The local working files of one operation: in the user's copy of the data folder, or, where
+// that cannot be written, in a private temporary folder of this operation.
 // Both are removed when the operation ends.
 class IPhoneListenerImp::LocalWork {
  public:
@@ -40,9 +41,12 @@ class IPhoneListenerImp::LocalWork {
     // Without an environment there is no data folder, and the operations refuse rather than
     // write beside whatever the current folder is.
     if (!context || context->dataFolder.empty()) return;
-    dataFolder_ = context->dataFolder;
-    if (IsWritableFolder(platform::Utf16ToUtf8(dataFolder_))) {
-      folder_ = dataFolder_;
+    defaultList_ = platform::Utf8ToUtf16(platform::DataFileToRead(
+        platform::Utf16ToUtf8(context->userFolder), platform::Utf16ToUtf8(context->dataFolder),
+        platform::Utf16ToUtf8(kDefaultRingtoneList)));
+    const std::string writeFolder = platform::Utf16ToUtf8(context->WriteFolder());
+    if (platform::MakeFolderPath(writeFolder) && IsWritableFolder(writeFolder)) {
+      folder_ = context->WriteFolder();
     } else {
       temp_ = platform::MakePrivateTempFolder("toneforge-work");
       folder_ = platform::Utf8ToUtf16(temp_);
@@ -63,7 +67,7 @@ class IPhoneListenerImp::LocalWork {
   std::u16string List() const { return folder_ + kLocalRingtoneList; }
   std::u16string Journal() const { return folder_ + kLocalJournal; }
   std::u16string Aside() const { return folder_ + kLocalAside; }
-  std::u16string DefaultList() const { return dataFolder_ + kDefaultRingtoneList; }
+  std::u16string DefaultList() const { return defaultList_; }
 
  private:
   // Made and removed again: only a file that can be created tells that the folder is writable.
@@ -76,7 +80,7 @@ class IPhoneListenerImp::LocalWork {
     return true;
   }
 
-  std::u16string dataFolder_;
+  std::u16string defaultList_;
   std::u16string folder_;
   std::string temp_;  // the private folder, when one is used
 };

@@ -433,6 +433,7 @@ void TRingtoneForm1::ActInputExecute() {
   request.kind = ui::FileDialogKind::OpenMultiple;
   request.owner = this;
   request.title = "Select File";
+  request.startIn = ui::FileDialogStart::Music;
   request.filter = Q(BuildInputFilter());
   const ui::FileDialogResult result = ui::RunFileDialog(request);
   if (!result.accepted) return;
@@ -460,7 +461,7 @@ void TRingtoneForm1::LoadDVDActExecute() { FindAction("LoadDVDFolderAct")->Execu
 
 void TRingtoneForm1::LoadDVDFolderActExecute() {
   std::u16string folder;
-  if (!ChooseFolder(this, u"Please Select DVD Folder", folder)) return;
+  if (!ChooseFolder(this, u"Please Select DVD Folder", folder, ui::FileDialogStart::Videos)) return;
   ActStopExecute();
   if (LoadDvdFolder(folder)) {
     EnableAfterDvdLoad();

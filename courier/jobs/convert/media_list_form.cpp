@@ -251,8 +251,8 @@ void MediaListForm::cboAudioSelect() {
   ChooseStream(cboAudio, item->audioStreams, item->audioIndex, item->taskView.input.audioStreamId);
 }
 
-void MediaListForm::AddChosenFiles(const QString& title, const QString& filter) {
-  const QStringList chosen = ui::OpenFileNames(this, title, filter);
+void MediaListForm::AddChosenFiles(const QString& title, const QString& filter, ui::FileDialogStart startIn) {
+  const QStringList chosen = ui::OpenFileNames(this, title, filter, QString(), startIn);
   std::vector<std::u16string> paths;
   for (const QString& path : chosen) paths.push_back(path.toStdU16String());
   const ProfileSetting* profile = NewItemProfile();
@@ -262,7 +262,7 @@ void MediaListForm::AddChosenFiles(const QString& title, const QString& filter) 
 
 void MediaListForm::ActLoadDVDExecute() {
   std::u16string folder;
-  if (!ChooseFolder(this, u"Please Select DVD Folder", folder)) return;
+  if (!ChooseFolder(this, u"Please Select DVD Folder", folder, ui::FileDialogStart::Videos)) return;
   const ProfileSetting* profile = NewItemProfile();
   if (profile == nullptr) return;
   if (LoadDvdFolder(listModel, folder, *profile, 0)) {

@@ -11,6 +11,7 @@
 
 #include "courier/jobs/helpers/helpfunction.h"
 #include "courier/jobs/medialist/virtual_string_tree_helper.h"
+#include "ui/file_dialog.h"
 #include "ui/form.h"
 #include "ui/volume_watcher.h"
 
@@ -139,7 +140,8 @@ class MediaListForm : public ui::TForm {
                            std::int32_t& chosenIndex, std::int32_t& streamId);
 
   // Asks for files and adds them with NewItemProfile; nothing without a profile or a file.
-  void AddChosenFiles(const QString& title, const QString& filter);
+  void AddChosenFiles(const QString& title, const QString& filter,
+                      ui::FileDialogStart startIn = ui::FileDialogStart::Music);
   // Hands every checked entry to the progress dialog, after its set-up.
   void AddConversionTasks(ConvertProgressForm& progressDialog, const std::u16string& folder,
                           const std::vector<ui::PVirtualNode>& checked);

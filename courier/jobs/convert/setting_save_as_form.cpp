@@ -46,6 +46,11 @@ void TSettingSaveAsForm1::ssSBOKClick() {
     SetModalResult(ui::mrOk);
     return;
   }
+  if (GetConverterSettings()->LastSaveFailed()) {
+    ui::MessageBox(kProfileNotSavedText, QString::fromStdU16String(GetJobEnvironment().productTitle),
+                   ui::MB_OK | ui::MB_ICONERROR, this);
+    return;
+  }
   ui::MessageBox("The profile name exists, please enter a new one.",
                  QString::fromStdU16String(GetJobEnvironment().productTitle), ui::MB_OK, this);
 }

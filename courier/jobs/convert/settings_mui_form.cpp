@@ -341,7 +341,11 @@ void TSettingsMuiForm1::ssSBDeleteClick() {
   const bool wasCallers = currentProfile->ProfileId == initialProfileId;
   ProfileSetting* doomed = currentProfile;
   // Only user profiles can go; the entry then points at a freed profile and is taken out.
-  if (!store->DeleteProfile(doomed)) return;
+  if (!store->DeleteProfile(doomed)) {
+    if (store->LastSaveFailed())
+      ui::MessageBox(kProfileNotDeletedText, Title(), ui::MB_OK | ui::MB_ICONERROR, this);
+    return;
+  }
   currentProfile = nullptr;
   if (wasCallers) callerProfileDeleted = true;
   const int entry = CmbProfile->findText(name);

@@ -1,8 +1,11 @@
 #include "courier/jobs/helpers/job_environment.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
+#include "platform/product_log.h"
 #include "platform/text.h"
 #include "ui/application.h"
 
@@ -29,9 +32,12 @@ JobEnvironment GetJobEnvironment() {
 }
 
 void WriteConversionLog(const std::string& text) {
-  const std::u16string folder = GetJobEnvironment().dataFolder;
+  const std::u16string folder = GetJobEnvironment().WriteFolder();
   if (folder.empty()) return;
-  std::ofstream out(platform::Utf16ToUtf8(folder + u"logs.log"), std::ios::binary | std::ios::trunc);
-  if (!out) return;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  const std::string path = platform::Utf16ToUtf8(folder + u"logs.log");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.close();
+  if (!out)
+    platform::ProductLog("the conversion log " + path + " could not be written: " + std::strerror(errno));
 }

@@ -10,11 +10,15 @@ struct JobEnvironment {
   std::u16string dataFolder;
   std::u16string companyName;
   std::u16string productTitle;
+  std::u16string userFolder = {};  // this user's copy of dataFolder; empty: write into dataFolder
+
+  const std::u16string& WriteFolder() const { return userFolder.empty() ? dataFolder : userFolder; }
 };
 
 void SetJobEnvironment(const JobEnvironment& environment);
 // The environment set last; its productTitle falls back to the application's title.
 JobEnvironment GetJobEnvironment();
 
-// Replaces dataFolder + "logs.log" by `text`; nothing happens when the file cannot be made.
+// Replaces WriteFolder() + "logs.log" by `text`; when the file cannot be made nothing is
+// written but the product's log says so.
 void WriteConversionLog(const std::string& text);

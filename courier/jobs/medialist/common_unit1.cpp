@@ -143,8 +143,9 @@ bool GetMyMusicFolder(std::u16string& path) {
   return true;
 }
 
-bool ChooseFolder(QWidget* owner, const std::u16string& title, std::u16string& path) {
-  const QString folder = ui::SelectFolder(owner, QString::fromStdU16String(title));
+bool ChooseFolder(QWidget* owner, const std::u16string& title, std::u16string& path,
+                  ui::FileDialogStart startIn) {
+  const QString folder = ui::SelectFolder(owner, QString::fromStdU16String(title), QString(), startIn);
   if (folder.isEmpty()) return false;
   path = folder.toStdU16String();
   return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plug/ff_media_records.h"
+#include "ui/file_dialog.h"
 
 class ConverterSettings;
 class QWidget;
@@ -41,4 +42,5 @@ std::u16string GetLowerFileExt(const std::u16string& path);
 // The user's music folder with a trailing "/", created with its parents when missing.
 bool GetMyMusicFolder(std::u16string& path);
 // The folder browser; true and the chosen folder, or false with `path` unchanged.
-bool ChooseFolder(QWidget* owner, const std::u16string& title, std::u16string& path);
+bool ChooseFolder(QWidget* owner, const std::u16string& title, std::u16string& path,
+                  ui::FileDialogStart startIn = ui::FileDialogStart::Given);

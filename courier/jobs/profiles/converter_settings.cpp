@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/product_log.h"
 #include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "plug/i_save_option_xml.h"
 #include "plug/plug_auto_ptr.h"
 
@@ -77,6 +79,7 @@ bool HasContent(const std::u16string& path) {
 }
 
 std::u16string g_dataFolder;
+std::u16string g_userFolder;
 
 }  // namespace
 
@@ -140,7 +143,8 @@ std::u16string FormatGroupIds(const ProfileSetting& profile) {
   return platform::Utf8ToUtf16(text);
 }
 
-ConverterSettings::ConverterSettings(std::u16string dataFolder) : dataFolder_(std::move(dataFolder)) {}
+ConverterSettings::ConverterSettings(std::u16string dataFolder, std::u16string userFolder)
+    : dataFolder_(std::move(dataFolder)), userFolder_(std::move(userFolder)) {}
 ConverterSettings::~ConverterSettings() = default;
 
 bool ConverterSettings::Load() {
@@ -148,7 +152,7 @@ bool ConverterSettings::Load() {
   if (module.Create("SaveOptionXml")) {
     LoadGroups(module.get(), dataFolder_ + kGroupFile);
     LoadProfiles(module.get(), dataFolder_ + kProfileFile);
-    LoadProfiles(module.get(), dataFolder_ + kUserProfileFile);
+    LoadProfiles(module.get(), UserProfileToRead());
   }
   // Profiles without an id get theirs only now, above every id of all three files, so
   // that no later profile of the files and no added one can share it.
@@ -208,7 +212,15 @@ void ConverterSettings::WriteProfile(I_SaveOptionXml* module, const ProfileSetti
   }
 }
 
-std::u16string ConverterSettings::UserProfilePath() const { return dataFolder_ + kUserProfileFile; }
+std::u16string ConverterSettings::UserProfilePath() const {
+  return (userFolder_.empty() ? dataFolder_ : userFolder_) + kUserProfileFile;
+}
+
+std::u16string ConverterSettings::UserProfileToRead() const {
+  return platform::Utf8ToUtf16(platform::DataFileToRead(platform::Utf16ToUtf8(userFolder_),
+                                                        platform::Utf16ToUtf8(dataFolder_),
+                                                        platform::Utf16ToUtf8(kUserProfileFile)));
+}
 
 ProfileSetting* ConverterSettings::FindProfile(std::int32_t id) const {
   for (const auto& profile : profiles) {
@@ -218,6 +230,7 @@ ProfileSetting* ConverterSettings::FindProfile(std::int32_t id) const {
 }
 
 ProfileSetting* ConverterSettings::AddProfile(const ProfileSetting& model) {
+  lastSaveFailed_ = false;
   if (userGroup == nullptr) return nullptr;
   for (const auto& profile : profiles) {
     if (profile->ProfileName == model.ProfileName) return nullptr;
@@ -227,17 +240,30 @@ ProfileSetting* ConverterSettings::AddProfile(const ProfileSetting& model) {
   added->ProfileId = ++nextProfileId;
   ProfileSetting* result = added.get();
   profiles.push_back(std::move(added));
-  SaveUserProfiles();
+  lastSaveFailed_ = !SaveUserProfiles();
+  if (lastSaveFailed_) {
+    // Kept only in memory, the profile would seem saved and be gone at the next start.
+    profiles.pop_back();
+    --nextProfileId;
+    return nullptr;
+  }
   return result;
 }
 
 bool ConverterSettings::DeleteProfile(ProfileSetting* profile) {
+  lastSaveFailed_ = false;
   if (!IsEditableProfile(profile)) return false;
   auto found =
       std::find_if(profiles.begin(), profiles.end(), [&](const auto& p) { return p.get() == profile; });
   if (found == profiles.end()) return false;
-  profiles.erase(found);
-  SaveUserProfiles();
+  std::unique_ptr<ProfileSetting> doomed = std::move(*found);
+  const auto at = profiles.erase(found);
+  lastSaveFailed_ = !SaveUserProfiles();
+  if (lastSaveFailed_) {
+    // The file still holds it, so the store does too.
+    profiles.insert(at, std::move(doomed));
+    return false;
+  }
   return true;
 }
 
@@ -250,21 +276,34 @@ bool ConverterSettings::SaveUserProfiles() {
   PlugPtr<I_SaveOptionXml> module;
   if (!module.Create("SaveOptionXml")) return false;
   const std::u16string path = UserProfilePath();
-  if (!module->Open(path.c_str()) && HasContent(path)) return false;
+  // Until the first save the user's profiles came from the shipped file: one that cannot be
+  // read is not replaced either.
+  const std::u16string from = UserProfileToRead();
+  auto refused = [&path](const char* why) {
+    platform::ProductLog("the user profiles could not be written to " + platform::Utf16ToUtf8(path) + ": " +
+                         why);
+    return false;
+  };
+  if (from != path && !module->Open(from.c_str()) && HasContent(from))
+    return refused("the shipped file cannot be read");
+  if (!module->Open(path.c_str()) && HasContent(path)) return refused("the file there cannot be read");
   module->Clear();
   for (const auto& profile : profiles) {
     if (profile->InGroup(userGroup->GroupId)) WriteProfile(module.get(), *profile);
   }
-  return module->Save();
+  return module->Save() || refused("the save failed");
 }
 
-void SetConverterSettingsFolder(const std::u16string& dataFolder) { g_dataFolder = dataFolder; }
+void SetConverterSettingsFolder(const std::u16string& dataFolder, const std::u16string& userFolder) {
+  g_dataFolder = dataFolder;
+  g_userFolder = userFolder;
+}
 
 ConverterSettings* GetConverterSettings() {
   // Lives until the library is unloaded, as the profile pointers in combo boxes rely on.
   static std::unique_ptr<ConverterSettings> settings;
   if (!settings) {
-    settings = std::make_unique<ConverterSettings>(g_dataFolder);
+    settings = std::make_unique<ConverterSettings>(g_dataFolder, g_userFolder);
     // Without a data folder the store stays empty rather than read the working folder.
     if (!g_dataFolder.empty()) settings->Load();
   }

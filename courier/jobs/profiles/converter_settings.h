@@ -12,12 +12,12 @@ class I_SaveOptionXml;
 
 // The store of output profiles: the groups of "Profile/ProfileGroup.xml", the built-in
 // profiles of "Profile/Profile.xml" and the user's own of "Profile/UserProfile.xml", all in
-// the data folder. Additions and deletions are written back to the user file at once.
-// Main thread only.
+// the data folder. The user file is read from the user's own folder when it has one there, and
+// additions and deletions are written back to that folder at once. Main thread only.
 class ConverterSettings {
  public:
-  // `dataFolder` ends with "/".
-  explicit ConverterSettings(std::u16string dataFolder);
+  // Both folders end with "/"; an empty `userFolder` keeps the user file in `dataFolder`.
+  explicit ConverterSettings(std::u16string dataFolder, std::u16string userFolder = {});
   ~ConverterSettings();
   ConverterSettings(const ConverterSettings&) = delete;
   ConverterSettings& operator=(const ConverterSettings&) = delete;
@@ -30,13 +30,17 @@ class ConverterSettings {
   // The first profile in store order with this id, or null.
   ProfileSetting* FindProfile(std::int32_t id) const;
   // A copy of `model` as a new user profile with a fresh id; null when a profile of that
-  // name exists already (exact comparison) or there is no user group.
+  // name exists already (exact comparison), there is no user group, or the user file could not
+  // be written (LastSaveFailed() tells; the store is then as before).
   ProfileSetting* AddProfile(const ProfileSetting& model);
-  // Removes and frees a user profile; false for a built-in profile or one not in the store.
+  // Removes and frees a user profile; false for a built-in profile or one not in the store, and
+  // when the user file could not be written (LastSaveFailed(); the profile stays).
   bool DeleteProfile(ProfileSetting* profile);
+  // Whether the last addition or deletion failed because the user file could not be written.
+  bool LastSaveFailed() const { return lastSaveFailed_; }
   bool IsEditableProfile(const ProfileSetting* profile) const;
-  // Rewrites "Profile/UserProfile.xml" with every user-group profile. False when nothing
-  // was written; an existing file that cannot be read is left as it is.
+  // Rewrites "Profile/UserProfile.xml" of the user's folder with every user-group profile.
+  // False when nothing was written; an existing file that cannot be read is left as it is.
   bool SaveUserProfiles();
 
   const std::vector<std::unique_ptr<ProfileGroup>>& Groups() const { return groups; }
@@ -49,17 +53,26 @@ class ConverterSettings {
   std::unique_ptr<ProfileSetting> ReadProfile(I_SaveOptionXml* module);
   static void WriteProfile(I_SaveOptionXml* module, const ProfileSetting& profile);
   std::u16string UserProfilePath() const;
+  std::u16string UserProfileToRead() const;
 
   std::u16string dataFolder_;
+  std::u16string userFolder_;
+  bool lastSaveFailed_ = false;
   std::int32_t nextProfileId = 1000;  // highest id seen or handed out
   std::vector<std::unique_ptr<ProfileGroup>> groups;
   std::vector<std::unique_ptr<ProfileSetting>> profiles;
   ProfileGroup* userGroup = nullptr;  // the first group marked as user group
 };
 
-// The data folder GetConverterSettings reads from; the application sets it from its
-// environment before the first window opens.
-void SetConverterSettingsFolder(const std::u16string& dataFolder);
+// What the settings dialogs say when the user file could not be written.
+inline constexpr char kProfileNotSavedText[] =
+    "The profile could not be saved: the profile file cannot be written.";
+inline constexpr char kProfileNotDeletedText[] =
+    "The profile could not be deleted: the profile file cannot be written.";
+
+// The folders GetConverterSettings uses; the application sets them from its environment before
+// the first window opens.
+void SetConverterSettingsFolder(const std::u16string& dataFolder, const std::u16string& userFolder = {});
 // The process's store, created and loaded on first use; empty when no data folder was set.
 ConverterSettings* GetConverterSettings();
 

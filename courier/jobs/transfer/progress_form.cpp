@@ -230,6 +230,8 @@ void TProgressForm1::OnEnd() {
   ssSBClose->SetEnabled(true);
   ssSBCancel->hide();
   ssSBOk->show();
+  // What is left to do is OK: Enter or Space closes the window.
+  ssSBOk->setFocus(Qt::OtherFocusReason);
   stopped = 1;
   ended = true;
 }

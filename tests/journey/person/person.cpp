@@ -204,6 +204,11 @@ Reply Execute(const QStringList& args) {
       QString text;
       return Done(journey::ReadFocus(text), text);
     });
+  if (command == "focusname")
+    return main([] {
+      QString name;
+      return Done(journey::ReadFocusName(name), name);
+    });
   if (command == "geometry")
     return main([&] {
       QString text;

@@ -320,6 +320,13 @@ QString ReadFocus(QString& kind) {
   return QString();
 }
 
+QString ReadFocusName(QString& name) {
+  QWidget* widget = KeyTarget();
+  if (!widget) return QStringLiteral("no widget has the focus");
+  name = widget->objectName() + '\t' + widget->accessibleName();
+  return QString();
+}
+
 QString ReadText(const QString& path, QString& text) {
   QWidget* widget = FindVisible(path);
   if (!widget) return path + " does not show";

@@ -38,6 +38,8 @@ QString Key(const QString& path, const QString& key);
 inline constexpr const char* kClickUnderWay = "a click is still under way";
 // The class of the widget that takes the keys (the caret a person sees).
 QString ReadFocus(QString& kind);
+// The focus widget as "objectName\taccessibleName", as a screen reader would tell it.
+QString ReadFocusName(QString& name);
 // The text a person reads on a label, button, line edit, combo box or window title.
 QString ReadText(const QString& path, QString& text);
 // "visible enabled" or "visible disabled", and for a window that is down in the task bar

@@ -58,10 +58,23 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
   return parts;
 }
 
-JourneyApp::JourneyApp(const std::string& launcher) : launcher_(launcher) {
-  if (!RunProgram({"cp", "-a", SUITE_BUNDLE_DIR, bundle()}) ||
-      !RunProgram({"cp", JOURNEY_PERSON_LIBRARY, folder()}))
-    throw std::runtime_error("cannot copy the bundle");
+JourneyApp::JourneyApp(const std::string& launcher, const std::string& installedBundle)
+    : launcher_(launcher) {
+  if (!RunProgram({"cp", JOURNEY_PERSON_LIBRARY, folder()}))
+    throw std::runtime_error("cannot copy the person");
+  if (!installedBundle.empty()) {
+    // The person finds the bundle's libraries beside itself, through this link.
+    std::string link = bundle().substr(0, bundle().size() - 1);
+    if (symlink(installedBundle.c_str(), link.c_str()) != 0)
+      throw std::runtime_error("cannot link " + installedBundle);
+  } else {
+    // A user's installed bundle is read-only: every write must go to the user's own folders.
+    if (!RunProgram({"cp", "-a", SUITE_BUNDLE_DIR, bundle()}))
+      throw std::runtime_error("cannot copy the bundle");
+    copied_ = true;
+    if (!RunProgram({"chmod", "-R", "a-w", bundle()}))
+      throw std::runtime_error("cannot make the bundle read-only");
+  }
   mkdir(home().c_str(), 0755);
   for (const char* sub : {"Documents", "Music", ".config"}) mkdir((home() + sub).c_str(), 0755);
 }
@@ -75,6 +88,7 @@ JourneyApp::~JourneyApp() {
   }
   if (connection_ >= 0) close(connection_);
   if (listener_ >= 0) close(listener_);
+  if (copied_) RunProgram({"chmod", "-R", "u+w", bundle()});
 }
 
 void JourneyApp::Fail(const std::string& what) {
@@ -104,7 +118,7 @@ void JourneyApp::Start() {
     if (equals != std::string::npos) env.emplace(entry.substr(0, equals), entry.substr(equals + 1));
   }
   env.erase("XDG_CONFIG_HOME");
-  env.erase("XDG_DATA_HOME");
+  env["XDG_DATA_HOME"] = home() + ".local/share";
   env["HOME"] = home().substr(0, home().size() - 1);
   env["JOURNEY_SOCKET"] = socketPath;
   env["LD_PRELOAD"] = folder() + "libjourney_person.so";
@@ -132,7 +146,7 @@ void JourneyApp::Start() {
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  std::string program = bundle() + launcher_;
+  std::string program = launcher_.front() == '/' ? launcher_ : bundle() + launcher_;
   std::string logPath = folder() + "program.log";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -140,6 +154,25 @@ void JourneyApp::Start() {
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addchdir_np(&actions, home().c_str());
   std::vector<std::string> command{program};
+  auto withoutPreload = [&] {
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const std::string& e) { return e.rfind("LD_PRELOAD=", 0) == 0; }),
+                  entries.end());
+    envp.clear();
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  };
+  // Root writes through missing write permissions; without that capability it sees the
+  // read-only bundle as a user does. The person joins the program only, not the wrapper.
+  if (geteuid() == 0) {
+    command = {"/usr/bin/setpriv",
+               "--bounding-set",
+               "-dac_override,-dac_read_search",
+               "/usr/bin/env",
+               "LD_PRELOAD=" + env["LD_PRELOAD"],
+               program};
+    withoutPreload();
+  }
   // JOURNEY_DEBUGGER=1 runs the program under gdb and leaves its backtrace in the output.
   if (std::getenv("JOURNEY_DEBUGGER")) {
     command = {"/usr/bin/gdb", "-batch",
@@ -148,12 +181,7 @@ void JourneyApp::Start() {
                "-ex",          "run",
                "-ex",          "bt",
                "--args",       program};
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const std::string& e) { return e.rfind("LD_PRELOAD=", 0) == 0; }),
-                  entries.end());
-    envp.clear();
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    withoutPreload();
   }
   std::vector<char*> argv;
   for (std::string& part : command) argv.push_back(part.data());

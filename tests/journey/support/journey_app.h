@@ -14,7 +14,8 @@
 #include "tests/support/process.h"
 
 // One run of a product as a user starts it: a copy of the built bundle in a private folder,
-// its launcher started there with a home folder of its own and the person preloaded, and the
+// read-only as an installed one is, its launcher started there with a home folder (and data
+// folder) of its own and the person preloaded, and the
 // commands a journey gives the person. Only the devices are set up from outside: iPod folders
 // through TRACKVAULT_FOLDERS and simulated phones. Every step fails the running test with what
 // stood in the way; waits poll with a deadline, never sleep a fixed time.
@@ -27,7 +28,10 @@ struct Result {
 
 class JourneyApp {
  public:
-  explicit JourneyApp(const std::string& launcher);
+  // `launcher` names the program in the bundle, or is a full path to start it by (a link in
+  // an installed bin/ folder). `installedBundle`, when given, is an installed program folder
+  // that runs where it is instead of a copy of the built one.
+  explicit JourneyApp(const std::string& launcher, const std::string& installedBundle = std::string());
   ~JourneyApp();
   JourneyApp(const JourneyApp&) = delete;
   JourneyApp& operator=(const JourneyApp&) = delete;
@@ -37,6 +41,10 @@ class JourneyApp {
   const std::string& folder() const { return temp_.path(); }
   std::string bundle() const { return folder() + "bundle/"; }
   std::string home() const { return folder() + "home/"; }
+  // The folder where a product keeps what it writes for this user ($XDG_DATA_HOME/...).
+  std::string userData(const std::string& productTitle) const {
+    return home() + ".local/share/Corvana Studio/" + productTitle + "/";
+  }
 
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   // The program reaches phones over USB, through the usbmuxd socket at `address` ("UNIX:path"),
@@ -148,6 +156,7 @@ class JourneyApp {
 
   platform::TempFolder temp_{"journey"};
   std::string launcher_;
+  bool copied_ = false;  // bundle() is our read-only copy, made writable again before removal
   std::map<std::string, std::string> env_;
   std::string usbmuxdAddress_;
   pid_t pid_ = -1;

@@ -1,0 +1,18 @@
+# Install step: strips the debug information from the ELF files of the installed bundle when
+# the install strips (SUITE_STRIP_FOLDER and SUITE_STRIP are set by the step before).
+if(NOT CMAKE_INSTALL_DO_STRIP)
+  return()
+endif()
+file(GLOB_RECURSE installed "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${SUITE_STRIP_FOLDER}/*")
+foreach(file ${installed})
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    execute_process(COMMAND ${SUITE_STRIP} --strip-debug "${file}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "cannot strip ${file}")
+    endif()
+  endif()
+endforeach()
