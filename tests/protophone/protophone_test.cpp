@@ -215,9 +215,15 @@ TEST_F(ProtoPhoneTest, AnUnpairedPhoneIsPairedWhenTheUserTrustsIt) {
   EXPECT_NE(HostId(), "");
   phone->Detach();
   ASSERT_TRUE(waitFor(3));
+  std::vector<int> seen;
+  {
+    std::lock_guard lock(mutex);
+    seen = events;
+  }
+  // Ending the subscription may report the devices it knew as removed once more.
   usbmuxd_events_unsubscribe(context);
   delete state;
-  EXPECT_EQ(events, (std::vector<int>{UE_DEVICE_ADD, UE_DEVICE_PAIRED, UE_DEVICE_REMOVE}));
+  EXPECT_EQ(seen, (std::vector<int>{UE_DEVICE_ADD, UE_DEVICE_PAIRED, UE_DEVICE_REMOVE}));
 }
 
 }  // namespace

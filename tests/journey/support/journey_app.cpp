@@ -228,7 +228,8 @@ Result JourneyApp::Send(const std::vector<std::string>& args) {
   std::string line;
   for (std::size_t i = 0; i < args.size(); ++i) line += (i ? "\t" : "") + Escape(args[i]);
   line += "\n";
-  if (write(connection_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+  // A program that went away must fail the journey with its output, not end it by a signal.
+  if (send(connection_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
     Fail("the program is gone (at \"" + args[0] + "\")");
   auto deadline = Clock::now() + kReplyTimeout;
   std::string header;
