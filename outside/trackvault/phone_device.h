@@ -141,7 +141,7 @@ class PhoneDevice final : public IPodDevice {
   const phonelist::MobileDeviceCalls& calls_;
   const AMDeviceRef device_;
   ListenerSet listeners_;
-  PhoneListEntry entry_{*this};
+  PhoneListEntry entry_;
   PhoneContainer container_{*this};
   PhoneDeviceInfo info_{*this};
   std::mutex mutex_;  // guards everything below

@@ -13,13 +13,9 @@ class PhoneDevice;
 // The phone's one category, the ringtone list.
 class PhoneListEntry final : public IPodListEntry {
  public:
-  explicit PhoneListEntry(PhoneDevice& device) : device_(device) {}
   void Reserved0() override {}
   void GetName(char16_t* buffer, std::uint32_t capacity) override;
   std::uint64_t GetId() override { return kIPodKindRingtone; }
-
- private:
-  PhoneDevice& device_;
 };
 
 // One ringtone of the list; answers empty texts once it has gone.
