@@ -673,7 +673,7 @@ TEST_F(PhoneTest, UninitializeRemovesThePhoneOnTheCallersThreadAndStopsWatching)
 }
 
 // A clock whose sleeps block until the test lets them go.
-class GateClock : public FakeClock {
+class GateClock final : public FakeClock {
  public:
   void Sleep(std::chrono::milliseconds duration) override {
     std::unique_lock lock(mutex_);

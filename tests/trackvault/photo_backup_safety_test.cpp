@@ -333,7 +333,8 @@ TEST_F(PhotoBackupSafetyTest, FaultSweepOverABackup) {
   // once or twice, never anything else, and drops at most the oldest.
   auto Within = [&](const std::map<std::string, std::string>& now) {
     std::set<std::string> contents;
-    for (const auto& [name, bytes] : now) {
+    for (const auto& entry : now) {
+      const std::string& bytes = entry.second;
       if (bytes != database &&
           std::none_of(kept.begin(), kept.end(), [&](const auto& g) { return g.second == bytes; }))
         return false;
