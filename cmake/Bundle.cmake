@@ -136,13 +136,14 @@ function(suite_discover_cases target folder timeout)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases_file})
 endfunction()
 
-# suite_label_cases(<target> <label> <regex>): the CTest label on the discovered cases of
-# <target> whose names match <regex> (listed when CTest starts, so set when they are). The
-# discovered cases carry no other label.
+# suite_label_cases(<target> <labels> <regex>): the CTest labels (one, or a list such as
+# "clipmorph_phone;usbphone") on the discovered cases of <target> whose names match <regex>
+# (listed when CTest starts, so set when they are). They replace the cases' other labels.
 function(suite_label_cases target label regex)
-  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${label}_labels.cmake)
+  string(REPLACE ";" "_" label_name "${label}")
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${label_name}_labels.cmake)
   file(WRITE ${label_file}
-       "foreach(case IN LISTS ${target}_TESTS)\n  if(case MATCHES [==[${regex}]==])\n    set_tests_properties(\${case} PROPERTIES LABELS ${label})\n  endif()\nendforeach()\n")
+       "foreach(case IN LISTS ${target}_TESTS)\n  if(case MATCHES [==[${regex}]==])\n    set_tests_properties(\${case} PROPERTIES LABELS [==[${label}]==])\n  endif()\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 

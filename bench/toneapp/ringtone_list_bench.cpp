@@ -1,8 +1,8 @@
 // Fills the "Ringtones on iPhone" window from a phone's list of many ringtones: the time for the
-// long list over the time for the short one. The phone is the simulated one, reached through
-// the bundle's handsetlink (the phone at the protocol level is not part of this program). A
-// window that reads the list once grows linearly: a ratio near the size ratio (10 for 500
-// against 5,000 entries).
+// long list over the time for the short one, through the bundle's handsetlink. Measured on the
+// phone at the protocol level, reached over USB as a real phone is (usbmuxd's socket, lockdown,
+// AFC), and on the simulated phone. A window that reads the list once grows linearly: a ratio
+// near the size ratio (10 for 500 against 5,000 entries).
 // Usage: toneapp_bench [small] [large], 500 and 5000 by default.
 
 #include <sys/stat.h>
@@ -24,15 +24,17 @@
 #include "platform/registry.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "tests/protophone/proto_phone.h"
 #include "tone/app/iphone_listener_imp.h"
 #include "tone/app/list_form.h"
 #include "ui/application.h"
 
 namespace {
 
-// Each size is filled, one after the other, about this many entries' worth of times; the best
-// time of each counts.
+// Each size is filled, one after the other, about this many entries' worth of times, and at
+// least kRuns times; the best time of each counts.
 constexpr int kEntriesPerSize = 50000;
+constexpr int kRuns = 40;
 
 bool WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -80,12 +82,37 @@ double FillSeconds(IPhoneListenerImp& listener, int count) {
 double BestFill(IPhoneListenerImp& listener, const std::string& listFile, int count) {
   if (!WriteText(listFile, RingtoneList(count))) return -1;
   double best = 1e30;
-  for (int run = 0; run < std::max(1, kEntriesPerSize / count); ++run) {
+  for (int run = 0; run < std::max(kRuns, kEntriesPerSize / count); ++run) {
     const double seconds = FillSeconds(listener, count);
     if (seconds < 0) return -1;
     best = std::min(best, seconds);
   }
   return best;
+}
+
+template <class Condition>
+bool WaitFor(Condition condition) {
+  // handsetlink's watcher connects the phone on its own thread and then tells the listener.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+// The long list's fill time over the short one's on the phone the listener has; negative when a
+// window was not filled.
+double FillRatio(IPhoneListenerImp& listener, const std::string& media, int small, int large,
+                 const char* phone) {
+  if (!WaitFor([&] { return listener.HasPhone(); })) {
+    std::fprintf(stderr, "%s: the phone did not arrive\n", phone);
+    return -1;
+  }
+  const std::string listFile = media + "/iTunes_Control/iTunes/Ringtones.plist";
+  const double smallSeconds = BestFill(listener, listFile, small);
+  const double largeSeconds = BestFill(listener, listFile, large);
+  std::fprintf(stderr, "%s: list window: %d entries %.4f s, %d entries %.4f s\n", phone, small, smallSeconds,
+               large, largeSeconds);
+  return smallSeconds > 0 && largeSeconds > 0 ? largeSeconds / smallSeconds : -1;
 }
 
 }  // namespace
@@ -126,41 +153,46 @@ int main(int argc, char** argv) {
   }
   handset.initializeBase();
   IIPhoneMedium* medium = handset.getMedium();
+  // The protocol phone serves the same media folder; libusbmuxd's watch finds its socket when
+  // the USB path is enabled, after the simulated phone's turn.
+  protophone::ProtoPhone usbPhone(media);
   const std::int32_t simulated = SimPhoneCreate(media.c_str());
-  double ratio = -1;
+  double simulatedRatio = -1, usbRatio = -1;
   {
     IPhoneListenerImp listener;
     listener.SetMedium(medium);
     SimPhoneAttach(simulated);
-    // handsetlink's watcher connects the phone on its own thread and then tells the listener.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!listener.HasPhone() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (listener.HasPhone()) {
-      const std::string listFile = media + "/iTunes_Control/iTunes/Ringtones.plist";
-      const double smallSeconds = BestFill(listener, listFile, small);
-      const double largeSeconds = BestFill(listener, listFile, large);
-      if (smallSeconds > 0 && largeSeconds > 0) ratio = largeSeconds / smallSeconds;
-      std::fprintf(stderr, "list window: %d entries %.4f s, %d entries %.4f s\n", small, smallSeconds, large,
-                   largeSeconds);
+    simulatedRatio = FillRatio(listener, media, small, large, "simulated phone");
+    SimPhoneDetach(simulated);
+    if (WaitFor([&] { return !listener.HasPhone(); })) {
+      setenv("USBMUXD_SOCKET_ADDRESS", usbPhone.SocketAddress().c_str(), 1);
+      SimPhoneSetUsbEnabled(1);
+      usbPhone.Attach();
+      usbRatio = FillRatio(listener, media, small, large, "protocol phone");
+      std::fprintf(stderr, "protocol phone: %d calls answered (lockdown, AFC, notifications)\n",
+                   usbPhone.CallCount());
+      usbPhone.Detach();
+      WaitFor([&] { return !listener.HasPhone(); });
     } else {
-      std::fprintf(stderr, "the phone did not arrive\n");
+      std::fprintf(stderr, "the simulated phone stayed\n");
     }
     listener.SetMedium(nullptr);
   }
-  SimPhoneDetach(simulated);
   handset.uninitializeBase();
   SimPhoneDestroy(simulated);
   ui::SetApplicationTag(nullptr);
-  if (ratio < 0) {
+  if (simulatedRatio < 0 || usbRatio < 0) {
     std::fprintf(stderr, "the window was not filled\n");
     return 1;
   }
-  // Our window's time for the long list over its own time for the short one; the phone is the
-  // simulated one through handsetlink, not the phone at the protocol level.
+  // Our window's time for the long list over its own time for the short one.
   std::printf(
-      "ringtone_list_window ratio: %.2f (window fill, %d entries over %d, simulated phone through "
-      "handsetlink; the protocol phone is not on this branch)\n",
-      ratio, large, small);
+      "ringtone_list_window ratio: %.2f (window fill, %d entries over %d, the phone at the protocol level "
+      "over "
+      "USB)\n",
+      usbRatio, large, small);
+  std::printf(
+      "ringtone_list_window_simulated ratio: %.2f (window fill, %d entries over %d, the simulated phone)\n",
+      simulatedRatio, large, small);
   return 0;
 }

@@ -42,10 +42,11 @@ rules=(
     courier/jobs/ringtone/preview_wrapper.h courier/jobs/ringtone/ringtone_playback.h
     courier/jobs/ringtone/trim_marks.h handset/i_iphone_medium.h tone/medialist tone/spectrum phonelist"
   "outside/structcheck:plug platform"
-  # Fuzz targets and benchmarks drive the product's units with the tests' shared helpers; nothing
-  # of the product reaches them, nor the tests.
+  # Fuzz targets and benchmarks drive the product's units with the tests' shared helpers (and
+  # benchmarks the phone at the protocol level); nothing of the product reaches them, nor the tests.
   "fuzz:platform plug ui skin launcher outside courier handset tone toneplist phonelist tests/support"
-  "bench:platform plug ui skin launcher outside courier handset tone toneplist phonelist tests/support"
+  "bench:platform plug ui skin launcher outside courier handset tone toneplist phonelist tests/support
+    tests/protophone"
 )
 # Every unit of courier/jobs/ sits in the folder of its concern.
 for stray in courier/jobs/*.h courier/jobs/*.cpp; do

@@ -1,6 +1,6 @@
 // Tone Forge on a phone whose ringtone list is binary, as a phone's own sync may leave it: the
 // list window shows its ringtones, and an import adds one and leaves the list binary, with
-// every entry it had.
+// every entry it had. Each case runs once more over USB, against a phone at the protocol level.
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
+#include "tests/journey/support/over_usb.h"
+#include "tests/journey/support/toneforge_steps.h"
 
 namespace journey {
 namespace {
@@ -25,10 +27,8 @@ std::vector<std::string> Sorted(std::vector<std::string> rows) {
   return rows;
 }
 
-class BinaryList : public ::testing::Test {
+class BinaryList : public ToneForgeJourney {
  protected:
-  JourneyApp app{"tonestart"};
-  std::string phoneFolder = app.folder() + "phone/";
   std::string listFile = phoneFolder + "iTunes_Control/iTunes/Ringtones.plist";
 
   // Two ringtones, their files, and a list that libplist writes binary, with the pairs a
@@ -62,11 +62,8 @@ class BinaryList : public ::testing::Test {
 
   void StartWithPhone() {
     MakePhone();
-    app.Start();
-    app.WaitShown("TRingtoneForm1");
-    app.AttachPhone(app.CreatePhone(phoneFolder));
-    app.Until({"state", "cbExport"},
-              [](const Result& r) { return r.ok && r.text == "visible enabled checked"; });
+    StartForge();
+    PlugInPhone();
   }
 
   std::vector<std::string> ListWindowRows(std::size_t expected) {
@@ -98,6 +95,7 @@ TEST_F(BinaryList, TheListWindowShowsItsRingtones) {
   StartWithPhone();
   EXPECT_EQ(ListWindowRows(2), (std::vector<std::string>{"Old Bell", "Old Ring"}));
 }
+ALSO_OVER_USB(BinaryList, TheListWindowShowsItsRingtones);
 
 TEST_F(BinaryList, AnImportAddsARingtoneAndKeepsTheListBinary) {
   StartWithPhone();
@@ -122,6 +120,7 @@ TEST_F(BinaryList, AnImportAddsARingtoneAndKeepsTheListBinary) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Old Bell", "Old Ring", "phone-incoming-call"}));
   EXPECT_EQ(ListWindowRows(3), (std::vector<std::string>{"Old Bell", "Old Ring", "phone-incoming-call"}));
 }
+ALSO_OVER_USB(BinaryList, AnImportAddsARingtoneAndKeepsTheListBinary);
 
 }  // namespace
 }  // namespace journey

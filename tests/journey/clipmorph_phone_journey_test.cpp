@@ -3,8 +3,8 @@
 // that cannot be read refused, and two programs on one phone kept apart by its sync lock. What
 // lands on the phone is read back with libplist and libavformat.
 //
-// The phone is a parameter of the fixture (`PhoneKind`): the simulated phone here; a phone at
-// the protocol level, reached through usbmuxd, can stand in for it with the same journeys.
+// The phone is a parameter of the fixture (`PhoneKind`): the simulated phone, and a phone at the
+// protocol level reached over USB (usbmuxd's socket, libimobiledevice), with the same journeys.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -18,6 +18,8 @@
 #include "tests/journey/support/device_readers.h"
 #include "tests/journey/support/journey_app.h"
 #include "tests/journey/support/media_fixtures.h"
+#include "tests/journey/support/over_usb.h"
+#include "tests/protophone/proto_phone.h"
 
 namespace journey {
 namespace {
@@ -83,17 +85,43 @@ class SimulatedPhone : public PhoneKind {
   int phone_ = 0;
 };
 
+// The same phone as the simulated one (name, model, serial, iOS version, capacity), at the
+// protocol level: the program reaches it over USB as it reaches a real one.
+void AsTheSimulatedPhone(protophone::ProtoPhone& phone) {
+  phone.SetValue("DeviceName", "iPhone");
+  phone.SetValue("ProductType", "iPhone3,1");
+  phone.SetValue("SerialNumber", "SIM0000001");
+  phone.SetValue("ProductVersion", "6.1");
+  phone.SetSpace(16ull << 30, 8ull << 30);
+}
+
+class UsbPhone : public PhoneKind {
+ public:
+  std::string Name() const override { return "usb"; }
+  void Prepare(JourneyApp& app, const std::string& mediaFolder) override {
+    phone_ = std::make_unique<protophone::ProtoPhone>(mediaFolder);
+    AsTheSimulatedPhone(*phone_);
+    app.OverUsb(phone_->SocketAddress());
+  }
+  void Plug(JourneyApp&, const std::string&) override { phone_->Attach(); }
+  void Unplug(JourneyApp&) override { phone_->Detach(); }
+
+ private:
+  std::unique_ptr<protophone::ProtoPhone> phone_;
+};
+
 std::unique_ptr<PhoneKind> MakePhoneKind(const std::string& name) {
   if (name == "simulated") return std::make_unique<SimulatedPhone>();
+  if (name == "usb") return std::make_unique<UsbPhone>();
   return nullptr;
 }
 
 class ClipMorphPhone : public ::testing::TestWithParam<std::string> {
  protected:
+  std::unique_ptr<PhoneKind> phone = MakePhoneKind(GetParam());  // outlives the program
   JourneyApp app{"clipstart"};
   std::string phoneFolder = app.folder() + "phone/";
   std::string ipod = app.folder() + "ipod/";
-  std::unique_ptr<PhoneKind> phone = MakePhoneKind(GetParam());
 
   void SetUp() override {
     ASSERT_TRUE(phone) << GetParam();
@@ -205,6 +233,7 @@ class ClipMorphPhone : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(ClipMorphPhone, SeesThePhoneComeAndGo) {
+  phone->Prepare(app, phoneFolder);
   app.Start();
   app.WaitShown("TransferForm1");
   EXPECT_EQ(Names(app.Rows("TntTreeDevice")), std::vector<std::string>{kNoDevice});
@@ -355,27 +384,53 @@ TEST_P(ClipMorphPhone, IsToldThePhoneIsBusyWhileAnotherProgramHoldsIt) {
   EXPECT_EQ(PhoneRingtones().size(), 2u);
 }
 
-// Tone Forge and ClipMorph at once on one phone. Each program simulates the phone in its own
-// process over the one media folder, and the simulated phones' sync lock is a lock on the lock
-// file itself, so the two programs meet one lock as on one real phone. Both write a ringtone at
-// nearly the same moment: one waits for the other, or is told the phone is busy and tries again;
-// neither ringtone is lost, and the list is whole.
-TEST(ClipMorphAndToneForge, KeepApartOnOnePhoneAndLoseNothing) {
+// Tone Forge and ClipMorph at once on one phone. With simulated phones each program simulates
+// the phone in its own process over the one media folder, and the simulated phones' sync lock
+// is a lock on the lock file itself, so the two programs meet one lock as on one real phone.
+// Over USB both programs are clients of one phone at the protocol level. Both write a ringtone
+// at nearly the same moment: one waits for the other, or is told the phone is busy and tries
+// again; neither ringtone is lost, and the list is whole.
+class ClipMorphAndToneForge : public ::testing::Test {
+ public:
+  void RunOverUsb() { overUsb = true; }
+
+ protected:
+  std::unique_ptr<protophone::ProtoPhone> usbPhone;  // outlives both programs
   JourneyApp clip{"clipstart"};
   JourneyApp tone{"tonestart"};
-  const std::string phoneFolder = clip.folder() + "phone/";
-  mkdir(phoneFolder.c_str(), 0755);
+  std::string phoneFolder = clip.folder() + "phone/";
+  bool overUsb = false;
 
+  void SetUp() override {
+    mkdir(phoneFolder.c_str(), 0755);
+    if (!overUsb) return;
+    usbPhone = std::make_unique<protophone::ProtoPhone>(phoneFolder);
+    AsTheSimulatedPhone(*usbPhone);
+    clip.OverUsb(usbPhone->SocketAddress());
+    tone.OverUsb(usbPhone->SocketAddress());
+  }
+
+  // The phone as `app` meets it: its own simulated phone, or the one phone over USB, plugged in
+  // once for both programs.
+  void PlugInto(JourneyApp& app) {
+    if (!overUsb)
+      app.AttachPhone(app.CreatePhone(phoneFolder));
+    else if (!usbPhone->Attached())
+      usbPhone->Attach();
+  }
+};
+
+TEST_F(ClipMorphAndToneForge, KeepApartOnOnePhoneAndLoseNothing) {
   clip.Start();
   clip.WaitShown("TransferForm1");
-  clip.AttachPhone(clip.CreatePhone(phoneFolder));
+  PlugInto(clip);
   clip.WaitRow("TntTreeDevice", "iPhone");
   clip.ClickRow("TntTreeDevice", "Ringtone");
   clip.WaitShown("TntListDetail");
 
   tone.Start();
   tone.WaitShown("TRingtoneForm1");
-  tone.AttachPhone(tone.CreatePhone(phoneFolder));
+  PlugInto(tone);
   tone.Until({"state", "cbExport"},
              [](const Result& r) { return r.ok && r.text == "visible enabled checked"; });
   tone.Click("ssSBInput");
@@ -445,8 +500,9 @@ TEST(ClipMorphAndToneForge, KeepApartOnOnePhoneAndLoseNothing) {
   // ClipMorph's list shows both, read from the phone after its change.
   clip.WaitRow("TntListDetail", "Forge Tone");
 }
+ALSO_OVER_USB(ClipMorphAndToneForge, KeepApartOnOnePhoneAndLoseNothing);
 
-INSTANTIATE_TEST_SUITE_P(Phones, ClipMorphPhone, ::testing::Values("simulated"),
+INSTANTIATE_TEST_SUITE_P(Phones, ClipMorphPhone, ::testing::Values("simulated", "usb"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The phone's services behind usbmuxd's Connect: lockdown, the file service and the
 // notification proxy, each serving one connection on its own thread.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,13 +133,9 @@ std::string TextAt(const std::string& data, std::size_t offset, std::size_t* end
   return data.substr(offset, zero - offset);
 }
 
-plist_t Value(const std::string& key, const std::string& udid) {
-  if (key == "DeviceName") return plist_new_string("Test iPhone");
-  if (key == "DeviceClass") return plist_new_string("iPhone");
-  if (key == "ProductType") return plist_new_string("iPhone12,1");
-  if (key == "ProductVersion") return plist_new_string("14.8");
-  if (key == "UniqueDeviceID") return plist_new_string(udid.c_str());
-  return nullptr;
+plist_t Value(const std::map<std::string, std::string>& values, const std::string& key) {
+  auto value = values.find(key);
+  return value == values.end() ? nullptr : plist_new_string(value->second.c_str());
 }
 
 }  // namespace
@@ -188,12 +185,11 @@ void ProtoPhone::ServeLockdown(Connection& connection) {
       } else if (name == "QueryType") {
         plist_dict_set_item(reply, "Type", plist_new_string("com.apple.mobile.lockdown"));
       } else if (name == "GetValue") {
-        plist_t value = Value(key, udid_);
+        plist_t value = Value(values_, key);
         if (key.empty()) {
           value = plist_new_dict();
-          for (const char* each :
-               {"DeviceName", "DeviceClass", "ProductType", "ProductVersion", "UniqueDeviceID"})
-            plist_dict_set_item(value, each, Value(each, udid_));
+          for (const auto& [each, text] : values_)
+            plist_dict_set_item(value, each.c_str(), plist_new_string(text.c_str()));
         }
         if (value)
           plist_dict_set_item(reply, "Value", value);
@@ -405,7 +401,9 @@ void ProtoPhone::ServeAfc(Connection& connection) {
           auto held = fileLocks_.find(file->second.path);
           if (op == kLockUnlock) {
             if (held != fileLocks_.end() && held->second == &connection) fileLocks_.erase(held);
-          } else if (held != fileLocks_.end() && held->second != &connection) {
+            flock(file->second.fd, LOCK_UN);
+          } else if ((held != fileLocks_.end() && held->second != &connection) ||
+                     flock(file->second.fd, LOCK_EX | LOCK_NB) != 0) {
             status = kAfcWouldBlock;
           } else {
             fileLocks_[file->second.path] = &connection;

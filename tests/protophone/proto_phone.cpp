@@ -63,7 +63,13 @@ bool Send(PhoneLink& link, plist_t message, std::uint32_t tag) {
 
 }  // namespace
 
-ProtoPhone::ProtoPhone(const std::string& mediaFolder) : media_(mediaFolder), udid_(NewUdid()) {
+ProtoPhone::ProtoPhone(const std::string& mediaFolder)
+    : media_(mediaFolder), udid_(NewUdid()), values_{{"DeviceName", "Test iPhone"},
+                                                     {"DeviceClass", "iPhone"},
+                                                     {"ProductType", "iPhone12,1"},
+                                                     {"ProductVersion", "14.8"},
+                                                     {"SerialNumber", "PROTO00001"},
+                                                     {"UniqueDeviceID", udid_}} {
   // A computer that goes away mid-write must not end the test process.
   signal(SIGPIPE, SIG_IGN);
   TestPairMaterial();
@@ -279,6 +285,11 @@ void ProtoPhone::SetSpace(std::uint64_t totalBytes, std::uint64_t freeBytes) {
   std::lock_guard lock(mutex_);
   totalBytes_ = totalBytes;
   freeBytes_ = freeBytes;
+}
+
+void ProtoPhone::SetValue(const std::string& key, const std::string& value) {
+  std::lock_guard lock(mutex_);
+  values_[key] = value;
 }
 
 void ProtoPhone::FailAtCall(int skip, const Fault& fault, int count) {

@@ -62,6 +62,9 @@ class ProtoPhone {
   // A phone locked with its passcode refuses to start services (PasswordProtected).
   void SetLocked(bool locked);
   void SetSpace(std::uint64_t totalBytes, std::uint64_t freeBytes);
+  // A device value lockdown's GetValue answers ("DeviceName", "ProductType", "SerialNumber",
+  // "ProductVersion", ...).
+  void SetValue(const std::string& key, const std::string& value);
 
   // Faults, counted from the next call (the counter is not reset): the call `skip` calls from
   // now fails with `fault`, and `count` calls after it (count < 0: every later one).
@@ -134,6 +137,7 @@ class ProtoPhone {
   bool locked_ = false;
   std::uint64_t totalBytes_ = 8000000000ull;
   std::uint64_t freeBytes_ = 4000000000ull;
+  std::map<std::string, std::string> values_;
   std::set<std::string> startedServices_;
   int calls_ = 0;
   std::map<std::string, int> namedCalls_;
@@ -145,7 +149,9 @@ class ProtoPhone {
   int detachAt_ = -1;
   std::vector<NamedFault> namedFaults_;
   std::vector<std::string> notifications_;
-  std::map<std::string, const void*> fileLocks_;  // device path -> the AFC connection holding it
+  // Device path -> the AFC connection holding it. The lock is also a lock on the file of the
+  // media folder, so that another program locking that file holds the phone.
+  std::map<std::string, const void*> fileLocks_;
   std::atomic<int> openFiles_{0};
   std::uint64_t nextSession_ = 1;
 };

@@ -215,15 +215,16 @@ TEST_F(ProtoPhoneTest, AnUnpairedPhoneIsPairedWhenTheUserTrustsIt) {
   EXPECT_NE(HostId(), "");
   phone->Detach();
   ASSERT_TRUE(waitFor(3));
-  std::vector<int> seen;
+  // Taken before leaving: libusbmuxd tells a listener that leaves a removal for each device it
+  // still lists, and it tells a removal before the device leaves its list.
+  std::vector<int> heard;
   {
     std::lock_guard lock(mutex);
-    seen = events;
+    heard = events;
   }
-  // Ending the subscription may report the devices it knew as removed once more.
   usbmuxd_events_unsubscribe(context);
   delete state;
-  EXPECT_EQ(seen, (std::vector<int>{UE_DEVICE_ADD, UE_DEVICE_PAIRED, UE_DEVICE_REMOVE}));
+  EXPECT_EQ(heard, (std::vector<int>{UE_DEVICE_ADD, UE_DEVICE_PAIRED, UE_DEVICE_REMOVE}));
 }
 
 }  // namespace
