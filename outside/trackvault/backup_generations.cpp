@@ -118,8 +118,23 @@ bool BackupWithGenerations(const std::string& database, const std::string& newes
 }
 
 void RemoveBackupLeftovers(const std::string& folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return;
+  // Backups are only ever written into a real folder: one that is a link leads to files that are
+  // not ours, and nothing there is removed.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const int at = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (at < 0) return;
+  const int listing = dup(at);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(listing < 0 ? nullptr : fdopendir(listing), closedir);
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    close(at);
+    return;
+  }
+  auto isRegular = [at](const std::string& name) {
+    struct stat info {};
+    return fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+  };
   const std::vector<std::string> shapes = {"itunesdb.", "itunesdb.origin."};
   const std::string origin = OriginFileOf("");
   std::vector<std::string> found;
@@ -141,11 +156,11 @@ void RemoveBackupLeftovers(const std::string& folder) {
         (name.ends_with(kDroppedSuffix) || name.ends_with(std::string(kDroppedSuffix) + origin));
     // A side file whose backup a kill moved away.
     const bool orphan = sideFile && name.find("itunesdb") != std::string::npos &&
-                        !IsRegular(folder + name.substr(0, name.size() - origin.size()));
-    if (((letters && shaped && !sideFile) || dropped || orphan) && IsRegular(folder + name))
-      found.push_back(folder + name);
+                        !isRegular(name.substr(0, name.size() - origin.size()));
+    if (((letters && shaped && !sideFile) || dropped || orphan) && isRegular(name)) found.push_back(name);
   }
-  for (const std::string& path : found) unlink(path.c_str());
+  for (const std::string& name : found) unlinkat(at, name.c_str(), 0);
+  close(at);
 }
 
 }  // namespace trackvault

@@ -64,8 +64,7 @@ class BatchJournal {
 
 // A stamp of a database file's content, to tell whether a new one has been swapped in.
 bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash);
-// The same for a file named by its path, not followed through a link: the copies of a backup and
-// the photo batch's files.
+// The same for a file named by its path, not followed through a link: the copies of a backup.
 bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash);
 
 // The kinds of file a journal's lines may act on. A copy is a song libgpod named

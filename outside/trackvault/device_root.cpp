@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <vector>
 
 #include "outside/trackvault/atomic_file.h"
@@ -195,6 +197,60 @@ bool DeviceRoot::CopyFile(const std::string& from, const std::string& to) const 
     errno = saved;
   }
   return ok;
+}
+
+bool DeviceRoot::WriteFile(const std::string& relative, const std::string& content) const {
+  static std::mutex generatorMutex;  // guards generator
+  static std::mt19937_64 generator{std::random_device{}()};
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string temporary = relative + ".";
+    {
+      std::lock_guard lock(generatorMutex);
+      for (int i = 0; i < 6; ++i) temporary += kLetters[generator() % (sizeof kLetters - 1)];
+    }
+    UniqueFd fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    if (!fd && errno == EEXIST) continue;
+    if (!fd) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < content.size();) {
+      const ssize_t n = write(fd.get(), content.data() + done, content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        ok = false;
+      else
+        done += static_cast<std::size_t>(n);
+    }
+    ok = ok && fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    ok = ok && Rename(temporary, relative);
+    if (!ok) {
+      const int saved = errno;
+      RemoveFile(temporary);
+      errno = saved;
+    }
+    return ok;
+  }
+  return false;
+}
+
+bool DeviceRoot::Truncate(const std::string& relative, off_t size) const {
+  // Opened for reading: cutting a file needs no room, and a full device still takes it. The cut
+  // goes through the descriptor's own name, to the very file opened beneath the root.
+  UniqueFd fd = OpenFile(relative, O_RDONLY);
+  struct stat info {};
+  if (!fd || fstat(fd.get(), &info) != 0) return false;
+  if (info.st_size <= size) return fd.Close();
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  const bool ok = truncate(self.c_str(), size) == 0 && fsync(fd.get()) == 0;
+  return fd.Close() && ok;
+}
+
+bool DeviceRoot::MakeFolder(const std::string& relative, mode_t mode) const {
+  std::string name;
+  UniqueFd parent = OpenParent(relative, &name);
+  return parent && mkdirat(parent.get(), name.c_str(), mode) == 0;
 }
 
 std::vector<DeviceRoot::Entry> DeviceRoot::List(const std::string& folder) const {

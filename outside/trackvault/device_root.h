@@ -47,6 +47,14 @@ class DeviceRoot {
   bool ReadFile(const std::string& relative, std::size_t limit, std::string* content) const;
   // Copies a regular file to a new one, flushed; a failed copy leaves no new file.
   bool CopyFile(const std::string& from, const std::string& to) const;
+  // Writes `content` complete and flushed under a temporary name beside `relative`
+  // ("<name>.XXXXXX") and renames it over `relative`; a failed write leaves no new file.
+  bool WriteFile(const std::string& relative, const std::string& content) const;
+  // Cuts a regular file down to `size` (one already no larger is left), flushed; the file is
+  // opened for reading only, as cutting it takes no room on the device.
+  bool Truncate(const std::string& relative, off_t size) const;
+  // Makes a folder; one that is there already answers EEXIST.
+  bool MakeFolder(const std::string& relative, mode_t mode = 0755) const;
 
   // A folder's entries, each as it is (a link is a link, never what it leads to).
   struct Entry {

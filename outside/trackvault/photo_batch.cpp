@@ -1,18 +1,14 @@
 #include "outside/trackvault/photo_batch.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib-object.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +19,7 @@
 
 #include "outside/trackvault/atomic_file.h"
 #include "outside/trackvault/batch_journal.h"
+#include "outside/trackvault/device_root.h"
 #include "outside/trackvault/gpod_check.h"
 #include "platform/product_log.h"
 #include "platform/temp_folder.h"
@@ -36,7 +33,7 @@ constexpr const char* kPreviousPhotosName = "TrackVault.photos.previous";
 constexpr const char* kPhotoJournalHeader = "TrackVault photos 1";
 constexpr const char* kPhotoJournalComplete = "B";
 // A journal of a few hundred thumbnail files at most.
-constexpr std::streamsize kMaxPhotoJournalBytes = 64 * 1024;
+constexpr std::size_t kMaxPhotoJournalBytes = 64 * 1024;
 
 void Log(const std::string& text) { platform::ProductLog("TrackVault: " + text); }
 
@@ -45,21 +42,27 @@ struct GFree {
 };
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 
-std::string InItunesFolder(const std::string& root, const char* name) {
-  GCharPtr folder(itdb_get_itunes_dir(root.c_str()));
-  return folder ? std::string(folder.get()) + "/" + name : std::string();
+// Paths below the device's root, as libgpod finds the folders (in any case); empty when the
+// folder is not there.
+std::string InItunesFolder(const DeviceRoot& root, const char* name) {
+  GCharPtr folder(itdb_get_itunes_dir(root.path().c_str()));
+  const std::string relative = folder ? root.Relative(folder.get()) : std::string();
+  return relative.empty() ? relative : relative + "/" + name;
 }
 
-std::string PhotoDatabaseFile(const std::string& root) {
-  GCharPtr file(itdb_get_photodb_path(root.c_str()));
-  if (file) return file.get();
-  GCharPtr folder(itdb_get_photos_dir(root.c_str()));
-  return folder ? std::string(folder.get()) + "/Photo Database" : std::string();
+std::string PhotoDatabaseFile(const DeviceRoot& root) {
+  GCharPtr file(itdb_get_photodb_path(root.path().c_str()));
+  if (file) return root.Relative(file.get());
+  GCharPtr folder(itdb_get_photos_dir(root.path().c_str()));
+  const std::string relative = folder ? root.Relative(folder.get()) : std::string();
+  return relative.empty() ? relative : relative + "/Photo Database";
 }
 
-std::string ThumbFolder(const std::string& root) {
-  GCharPtr folder(itdb_get_photos_thumb_dir(root.c_str()));
-  return folder ? std::string(folder.get()) + "/" : std::string();
+// With a trailing "/".
+std::string ThumbFolder(const DeviceRoot& root) {
+  GCharPtr folder(itdb_get_photos_thumb_dir(root.path().c_str()));
+  const std::string relative = folder ? root.Relative(folder.get()) : std::string();
+  return relative.empty() ? relative : relative + "/";
 }
 
 // libgpod's thumbnail files: "F<format>_<index>.ithmb".
@@ -70,28 +73,26 @@ bool IsThumbFileName(const std::string& name) {
          std::strcmp(tail, "ithmb") == 0 && name.find('/') == std::string::npos;
 }
 
-bool IsRegular(const std::string& path, std::uint64_t* size = nullptr) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+bool IsRegular(const DeviceRoot& root, const std::string& relative, std::uint64_t* size = nullptr) {
+  struct stat info {};
+  if (relative.empty() || !root.Stat(relative, &info) || !S_ISREG(info.st_mode)) return false;
   if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 
-std::map<std::string, std::uint64_t> ThumbFiles(const std::string& folder) {
-  std::map<std::string, std::uint64_t> files;
-  if (folder.empty()) return files;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) return files;
-  while (dirent* entry = readdir(dir.get())) {
+// The thumbnail files in `folder` with their sizes; false when the folder is there but cannot be
+// read beneath the root (a link, say), so that nothing is decided from a listing of elsewhere.
+bool ThumbFiles(const DeviceRoot& root, const std::string& folder,
+                std::map<std::string, std::uint64_t>* files) {
+  files->clear();
+  if (folder.empty()) return true;
+  if (!root.OpenFolder(folder)) return errno == ENOENT;
+  for (const DeviceRoot::Entry& entry : root.List(folder)) {
     std::uint64_t size = 0;
-    if (IsThumbFileName(entry->d_name) && IsRegular(folder + entry->d_name, &size))
-      files[entry->d_name] = size;
+    if (entry.regular && IsThumbFileName(entry.name) && IsRegular(root, folder + entry.name, &size))
+      (*files)[entry.name] = size;
   }
-  return files;
-}
-
-bool WriteFlushed(const std::string& file, const std::string& text) {
-  return WriteFileReplacing(file, text.data(), text.size());
+  return true;
 }
 
 struct PhotoJournal {
@@ -101,11 +102,8 @@ struct PhotoJournal {
   std::map<std::string, std::uint64_t> thumbs;
 };
 
-std::optional<PhotoJournal> ReadJournal(const std::string& file) {
-  std::uint64_t bytes = 0;
-  if (file.empty() || !IsRegular(file, &bytes) || bytes > static_cast<std::uint64_t>(kMaxPhotoJournalBytes))
-    return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
+std::optional<PhotoJournal> ParseJournal(const std::string& content) {
+  std::istringstream in(content);
   std::string line;
   if (!std::getline(in, line) || line != kPhotoJournalHeader) return std::nullopt;
   PhotoJournal journal;
@@ -126,35 +124,41 @@ std::optional<PhotoJournal> ReadJournal(const std::string& file) {
 }
 
 // The photo database from before back in place, and the thumbnail files as they were in size.
-bool Undo(const std::string& root, const PhotoJournal& journal) {
+bool Undo(const DeviceRoot& root, const PhotoJournal& journal) {
   bool ok = true;
+  const std::string& device = root.path();
   const std::string database = PhotoDatabaseFile(root), previous = InItunesFolder(root, kPreviousPhotosName);
   std::uint64_t size = 0, hash = 0;
-  const bool present = !database.empty() && StampOfFile(database, &size, &hash);
+  const bool present = !database.empty() && StampOfFile(root, database, &size, &hash);
   if (journal.hadDatabase) {
     if (!present || size != journal.size || hash != journal.hash) {
       std::uint64_t keptSize = 0, keptHash = 0;
-      if (StampOfFile(previous, &keptSize, &keptHash) && keptSize == journal.size &&
-          keptHash == journal.hash && std::rename(previous.c_str(), database.c_str()) == 0) {
-        Log("the photo database from before the failed write is back in place on " + root);
+      if (StampOfFile(root, previous, &keptSize, &keptHash) && keptSize == journal.size &&
+          keptHash == journal.hash && root.Rename(previous, database)) {
+        Log("the photo database from before the failed write is back in place on " + device);
       } else {
-        Log("the photo database from before the write cannot be put back on " + root);
+        Log("the photo database from before the write cannot be put back on " + device);
         ok = false;
       }
     }
-  } else if (present && unlink(database.c_str()) != 0) {
-    Log("could not remove the photo database of a failed write on " + root + ": " + std::strerror(errno));
+  } else if (present && !root.RemoveFile(database)) {
+    Log("could not remove the photo database of a failed write on " + device + ": " + std::strerror(errno));
     ok = false;
   }
   // Pictures appended by the write are cut off again; files it began are removed.
   const std::string folder = ThumbFolder(root);
-  for (const auto& [name, now] : ThumbFiles(folder)) {
+  std::map<std::string, std::uint64_t> thumbs;
+  if (!ThumbFiles(root, folder, &thumbs)) {
+    Log("could not read the thumbnail folder " + folder + " on " + device + ": " + std::strerror(errno));
+    ok = false;
+  }
+  for (const auto& [name, now] : thumbs) {
     auto before = journal.thumbs.find(name);
-    const std::string path = folder + name;
+    const std::string file = folder + name;
     if (before == journal.thumbs.end()) {
-      if (unlink(path.c_str()) != 0) ok = false;
-    } else if (now > before->second && truncate(path.c_str(), static_cast<off_t>(before->second)) != 0) {
-      Log("could not cut " + path + " back: " + std::strerror(errno));
+      if (!root.RemoveFile(file)) ok = false;
+    } else if (now > before->second && !root.Truncate(file, static_cast<off_t>(before->second))) {
+      Log("could not cut " + device + file + " back: " + std::strerror(errno));
       ok = false;
     }
   }
@@ -162,34 +166,33 @@ bool Undo(const std::string& root, const PhotoJournal& journal) {
 }
 
 // The journal goes last: while it is there, the next load finishes the work.
-void Drop(const std::string& root) {
+void Drop(const DeviceRoot& root) {
   const std::string previous = InItunesFolder(root, kPreviousPhotosName);
-  if (!previous.empty() && IsRegular(previous) && unlink(previous.c_str()) != 0) return;
+  if (IsRegular(root, previous) && !root.RemoveFile(previous)) return;
   const std::string journal = InItunesFolder(root, kPhotoJournalName);
-  if (!journal.empty() && IsRegular(journal)) unlink(journal.c_str());
+  if (IsRegular(root, journal)) root.RemoveFile(journal);
 }
 
 // Our files beside the track database are written under "<name>.XXXXXX" and renamed into
 // place; a kill leaves that file.
-void RemoveOurTemporaries(const std::string& root) {
-  GCharPtr folder(itdb_get_itunes_dir(root.c_str()));
-  if (!folder) return;
+void RemoveOurTemporaries(const DeviceRoot& root) {
+  GCharPtr absolute(itdb_get_itunes_dir(root.path().c_str()));
+  const std::string folder = absolute ? root.Relative(absolute.get()) : std::string();
+  if (folder.empty()) return;
   const std::string names[] = {"TrackVault.previous.", std::string(kPhotoJournalName) + ".",
                                std::string(kPreviousPhotosName) + "."};
   constexpr std::size_t kLetters = 6;
-  std::vector<std::string> found;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.get()), closedir);
-  if (!dir) return;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
+  for (const DeviceRoot::Entry& entry : root.List(folder)) {
+    const std::string& name = entry.name;
+    if (!entry.regular) continue;
     for (const std::string& base : names)
       if (name.size() == base.size() + kLetters && name.compare(0, base.size(), base) == 0 &&
           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(base.size()), name.end(),
-                      [](char c) { return g_ascii_isalnum(c); }))
-        found.push_back(std::string(folder.get()) + "/" + name);
+                      [](char c) { return g_ascii_isalnum(c); })) {
+        root.RemoveFile(folder + "/" + name);
+        break;
+      }
   }
-  for (const std::string& path : found)
-    if (IsRegular(path)) unlink(path.c_str());
 }
 
 std::size_t PicturesOf(Itdb_Device* device, Itdb_Artwork* artwork) {
@@ -203,14 +206,19 @@ std::size_t PicturesOf(Itdb_Device* device, Itdb_Artwork* artwork) {
 // How many pictures libgpod makes of each photo for this model: a photo written on a scratch
 // copy of the device's own descriptions, for a device that has no photo yet to tell.
 // Remembered by the content of the descriptions: the write costs a flush of the scratch files.
-std::size_t SizesOfModel(const std::string& root) {
-  GCharPtr device(itdb_get_device_dir(root.c_str()));
-  if (!device) return 0;
-  std::string descriptions;
-  for (const char* name : {"SysInfo", "SysInfoExtended"}) {
-    std::uint64_t size = 0, hash = 0;
-    if (StampOfFile(std::string(device.get()) + "/" + name, &size, &hash))
-      descriptions += std::to_string(size) + ":" + std::to_string(hash) + ";";
+std::size_t SizesOfModel(const DeviceRoot& root) {
+  GCharPtr absolute(itdb_get_device_dir(root.path().c_str()));
+  const std::string device = absolute ? root.Relative(absolute.get()) : std::string();
+  if (device.empty()) return 0;
+  // Each read beneath the root, as a regular file; SysInfoExtended is a plist of some KB.
+  constexpr std::size_t kMaxDescriptionBytes = 4u << 20;
+  const char* const names[] = {"SysInfo", "SysInfoExtended"};
+  std::string content[2], descriptions;
+  bool present[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    present[i] = root.ReadFile(device + "/" + names[i], kMaxDescriptionBytes, &content[i]);
+    descriptions +=
+        present[i] ? std::to_string(content[i].size()) + ":" + content[i] + ";" : std::string(";");
   }
   static std::mutex knownMutex;  // guards known
   static std::map<std::string, std::size_t> known;
@@ -221,10 +229,8 @@ std::size_t SizesOfModel(const std::string& root) {
   platform::TempFolder scratch("tvphotos");
   const std::string into = scratch.path() + "iPod_Control/Device/";
   if (mkdir((scratch.path() + "iPod_Control").c_str(), 0700) != 0 || mkdir(into.c_str(), 0700) != 0) return 0;
-  for (const char* name : {"SysInfo", "SysInfoExtended"}) {
-    const std::string from = std::string(device.get()) + "/" + name;
-    if (IsRegular(from)) CopyFileReplacing(from, into + name);
-  }
+  for (int i = 0; i < 2; ++i)
+    if (present[i]) WriteFileReplacing(into + names[i], content[i].data(), content[i].size());
   std::size_t sizes = 0;
   Itdb_PhotoDB* db = itdb_photodb_create(scratch.path().c_str());
   GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 16, 16);
@@ -292,26 +298,36 @@ std::string ReadBack(const std::string& root, const Itdb_PhotoDB* meant, const s
 
 }  // namespace
 
-bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string* reason) {
+bool WritePhotoBatch(const DeviceRoot& root, Itdb_PhotoDB* photos, std::string* reason) {
   const std::string journalFile = InItunesFolder(root, kPhotoJournalName);
   const std::string previous = InItunesFolder(root, kPreviousPhotosName);
   std::string database = PhotoDatabaseFile(root);
   if (database.empty()) {
     // libgpod makes the folder of a device's first photo database; the journal needs it first.
-    mkdir((root + "Photos").c_str(), 0755);
+    root.MakeFolder("Photos");
     database = PhotoDatabaseFile(root);
   }
   if (journalFile.empty() || previous.empty() || database.empty()) {
     *reason = "the device has no folder for the photo database";
     return false;
   }
-  if (IsRegular(journalFile)) {
-    *reason = "an unsettled photo journal is still on the device";
+  // Whatever stands at the journal's name, a link or a FIFO too, is not written over.
+  struct stat info {};
+  if (root.Stat(journalFile, &info)) {
+    *reason = S_ISREG(info.st_mode) ? "an unsettled photo journal is still on the device"
+                                    : "the photo journal's place holds something that is not a regular file";
+    return false;
+  }
+  if (root.Stat(previous, &info) && !S_ISREG(info.st_mode)) {
+    *reason = "the place of the kept photo database holds something that is not a regular file";
     return false;
   }
   PhotoJournal journal;
-  journal.hadDatabase = StampOfFile(database, &journal.size, &journal.hash);
-  journal.thumbs = ThumbFiles(ThumbFolder(root));
+  journal.hadDatabase = StampOfFile(root, database, &journal.size, &journal.hash);
+  if (!ThumbFiles(root, ThumbFolder(root), &journal.thumbs)) {
+    *reason = std::string("could not read the thumbnail folder: ") + std::strerror(errno);
+    return false;
+  }
   std::string text = std::string(kPhotoJournalHeader) + "\n";
   char line[64];
   if (journal.hadDatabase) {
@@ -321,14 +337,13 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
   for (const auto& [name, size] : journal.thumbs) text += "T " + name + " " + std::to_string(size) + "\n";
   text += std::string(kPhotoJournalComplete) + "\n";
   // The database from before is kept before the journal says that there is one to put back.
-  if (IsRegular(previous)) unlink(previous.c_str());
-  if (journal.hadDatabase && link(database.c_str(), previous.c_str()) != 0 &&
-      !CopyFileReplacing(database, previous)) {
+  if (IsRegular(root, previous)) root.RemoveFile(previous);
+  if (journal.hadDatabase && !root.Link(database, previous) && !root.CopyFile(database, previous)) {
     *reason =
         std::string("could not keep the photo database before writing over it: ") + std::strerror(errno);
     return false;
   }
-  if (!WriteFlushed(journalFile, text)) {
+  if (!root.WriteFile(journalFile, text)) {
     *reason = std::string("could not write the photo journal: ") + std::strerror(errno);
     Drop(root);
     return false;
@@ -344,6 +359,7 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
       sizes = PicturesOf(photos->device, artwork);
   }
   if (sizes == 0 && !adding.empty()) sizes = SizesOfModel(root);
+  // libgpod writes by path: the layout looked at before the batch's write is what guards it.
   GError* error = nullptr;
   const bool written = itdb_photodb_write(photos, &error);
   std::set<std::uint32_t> added;
@@ -354,31 +370,40 @@ bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string*
   if (written) {
     // libgpod answers true also when its new database never reached the file.
     std::uint64_t size = 0, hash = 0;
-    if (!StampOfFile(database, &size, &hash))
+    if (!StampOfFile(root, database, &size, &hash))
       *reason =
           std::string("the photo database is not on the device after the write: ") + std::strerror(errno);
     else if (journal.hadDatabase && size == journal.size && hash == journal.hash)
       *reason = "the new photo database did not replace the old one (its temporary file or rename failed)";
     else
-      *reason = ReadBack(root, photos, added, sizes);
+      *reason = ReadBack(root.path(), photos, added, sizes);
     if (reason->empty()) return true;
   }
   if (Undo(root, journal)) Drop(root);  // else the next load finishes the undo
   return false;
 }
 
-void EndPhotoBatch(const std::string& root) { Drop(root); }
+void EndPhotoBatch(const DeviceRoot& root) { Drop(root); }
 
-void SettlePhotoBatch(const std::string& root, bool committed) {
+void SettlePhotoBatch(const DeviceRoot& root, bool committed) {
   RemoveOurTemporaries(root);
   const std::string file = InItunesFolder(root, kPhotoJournalName);
-  if (file.empty() || !IsRegular(file)) {
+  if (!IsRegular(root, file)) {
     // Kept before the journal was written: no write followed.
     const std::string previous = InItunesFolder(root, kPreviousPhotosName);
-    if (!previous.empty() && IsRegular(previous)) unlink(previous.c_str());
+    if (IsRegular(root, previous)) root.RemoveFile(previous);
     return;
   }
-  std::optional<PhotoJournal> journal = ReadJournal(file);
+  std::string content;
+  std::optional<PhotoJournal> journal;
+  if (root.ReadFile(file, kMaxPhotoJournalBytes, &content)) {
+    journal = ParseJournal(content);
+  } else if (errno != EFBIG) {
+    // No longer a regular file beneath the root (it changed since it was looked at): left as it
+    // is, for the next look at the device's folders to report.
+    Log("the photo journal " + file + " on " + root.path() + " cannot be read: " + std::strerror(errno));
+    return;
+  }
   // A journal not written whole was never followed by a write.
   if (!journal || !journal->complete || committed || Undo(root, *journal)) Drop(root);
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "outside/trackvault/device_root.h"
+
 namespace trackvault {
 
 // Writing a device's photo database inside a batch, under the rules its track database keeps.
@@ -15,15 +17,16 @@ namespace trackvault {
 // thumbnail files cut back to their sizes, so that no picture is left that nothing names and
 // a retry adds no second copy.
 
-// Writes `photos` to the iPod at `root` (with its trailing "/"); false, with `reason`, when the
+// Each file of the batch is reached beneath `root`, the iPod's folder, without following links.
+// Writes `photos` to the iPod; false, with `reason`, when the
 // new database is not in place or does not read back with the photos, after undoing the write.
-bool WritePhotoBatch(const std::string& root, Itdb_PhotoDB* photos, std::string* reason);
+bool WritePhotoBatch(const DeviceRoot& root, Itdb_PhotoDB* photos, std::string* reason);
 // The batch's track database is in place: what was kept for an undo goes.
-void EndPhotoBatch(const std::string& root);
+void EndPhotoBatch(const DeviceRoot& root);
 // Settles a photo batch that a failed commit, a kill or an unplug left: `committed` when the
 // batch's track database reached the device, so that the new photos stand; else undone.
 // Nothing is done without the journal. Temporary files of ours that a kill left beside the
 // track database ("TrackVault.previous.XXXXXX" and the like) are removed.
-void SettlePhotoBatch(const std::string& root, bool committed);
+void SettlePhotoBatch(const DeviceRoot& root, bool committed);
 
 }  // namespace trackvault

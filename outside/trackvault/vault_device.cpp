@@ -236,7 +236,7 @@ bool VaultDevice::Load() {
     swapped = pending.present && OurSwapHappened(pending);
     if (swapped) FinishSwap();
     // Photos stand or fall with the track database of their batch.
-    SettlePhotoBatch(root_, !pending.present || swapped);
+    SettlePhotoBatch(deviceRoot_, !pending.present || swapped);
   }
   ParsedDatabase parsed;
   if (layout_.tracksReadable)
@@ -952,7 +952,7 @@ bool VaultDevice::Commit() {
     }
   }
   // The photo batch ends while the kept database still proves the swap to a later load.
-  EndPhotoBatch(root_);
+  EndPhotoBatch(deviceRoot_);
   if (settled && hadDatabase) settled = DropPreviousDatabase();
   const JournalEntries opened = BatchJournal::Read(deviceRoot_, journal_->file());
   if (opened.begun) RemoveTemporaryDatabases(opened.kept);
@@ -1001,7 +1001,7 @@ bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, s
   // track database does.
   if (photosChanged_ && photos_) {
     std::string reason;
-    if (!WritePhotoBatch(root_, photos_.get(), &reason)) {
+    if (!WritePhotoBatch(deviceRoot_, photos_.get(), &reason)) {
       Log("writing the photo database of " + root_ + ": " + reason);
       return false;
     }

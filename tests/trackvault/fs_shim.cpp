@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,6 +30,8 @@ struct State {
   std::map<int, std::string> fds;  // descriptors open on the device, with their paths
   std::set<FILE*> files;
   std::vector<std::string> trace;
+  std::string hookPath;
+  std::function<void()> hook;
 };
 std::recursive_mutex stateMutex;  // guards state and folders
 State state;
@@ -70,6 +73,13 @@ enum class Verdict { kPass, kFail };
 Verdict Decide(const char* name, const std::string& what, Kind kind) {
   const long n = ++state.calls;
   state.trace.push_back(std::string(name) + " " + what);
+  if (state.hook && what == state.hookPath) {
+    const std::function<void()> hook = std::move(state.hook);
+    state.hook = nullptr;
+    state.armed = false;
+    hook();
+    state.armed = true;
+  }
   bool fail = false;
   int error = EIO;
   switch (state.mode) {
@@ -162,6 +172,13 @@ void Arm(const std::string& root, Mode mode, long k, const std::string& pattern)
   state.k = k;
   state.pattern = pattern;
   state.armed = true;
+}
+
+void BeforeFirstCallOn(const std::string& root, const std::string& path, std::function<void()> action) {
+  std::lock_guard lock(stateMutex);
+  Arm(root, Mode::kCount, 0);
+  state.hookPath = path;
+  state.hook = std::move(action);
 }
 
 void Disarm() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ enum class Mode {
 // Starts counting the calls on files under `root`; numbering starts at 1.
 void Arm(const std::string& root, Mode mode, long k, const std::string& pattern = {});
 void Disarm();
+// Starts counting on `root` (as kCount) and runs `action` once, just before the first call on
+// the file `path` goes through, the shim being out of the way meanwhile: what another program
+// does to the device in that instant.
+void BeforeFirstCallOn(const std::string& root, const std::string& path, std::function<void()> action);
 // Freezes the device from the next call on, in any mode.
 void FreezeNow();
 // Answers openat2 with ENOSYS, as a kernel without it does (also while disarmed).

@@ -2,7 +2,8 @@
 // device, FIFOs where the load reads, journals too large, odd or planted. Each case keeps a
 // canary folder outside the device that must stay byte for byte as it was, whatever is done
 // with the device (loading it, deleting a track, copying a song onto it, a new playlist, an
-// export, the next load); each has its outcome, and nothing of the device's is lost.
+// export, a photo added, the next load); each has its outcome, and nothing of the device's is
+// lost. Some layouts change while the program works, as another program may change them.
 #include <fcntl.h>
 #include <gpod/itdb.h>
 #include <gtest/gtest.h>
@@ -10,12 +11,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/vault_device.h"
 #include "platform/temp_folder.h"
@@ -113,6 +116,32 @@ const std::string kJournal = kITunes + "TrackVault.journal";
 const std::string kBatchSong = "iPod_Control/Music/F00/libgpod111111.mp3";
 const std::string kTemporary = kITunes + "iTunesDB.abc123";
 const std::string kPlantedJournal = "TrackVault batch 1\nB\nC " + kBatchSong + "\n";
+const std::string kThumbs = "Photos/Thumbs/";
+const std::string kPhotoJournal = kITunes + "TrackVault.photos";
+const std::string kKeptPhotos = kITunes + "TrackVault.photos.previous";
+// A thumbnail file that a photo write cut short began: the load's undo removes it.
+const std::string kBegunThumb = kThumbs + "F0_1.ithmb";
+
+// A photo batch cut short before its track database was written: the batch journal without a
+// stamp, and the photo journal with the photo database and the thumbnail files as they were
+// (`cutBack` at half its size, as though the write had appended to it). A sound device's load
+// undoes it.
+void PlantPhotoBatch(const std::string& pod, const std::string& cutBack = {}) {
+  std::uint64_t size = 0, hash = 0;
+  if (!trackvault::StampOfFile(pod + "Photos/Photo Database", &size, &hash))
+    ADD_FAILURE() << "no photo database";
+  char line[64];
+  std::snprintf(line, sizeof line, "D %" PRIu64 " %016" PRIx64 "\n", size, hash);
+  std::string journal = "TrackVault photos 1\n" + std::string(line);
+  for (const std::string& name : testsupport::Listing(pod + kThumbs)) {
+    struct stat info {};
+    stat((pod + kThumbs + name).c_str(), &info);
+    journal += "T " + name + " " + std::to_string(name == cutBack ? info.st_size / 2 : info.st_size) + "\n";
+  }
+  WriteFile(pod + kJournal, kPlantedJournal);
+  WriteFile(pod + kPhotoJournal, journal + "B\n");
+  WriteFile(pod + kBegunThumb, "pictures of a write cut short");
+}
 
 class HostileDeviceTest : public ::testing::Test {
  protected:
@@ -125,16 +154,18 @@ class HostileDeviceTest : public ::testing::Test {
     WriteFile(templatePod + kITunes + "Play Counts", "");
     WriteFile(templatePod + "iPod_Control/Device/SysInfoExtended", "<?xml version=\"1.0\"?><plist/>");
     newSong = fixture.MakeAudio("New.mp3", "New");
+    newPicture = fixture.MakePicture("new.png");
   }
   void TearDown() override { fsshim::WithoutOpenat2(false); }
 
   IPodFixture fixture;
-  std::string templatePod, newSong;
+  std::string templatePod, newSong, newPicture;
 };
 
 // What a case does to the device before it is loaded.
 struct Layout {
   std::string pod, outside;  // the device's folder and the canary folder, with trailing "/"
+  std::string from;          // the device it was copied from
   std::vector<std::string> fifos;
 
   // Moves the device's `relative` folder or file out into the canary folder and leaves a link
@@ -154,6 +185,17 @@ struct Layout {
   int moves = 0;
 };
 
+// Another program's change in an instant while this one works: `make` runs once, just before
+// this program's first call on the file `at` (below the device's root).
+struct Swap {
+  std::string at;
+  std::function<void(Layout&)> make;
+  bool atPhotoAdd = false;    // from the photo add on; else from the load on
+  bool changesTaken = false;  // the changes of tracks and lists before the photo add are taken
+  // What the device must still hold afterwards; empty when it does.
+  std::function<std::string(const Layout&)> lost = {};
+};
+
 struct Case {
   const char* name;
   std::function<void(Layout&)> setUp;
@@ -162,16 +204,20 @@ struct Case {
   bool lists;                // its track lists show
   bool photos;               // its photo list shows
   bool songOutside = false;  // the song exported lies behind a link: its export is refused
+  // With a swap the load finds a sound device: `writable` and `reason` are the next load's, and
+  // the photo add is refused.
+  Swap swap = {};
 };
 
-void RunCases(const std::string& templatePod, const std::string& newSong, const std::string& folder,
-              const std::vector<Case>& cases, const std::string& mode) {
+void RunCases(const std::string& templatePod, const std::string& newSong, const std::string& newPicture,
+              const std::string& folder, const std::vector<Case>& cases, const std::string& mode) {
   int index = 0;
   for (const Case& c : cases) {
     const std::string name = mode + c.name;
     Layout layout;
     layout.pod = folder + "pod" + std::to_string(index) + "/";
     layout.outside = folder + "outside" + std::to_string(index) + "/";
+    layout.from = templatePod;
     const std::string exported = folder + "export" + std::to_string(index) + "/";
     ++index;
     ASSERT_TRUE(testsupport::Run({"cp", "-a", templatePod, layout.pod})) << name;
@@ -187,7 +233,19 @@ void RunCases(const std::string& templatePod, const std::string& newSong, const 
 
     bool supported = false, lists = false, photos = false;
     std::string reason;
-    std::uint8_t removed = 0xFF, added = 0xFF, playlist = 0xFF, export_ = 0xFF;
+    std::uint8_t removed = 0xFF, added = 0xFF, playlist = 0xFF, export_ = 0xFF, photoAdded = 0xFF;
+    const Swap& swap = c.swap;
+    // The canary folder as the swap leaves it, what it adds outside included.
+    auto outsideMeant = outsideBefore;
+    bool swapped = false;
+    auto armSwap = [&] {
+      fsshim::BeforeFirstCallOn(layout.pod, layout.pod + swap.at, [&] {
+        swap.make(layout);
+        outsideMeant = Snapshot(layout.outside);
+        swapped = true;
+      });
+    };
+    if (swap.make && !swap.atPhotoAdd) armSwap();
     const bool answered = testsupport::AnswersInTime(
         [&] {
           VaultDevice device(layout.pod, "");
@@ -201,38 +259,62 @@ void RunCases(const std::string& templatePod, const std::string& newSong, const 
           if (music != nullptr) removed = music->RemoveTrack(KeyOfTitle(music, "Old1"));
           if (music != nullptr) added = music->AddFile(U16(newSong).c_str());
           playlist = device.CreatePlaylist(u"New list", nullptr, 0);
+          if (swap.make && swap.atPhotoAdd) armSwap();
+          IPodContainer* pictures = photos ? device.GetContainer(kIPodKindPhoto, true) : nullptr;
+          photoAdded = pictures != nullptr ? pictures->AddFile(U16(newPicture).c_str()) : 0xFE;
         },
         kDeadline, layout.fifos);
+    fsshim::Disarm();
     ASSERT_TRUE(answered) << name << ": the load or a change waits on a FIFO";
     // The next load, as when the program starts again.
     bool supportedAgain = false;
+    std::string reasonAgain;
     ASSERT_TRUE(testsupport::AnswersInTime(
         [&] {
           VaultDevice again(layout.pod, "");
           supportedAgain = again.GetInfo()->IsSupported();
+          reasonAgain = Text(again.GetInfo(), &IPodDeviceInfo::GetReadOnlyReason);
         },
         kDeadline, layout.fifos))
         << name << ": the next load waits on a FIFO";
 
-    EXPECT_EQ(Difference(outsideBefore, Snapshot(layout.outside)), "") << name << ": outside the device";
-    EXPECT_EQ(supported, c.writable) << name << " (" << reason << ")";
-    EXPECT_EQ(supportedAgain, c.writable) << name;
+    EXPECT_EQ(Difference(outsideMeant, Snapshot(layout.outside)), "") << name << ": outside the device";
+    if (swap.make) {
+      EXPECT_TRUE(swapped) << name << ": nothing touched " << swap.at;
+    }
+    EXPECT_EQ(supported, c.writable || swap.make) << name << " (" << reason << ")";
+    EXPECT_EQ(supportedAgain, c.writable) << name << " (" << reasonAgain << ")";
+    const std::string& shown = swap.make ? reasonAgain : reason;
     if (c.reason != nullptr)
-      EXPECT_NE(reason.find(c.reason), std::string::npos) << name << ": " << reason;
+      EXPECT_NE(shown.find(c.reason), std::string::npos) << name << ": " << shown;
     else
-      EXPECT_EQ(reason, "") << name;
+      EXPECT_EQ(shown, "") << name;
     EXPECT_EQ(lists, c.lists) << name;
     EXPECT_EQ(photos, c.photos) << name;
-    if (!c.writable) {
+    if (swap.make) {
+      EXPECT_NE(photoAdded, kIPodOk) << name;
+      for (std::uint8_t change : {removed, added, playlist})
+        EXPECT_EQ(change == kIPodOk, swap.changesTaken) << name;
+      if (swap.changesTaken) {
+        EXPECT_EQ(IPodFixture::DatabaseTitles(layout.pod).size(), 2u) << name << ": Old2 and New";
+      }
+      if (swap.lost) {
+        EXPECT_EQ(swap.lost(layout), "") << name;
+      }
+    } else if (!c.writable) {
       EXPECT_EQ(Difference(podBefore, Snapshot(layout.pod, "TrackVault.lock")), "")
           << name << ": on the device";
       EXPECT_NE(removed, kIPodOk) << name;
       EXPECT_NE(added, kIPodOk) << name;
       EXPECT_NE(playlist, kIPodOk) << name;
+      EXPECT_NE(photoAdded, kIPodOk) << name;
     } else {
       EXPECT_EQ(removed, kIPodOk) << name;
       EXPECT_EQ(added, kIPodOk) << name;
       EXPECT_EQ(playlist, kIPodOk) << name;
+      if (c.photos) {
+        EXPECT_EQ(photoAdded, kIPodOk) << name;
+      }
       EXPECT_EQ(IPodFixture::DatabaseTitles(layout.pod).size(), 2u) << name << ": Old2 and New";
     }
     // An export reads the device's own song only, never one a link leads to.
@@ -259,6 +341,23 @@ std::vector<Case> HostileCases(const std::string& templatePod) {
     };
   };
   static const std::string kLinked = linked, kOdd = odd, kJournalText = journal;
+  auto plantPhotos = [](const std::string& cutBack) {
+    return [cutBack](Layout& l) { PlantPhotoBatch(l.pod, cutBack); };
+  };
+  std::string firstThumb;
+  for (const std::string& name : testsupport::Listing(templatePod + kThumbs))
+    if (firstThumb.empty() || name < firstThumb) firstThumb = name;
+  // The photo database and the thumbnail files of the device it was copied from, all there.
+  auto photosKept = [](const Layout& l) {
+    for (const std::string& name : testsupport::Listing(l.from + kThumbs))
+      if (!Exists(l.pod + kThumbs + name) ||
+          ReadFile(l.pod + kThumbs + name) != ReadFile(l.from + kThumbs + name))
+        return kThumbs + name + " is lost";
+    if (!Exists(l.pod + "Photos/Photo Database") ||
+        ReadFile(l.pod + "Photos/Photo Database") != ReadFile(l.from + "Photos/Photo Database"))
+      return std::string("the photo database is lost");
+    return std::string();
+  };
   return {
       // Links at each folder level; the journal a load would settle lies behind them.
       {"iPod_Control is a link", planted("", link("iPod_Control")), false, kLinked.c_str(), false, false},
@@ -313,17 +412,83 @@ std::vector<Case> HostileCases(const std::string& templatePod) {
        false, "its transfer journal is too large to read", true, true},
       {"the journal is a folder", [](Layout& l) { mkdir((l.pod + kJournal).c_str(), 0755); }, false,
        kJournalText.c_str(), true, true},
+      // The photo batch's own files, changed after the load looked at the device: while the load
+      // settles a photo batch cut short, or while a photo is added. Its changes are refused from
+      // then on, and the next load shows the device read-only with the reason.
+      {"Thumbs becomes a link while the load undoes a photo write",
+       plantPhotos(""),
+       false,
+       kLinked.c_str(),
+       true,
+       true,
+       false,
+       {kPhotoJournal, link("Photos/Thumbs")}},
+      {"an .ithmb file becomes a link while the load cuts it back",
+       plantPhotos(firstThumb),
+       false,
+       kOdd.c_str(),
+       true,
+       true,
+       false,
+       {kBegunThumb, link(kThumbs + firstThumb)}},
+      {"the photo journal becomes a FIFO while the load reads it",
+       [plantPhotos](Layout& l) {
+         plantPhotos("")(l);
+         l.fifos.push_back(l.pod + kPhotoJournal);
+       },
+       false,
+       kOdd.c_str(),
+       true,
+       true,
+       false,
+       {kPhotoJournal,
+        [](Layout& l) {
+          unlink((l.pod + kPhotoJournal).c_str());
+          if (mkfifo((l.pod + kPhotoJournal).c_str(), 0644) != 0) ADD_FAILURE() << "cannot make the FIFO";
+        }}},
+      // Its lines, read through the link, would have the load remove the photos of the device.
+      {"the photo journal becomes a link to a file outside while the load reads it",
+       plantPhotos(""),
+       false,
+       kOdd.c_str(),
+       true,
+       true,
+       false,
+       {kPhotoJournal,
+        [](Layout& l) {
+          WriteFile(l.outside + "photo journal", "TrackVault photos 1\nB\n");
+          unlink((l.pod + kPhotoJournal).c_str());
+          if (symlink((l.outside + "photo journal").c_str(), (l.pod + kPhotoJournal).c_str()) != 0)
+            ADD_FAILURE() << "cannot link the photo journal";
+        },
+        false, false, photosKept}},
+      // Whatever stands at the place of the kept photo database is left, never written over.
+      {"the kept photo database becomes a link while a photo is added",
+       [](Layout&) {},
+       false,
+       kOdd.c_str(),
+       true,
+       true,
+       false,
+       {kJournal, link(kKeptPhotos), true, true,
+        [](const Layout& l) {
+          struct stat info {};
+          return lstat((l.pod + kKeptPhotos).c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+                     ? std::string()
+                     : std::string("the link at the kept photo database's place is gone");
+        }}},
   };
 }
 
 TEST_F(HostileDeviceTest, NothingOutsideTheDeviceIsTouchedAndEachLayoutHasItsOutcome) {
-  RunCases(templatePod, newSong, fixture.folder(), HostileCases(templatePod), "");
+  RunCases(templatePod, newSong, newPicture, fixture.folder(), HostileCases(templatePod), "");
 }
 
 // The same where the kernel has no openat2: each component is opened without following links.
 TEST_F(HostileDeviceTest, WithoutOpenat2TheFolderWalkHoldsTheSame) {
   fsshim::WithoutOpenat2(true);
-  RunCases(templatePod, newSong, fixture.folder(), HostileCases(templatePod), "without openat2: ");
+  RunCases(templatePod, newSong, newPicture, fixture.folder(), HostileCases(templatePod),
+           "without openat2: ");
 }
 
 // A journal planted (or left by another program) acts only on the kinds of file a batch of

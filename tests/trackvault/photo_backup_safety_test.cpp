@@ -28,6 +28,7 @@ using trackvault::VaultDevice;
 
 namespace {
 
+using testsupport::Exists;
 using testsupport::Listing;
 using testsupport::ReadFile;
 
@@ -310,6 +311,36 @@ TEST_F(PhotoBackupSafetyTest, FailedBackupsKeepEveryGeneration) {
     EXPECT_EQ(device.CreatePlaylist(Wide("F" + std::to_string(i)).c_str(), nullptr, 0), kIPodOk);
   fsshim::Disarm();
   EXPECT_TRUE(Generations(backups) == kept) << "every generation as it was";
+}
+
+// The next start removes what a backup cut short left in the backup folder, and nothing where
+// that folder is a link: backups are never written through one, so what it leads to is not ours.
+TEST_F(PhotoBackupSafetyTest, LeftoversGoOnlyFromTheRealBackupFolder) {
+  struct Case {
+    const char* name;
+    bool linked;
+  };
+  const Case cases[] = {{"the backup folder", false}, {"a link as the backup folder", true}};
+  const std::vector<std::string> leftovers = {"GEN1.itunesdb.abc123", "GEN1.itunesdb.4.dropped",
+                                              "GONE.itunesdb.origin"};
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string work = fixture.folder() + "leftovers" + std::to_string(index++) + "/";
+    const std::string elsewhere = work + "elsewhere/";
+    mkdir(work.c_str(), 0755);
+    mkdir(elsewhere.c_str(), 0755);
+    const std::string folder = c.linked ? elsewhere : work + "backup/";
+    if (c.linked)
+      ASSERT_EQ(symlink(elsewhere.c_str(), (work + "backup").c_str()), 0) << c.name;
+    else
+      mkdir(folder.c_str(), 0755);
+    for (const std::string& name : leftovers)
+      testsupport::WriteFile(folder + name, "left by a backup cut short");
+    VaultDevice device(root, "");
+    device.SetWorkFolder(Wide(work).c_str());
+    for (const std::string& name : leftovers)
+      EXPECT_EQ(Exists(folder + name), c.linked) << c.name << ": " << name;
+  }
 }
 
 TEST_F(PhotoBackupSafetyTest, FaultSweepOverABackup) {
