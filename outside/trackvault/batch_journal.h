@@ -43,9 +43,14 @@ class BatchJournal {
   // Creates the journal, listing the files of temporary shape that are there already; never
   // over one that is there (EEXIST).
   bool Begin(const std::vector<std::string>& kept);
-  bool NoteCopy(const std::string& relativePath) { return Append('C', relativePath); }
-  bool NoteDelete(const std::string& relativePath) { return Append('D', relativePath); }
-  bool NoteStamp(std::uint64_t size, std::uint64_t hash);
+  // Names files the batch is about to copy, in one flushed append: a file is named before it
+  // can exist, and a name whose file is never made is harmless to the next load.
+  bool NoteCopies(const std::vector<std::string>& relativePaths);
+  // The files the batch deletes once its database is in place and the stamp of the database it
+  // replaces (when `stamp`), in one append that is not flushed here: the caller flushes the
+  // device before the new database is written.
+  bool NoteEnding(const std::vector<std::string>& deleted, const std::uint64_t* stampSize,
+                  const std::uint64_t* stampHash);
   // Removes the journal: the batch has ended and the device agrees with its database.
   bool End();
   // Forgets an open journal without touching the file (the device went away).
@@ -54,8 +59,7 @@ class BatchJournal {
   static JournalEntries Read(const DeviceRoot& root, const std::string& file);
 
  private:
-  bool Append(char kind, const std::string& text);
-  bool WriteFlushed(int flags, const std::string& text) const;
+  bool Write(int flags, const std::string& text, bool flush) const;
 
   const DeviceRoot& root_;
   std::string file_;

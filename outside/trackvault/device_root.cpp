@@ -158,6 +158,13 @@ bool DeviceRoot::SyncFolder(const std::string& relative) const {
   return folder.Close();
 }
 
+bool DeviceRoot::SyncFileSystem() const {
+  // The root's own descriptor is a path only, which syncfs does not take.
+  UniqueFd folder = OpenFolder("");
+  if (!folder || syncfs(folder.get()) != 0) return false;
+  return folder.Close();
+}
+
 bool DeviceRoot::ReadFile(const std::string& relative, std::size_t limit, std::string* content) const {
   UniqueFd fd = OpenFile(relative, O_RDONLY);
   struct stat info {};

@@ -889,23 +889,20 @@ bool VaultDevice::Commit() {
   if (!LayoutStillSound()) return false;
   const std::string database = DatabaseFile();
   if (database.empty() || !EnsureJournal()) return false;
+  std::vector<std::string> deleted;
   for (const std::string& path : pendingDeletes_) {
     std::string relative = RelativeToRoot(path);
-    if (!relative.empty() && !journal_->NoteDelete(relative)) return false;
+    if (!relative.empty()) deleted.push_back(std::move(relative));
   }
   std::uint64_t oldSize = 0, oldHash = 0;
   const bool hadDatabase = StampOfFile(deviceRoot_, database, &oldSize, &oldHash);
-  if (hadDatabase && !journal_->NoteStamp(oldSize, oldHash)) return false;
-  // The copied songs were flushed one by one; their folders' entries are flushed here, so a
-  // power cut cannot leave a database naming files that are not there.
-  std::set<std::string> folders;
-  for (const std::string& path : copiedFiles_)
-    folders.insert(RelativeToRoot(path.substr(0, path.rfind('/'))));
-  for (const std::string& folder : folders) {
-    if (!deviceRoot_.SyncFolder(folder)) {
-      Log("could not flush " + folder + " on " + root_ + ": " + std::strerror(errno));
-      return false;
-    }
+  if (!journal_->NoteEnding(deleted, hadDatabase ? &oldSize : nullptr, hadDatabase ? &oldHash : nullptr))
+    return false;
+  // One flush for the whole batch: the copied songs, their folders' entries and the journal's
+  // last lines reach the device before a database names them or a swap depends on them.
+  if (!deviceRoot_.SyncFileSystem()) {
+    Log("could not flush the files of the batch to " + root_ + ": " + std::strerror(errno));
+    return false;
   }
   AutoBackup();
   if (hadDatabase && !KeepPreviousDatabase(database)) return false;
@@ -1333,24 +1330,59 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   slots_[key - 1].dbid = track->dbid;
   trackOrder_.push_back(key);
   ++generation_;
-  RebuildLists();
+  // An add changes the lists only with the first track of a kind not listed yet: a batch of
+  // thousands does not walk every track and playlist after each.
+  if (std::find(categories_.begin(), categories_.end(), kind) == categories_.end()) RebuildLists();
   return kIPodOk;
+}
+
+std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from) {
+  // Names are reserved in groups, each in one flushed journal append before the first of its
+  // files is made: one slow flush per group, not one per song. Groups grow with the batch.
+  constexpr std::size_t kFirstGroup = 4, kLargestGroup = 256;
+  if (!journal_ || !journal_->open()) {
+    freeCopyNames_.clear();  // they were reserved in a journal that has ended
+    reservedCopyNames_.clear();
+    if (!EnsureJournal()) return {};
+  }
+  // libgpod gives every name the source's extension: names are kept apart by it.
+  const std::size_t slash = from.rfind('/'), dot = from.rfind('.');
+  const std::string extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? from.substr(dot) : "";
+  std::vector<std::string>& names = freeCopyNames_[extension];
+  if (names.empty()) {
+    const std::size_t group = std::clamp(reservedCopyNames_.size(), kFirstGroup, kLargestGroup);
+    std::vector<std::string> chosen;
+    for (std::size_t tries = 0; chosen.size() < group && tries < 4 * group; ++tries) {
+      GError* error = nullptr;
+      GCharPtr name(itdb_cp_get_dest_filename(track, root_.c_str(), from.c_str(), &error));
+      if (!name) {
+        LogError("choosing a file name on " + root_ + " for " + from, error);
+        break;
+      }
+      // Free beneath the root (libgpod looked through links), and not reserved twice.
+      const std::string relative = RelativeToRoot(name.get());
+      struct stat info {};
+      if (relative.empty() || !reservedCopyNames_.insert(relative).second) continue;
+      if (!deviceRoot_.Stat(relative, &info) && errno == ENOENT) chosen.push_back(relative);
+    }
+    if (chosen.empty() || !journal_->NoteCopies(chosen)) return {};
+    names.assign(chosen.rbegin(), chosen.rend());
+  }
+  std::string relative = std::move(names.back());
+  names.pop_back();
+  return relative;
 }
 
 std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& from) {
   GError* error = nullptr;
-  GCharPtr chosen(itdb_cp_get_dest_filename(track, root_.c_str(), from.c_str(), &error));
-  if (!chosen) {
-    LogError("choosing a file name on " + root_ + " for " + from, error);
-    return kIPodFileError;
-  }
-  const std::string target = chosen.get();
-  const std::string relative = RelativeToRoot(target);
   // The journal names the file before it exists, so that no kill leaves it unnamed for good.
-  if (relative.empty() || !EnsureJournal() || !journal_->NoteCopy(relative)) {
+  const std::string relative = TakeCopyName(track, from);
+  if (relative.empty()) {
     Log("could not note the copy of " + from + " in the batch journal on " + root_);
     return kIPodFileError;
   }
+  const std::string target = deviceRoot_.path() + relative;
   // Created beneath the device's root: a music folder that is a link leads nowhere.
   UniqueFd fd = deviceRoot_.OpenFile(relative, O_WRONLY | O_CREAT | O_EXCL);
   if (!fd) {
@@ -1359,8 +1391,8 @@ std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& fr
     return openErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
   }
   copiedFiles_.push_back(target);
-  // Flushed before any database names it.
-  bool ok = CopyInto(from, fd.get()) && fsync(fd.get()) == 0;
+  // Flushed with the whole batch at its commit, before any database names it.
+  bool ok = CopyInto(from, fd.get());
   const int copyErrno = errno;
   ok = fd.Close() && ok;
   if (ok && itdb_cp_finalize(track, root_.c_str(), target.c_str(), &error) == nullptr) {
