@@ -80,6 +80,12 @@ bool BatchJournal::NoteCopies(const std::vector<std::string>& relativePaths) {
   return Write(O_APPEND, text, true);
 }
 
+bool BatchJournal::NoteNotOurs(const std::string& relativePath) {
+  std::string text;
+  if (!open_ || !AddLines('N', {relativePath}, &text)) return false;
+  return Write(O_APPEND, text, true);
+}
+
 bool BatchJournal::NoteEnding(const std::vector<std::string>& deleted, const std::uint64_t* stampSize,
                               const std::uint64_t* stampHash) {
   std::string text;
@@ -118,6 +124,8 @@ JournalEntries BatchJournal::Read(const DeviceRoot& root, const std::string& fil
     std::string value = line.substr(2);
     if (line[0] == 'C') {
       entries.copied.push_back(value);
+    } else if (line[0] == 'N') {
+      entries.notOurs.push_back(value);
     } else if (line[0] == 'D') {
       entries.deleted.push_back(value);
     } else if (line[0] == 'K') {

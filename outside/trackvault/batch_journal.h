@@ -27,6 +27,7 @@ struct JournalEntries {
   timespec modified{};               // when its last line was written
   bool begun = false;                // its opening is complete, with the whole list of kept files
   std::vector<std::string> copied;   // files the batch copies onto the device
+  std::vector<std::string> notOurs;  // of those, names found taken by another's file: left alone
   std::vector<std::string> deleted;  // files the batch deletes once its database is in place
   std::vector<std::string> kept;     // files shaped like libgpod's temporary ones that were there before
   bool hasStamp = false;             // the database before the batch, when it began writing
@@ -46,6 +47,8 @@ class BatchJournal {
   // Names files the batch is about to copy, in one flushed append: a file is named before it
   // can exist, and a name whose file is never made is harmless to the next load.
   bool NoteCopies(const std::vector<std::string>& relativePaths);
+  // A name noted for a copy that turned out to be taken by a file the batch did not make.
+  bool NoteNotOurs(const std::string& relativePath);
   // The files the batch deletes once its database is in place and the stamp of the database it
   // replaces (when `stamp`), in one append that is not flushed here: the caller flushes the
   // device before the new database is written.

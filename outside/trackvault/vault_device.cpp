@@ -414,7 +414,9 @@ bool VaultDevice::RecoverBatch(const JournalEntries& entries, const Itdb_iTunesD
     }
   };
   for (const std::string& relative : entries.copied)
-    if (IsCopyOfABatch(relative, music)) settle(relative);
+    if (IsCopyOfABatch(relative, music) &&
+        std::find(entries.notOurs.begin(), entries.notOurs.end(), relative) == entries.notOurs.end())
+      settle(relative);
   if (swapped)
     for (const std::string& relative : entries.deleted) settle(relative);
   // The database from before goes once nothing depends on it: while it is there, the next
@@ -1338,8 +1340,10 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
 
 std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from) {
   // Names are reserved in groups, each in one flushed journal append before the first of its
-  // files is made: one slow flush per group, not one per song. Groups grow with the batch.
-  constexpr std::size_t kFirstGroup = 4, kLargestGroup = 256;
+  // files is made: one slow flush per group, not one per song. Each group is twice the names
+  // reserved before it, so that a batch of n songs flushes its journal about log n times and
+  // leaves at most twice as many names as it used.
+  constexpr std::size_t kFirstGroup = 8, kLargestGroup = 4096;
   if (!journal_ || !journal_->open()) {
     freeCopyNames_.clear();  // they were reserved in a journal that has ended
     reservedCopyNames_.clear();
@@ -1351,7 +1355,7 @@ std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from
       dot != std::string::npos && (slash == std::string::npos || dot > slash) ? from.substr(dot) : "";
   std::vector<std::string>& names = freeCopyNames_[extension];
   if (names.empty()) {
-    const std::size_t group = std::clamp(reservedCopyNames_.size(), kFirstGroup, kLargestGroup);
+    const std::size_t group = std::clamp(2 * reservedCopyNames_.size(), kFirstGroup, kLargestGroup);
     std::vector<std::string> chosen;
     for (std::size_t tries = 0; chosen.size() < group && tries < 4 * group; ++tries) {
       GError* error = nullptr;
@@ -1376,17 +1380,30 @@ std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from
 
 std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& from) {
   GError* error = nullptr;
-  // The journal names the file before it exists, so that no kill leaves it unnamed for good.
-  const std::string relative = TakeCopyName(track, from);
-  if (relative.empty()) {
-    Log("could not note the copy of " + from + " in the batch journal on " + root_);
-    return kIPodFileError;
+  // The journal names the file before it exists, so that no kill leaves it unnamed for good. A
+  // name that another program's file took since it was reserved is marked in the journal as
+  // not ours, so that no load removes that file, and the next one is tried.
+  constexpr int kAttempts = 4;
+  std::string relative;
+  UniqueFd fd;
+  int openErrno = 0;
+  for (int attempt = 0; attempt < kAttempts && !fd; ++attempt) {
+    relative = TakeCopyName(track, from);
+    if (relative.empty()) {
+      Log("could not note the copy of " + from + " in the batch journal on " + root_);
+      return kIPodFileError;
+    }
+    // Created beneath the device's root: a music folder that is a link leads nowhere.
+    fd = deviceRoot_.OpenFile(relative, O_WRONLY | O_CREAT | O_EXCL);
+    openErrno = errno;
+    if (fd || openErrno != EEXIST) break;
+    if (!journal_->NoteNotOurs(relative)) {
+      Log("could not note in the batch journal on " + root_ + " that " + relative + " is not ours");
+      return kIPodFileError;
+    }
   }
   const std::string target = deviceRoot_.path() + relative;
-  // Created beneath the device's root: a music folder that is a link leads nowhere.
-  UniqueFd fd = deviceRoot_.OpenFile(relative, O_WRONLY | O_CREAT | O_EXCL);
   if (!fd) {
-    const int openErrno = errno;
     Log("could not create " + target + ": " + std::strerror(openErrno));
     return openErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
   }

@@ -3,7 +3,9 @@
 #include <gpod/itdb.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,40 @@ TEST_F(BatchFlushTest, AKillAtOrAfterAnyCopyLeavesNoUnnamedSongAndNoJournal) {
       EXPECT_FALSE(testsupport::Exists(pod + "iPod_Control/iTunes/TrackVault.journal")) << where;
       EXPECT_TRUE(again.GetInfo()->IsSupported()) << where;
     }
+  }
+}
+
+TEST_F(BatchFlushTest, AReservedNameThatAnotherProgramTakesIsLeftToIt) {
+  // The batch has noted names for its next copies; another program writes a song of the same
+  // shape under one of them before the batch gets there.
+  struct Case {
+    const char* name;
+    bool killed;  // else committed
+  };
+  for (const Case c : {Case{"committed", false}, Case{"killed before the commit", true}}) {
+    const std::string pod = FreshCopy("taken");
+    std::string stranger;
+    {
+      VaultDevice device(pod, "");
+      IPodContainer* music = Music(&device);
+      ASSERT_TRUE(device.BeginUpdate()) << c.name;
+      ASSERT_EQ(music->AddFile(platform::Utf8ToUtf16(song).c_str()), kIPodOk) << c.name;
+      std::istringstream journal(testsupport::ReadFile(pod + "iPod_Control/iTunes/TrackVault.journal"));
+      for (std::string line; std::getline(journal, line) && stranger.empty();)
+        if (line.rfind("C ", 0) == 0 && !testsupport::Exists(pod + line.substr(2)))
+          stranger = pod + line.substr(2);
+      ASSERT_FALSE(stranger.empty()) << c.name << ": names reserved ahead";
+      std::ofstream(stranger) << "not ours";
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(music->AddFile(platform::Utf8ToUtf16(song).c_str()), kIPodOk) << c.name;
+      if (c.killed) fsshim::Arm(pod, fsshim::Mode::kFrozenFromK, 1);
+      if (!device.CommitUpdate()) device.RollbackUpdate();
+      fsshim::Disarm();
+    }
+    VaultDevice again(pod, "");
+    EXPECT_EQ(IPodFixture::DatabaseTitles(pod).size(), c.killed ? 1u : 6u) << c.name;
+    EXPECT_EQ(testsupport::ReadFile(stranger), "not ours") << c.name;
+    EXPECT_EQ(Unnamed(pod), std::vector<std::string>({stranger})) << c.name;
   }
 }
 
