@@ -53,15 +53,6 @@ bool BatchJournal::Write(int flags, const std::string& text, bool flush) const {
   return fd.Close() && ok;
 }
 
-bool BatchJournal::Begin(const std::vector<std::string>& kept) {
-  std::string opening = kJournalHeader;
-  for (const std::string& path : kept)
-    if (!path.empty() && path.find('\n') == std::string::npos) opening += "K " + path + "\n";
-  opening += kJournalBegun;
-  open_ = Write(O_CREAT | O_EXCL, opening, true);
-  return open_;
-}
-
 namespace {
 
 bool AddLines(char kind, const std::vector<std::string>& values, std::string* text) {
@@ -73,6 +64,19 @@ bool AddLines(char kind, const std::vector<std::string>& values, std::string* te
 }
 
 }  // namespace
+
+bool BatchJournal::Begin(const std::vector<std::string>& kept, const std::vector<std::string>& copies) {
+  std::string opening = kJournalHeader;
+  for (const std::string& path : kept)
+    if (!path.empty() && path.find('\n') == std::string::npos) opening += "K " + path + "\n";
+  opening += kJournalBegun;
+  if (!AddLines('C', copies, &opening)) {
+    errno = EINVAL;
+    return false;
+  }
+  open_ = Write(O_CREAT | O_EXCL, opening, true);
+  return open_;
+}
 
 bool BatchJournal::NoteCopies(const std::vector<std::string>& relativePaths) {
   std::string text;

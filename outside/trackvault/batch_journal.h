@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaxJournalBytes = 32u << 20;
 // What a batch is about to change on a device, kept in a small file beside the database so
 // that the next load can finish or undo a batch that a kill, an unplug or a failed call cut
 // short. Paths are relative to the device's folder (it may be mounted elsewhere next time).
-// Each entry is one line, flushed before the change it announces; a torn last line names a
-// change that never began and is ignored.
+// Each entry is one line, flushed (alone, or with the device's whole file system) before the
+// change it announces; a torn last line names a change that never began and is ignored.
 struct JournalEntries {
   bool present = false;
   bool tooLarge = false;             // present, but larger than kMaxJournalBytes: not read
@@ -41,9 +41,9 @@ class BatchJournal {
 
   const std::string& file() const { return file_; }
   bool open() const { return open_; }
-  // Creates the journal, listing the files of temporary shape that are there already; never
-  // over one that is there (EEXIST).
-  bool Begin(const std::vector<std::string>& kept);
+  // Creates the journal, listing the files of temporary shape that are there already and the
+  // first files the batch copies; never over one that is there (EEXIST).
+  bool Begin(const std::vector<std::string>& kept, const std::vector<std::string>& copies = {});
   // Names files the batch is about to copy, in one flushed append: a file is named before it
   // can exist, and a name whose file is never made is harmless to the next load.
   bool NoteCopies(const std::vector<std::string>& relativePaths);

@@ -864,7 +864,7 @@ void VaultDevice::RollbackUpdate() try {
 } catch (...) {
 }
 
-bool VaultDevice::EnsureJournal() {
+bool VaultDevice::EnsureJournal(const std::vector<std::string>& copies) {
   if (journal_ && journal_->open()) return true;
   const std::string file = JournalFile();
   if (file.empty() || !lock_.held()) return false;
@@ -876,7 +876,7 @@ bool VaultDevice::EnsureJournal() {
     return false;
   }
   journal_.emplace(deviceRoot_, file);
-  if (journal_->Begin(TemporaryDatabases())) return true;
+  if (journal_->Begin(TemporaryDatabases(), copies)) return true;
   const int beginErrno = errno;
   Log("could not write the batch journal on " + root_ + ": " + std::strerror(beginErrno));
   if (beginErrno != EEXIST) deviceRoot_.RemoveFile(file);  // else it is the unsettled one
@@ -902,7 +902,10 @@ bool VaultDevice::Commit() {
     return false;
   // One flush for the whole batch: the copied songs, their folders' entries and the journal's
   // last lines reach the device before a database names them or a swap depends on them.
-  if (!deviceRoot_.SyncFileSystem()) {
+  std::set<std::string> folders;
+  for (const std::string& path : copiedFiles_)
+    folders.insert(RelativeToRoot(path.substr(0, path.rfind('/'))));
+  if (!deviceRoot_.SyncFileSystems({folders.begin(), folders.end()})) {
     Log("could not flush the files of the batch to " + root_ + ": " + std::strerror(errno));
     return false;
   }
@@ -1343,11 +1346,12 @@ std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from
   // files is made: one slow flush per group, not one per song. Each group is twice the names
   // reserved before it, so that a batch of n songs flushes its journal about log n times and
   // leaves at most twice as many names as it used.
-  constexpr std::size_t kFirstGroup = 8, kLargestGroup = 4096;
-  if (!journal_ || !journal_->open()) {
+  // The first group is written with the journal's opening.
+  constexpr std::size_t kFirstGroup = 32, kLargestGroup = 4096;
+  const bool open = journal_ && journal_->open();
+  if (!open) {
     freeCopyNames_.clear();  // they were reserved in a journal that has ended
     reservedCopyNames_.clear();
-    if (!EnsureJournal()) return {};
   }
   // libgpod gives every name the source's extension: names are kept apart by it.
   const std::size_t slash = from.rfind('/'), dot = from.rfind('.');
@@ -1370,7 +1374,7 @@ std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from
       if (relative.empty() || !reservedCopyNames_.insert(relative).second) continue;
       if (!deviceRoot_.Stat(relative, &info) && errno == ENOENT) chosen.push_back(relative);
     }
-    if (chosen.empty() || !journal_->NoteCopies(chosen)) return {};
+    if (chosen.empty() || !(open ? journal_->NoteCopies(chosen) : EnsureJournal(chosen))) return {};
     names.assign(chosen.rbegin(), chosen.rend());
   }
   std::string relative = std::move(names.back());

@@ -193,7 +193,9 @@ class VaultDevice final : public IPodDevice {
   // A free name below the root for the next copy of `from`, named in the journal already; empty
   // when none could be reserved.
   std::string TakeCopyName(Itdb_Track* track, const std::string& from);
-  bool EnsureJournal();  // opens the batch's journal on the device unless it is open
+  // Opens the batch's journal on the device unless it is open; a new one names `copies` from
+  // the start.
+  bool EnsureJournal(const std::vector<std::string>& copies = {});
   // Our files and libgpod's folders, below the device's root ("iPod_Control/iTunes/..."); empty
   // when the device has no such folder.
   std::string ITunesFolder() const;
