@@ -88,7 +88,7 @@ TEST_F(BatchFlushTest, AKillAtOrAfterAnyCopyLeavesNoUnnamedSongAndNoJournal) {
   // The songs' names are reserved in the journal in groups: a kill at each copy of the batch
   // (its file not yet made) and right after it (made, unflushed, named by nobody else) must
   // both leave the device as it was once it is loaded again.
-  constexpr int kAdds = 12;
+  constexpr int kAdds = 40;  // more than the first group of names
   std::vector<long> creates;
   {
     const std::string pod = FreshCopy("count");
