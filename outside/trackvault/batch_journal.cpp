@@ -37,7 +37,7 @@ std::string NameInMusicFolder(const std::string& file, const std::string& music)
 
 }  // namespace
 
-bool BatchJournal::WriteFlushed(int flags, const std::string& text) const {
+bool BatchJournal::Write(int flags, const std::string& text, bool flush) const {
   UniqueFd fd = root_.OpenFile(file_, flags | O_WRONLY);
   if (!fd) return false;
   bool ok = true;
@@ -49,29 +49,57 @@ bool BatchJournal::WriteFlushed(int flags, const std::string& text) const {
     else
       done += static_cast<std::size_t>(n);
   }
-  ok = ok && fsync(fd.get()) == 0;
+  ok = ok && (!flush || fsync(fd.get()) == 0);
   return fd.Close() && ok;
 }
 
-bool BatchJournal::Begin(const std::vector<std::string>& kept) {
+namespace {
+
+bool AddLines(char kind, const std::vector<std::string>& values, std::string* text) {
+  for (const std::string& value : values) {
+    if (value.empty() || value.find('\n') != std::string::npos) return false;
+    *text += std::string(1, kind) + " " + value + "\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BatchJournal::Begin(const std::vector<std::string>& kept, const std::vector<std::string>& copies) {
   std::string opening = kJournalHeader;
   for (const std::string& path : kept)
     if (!path.empty() && path.find('\n') == std::string::npos) opening += "K " + path + "\n";
   opening += kJournalBegun;
-  open_ = WriteFlushed(O_CREAT | O_EXCL, opening);
+  if (!AddLines('C', copies, &opening)) {
+    errno = EINVAL;
+    return false;
+  }
+  open_ = Write(O_CREAT | O_EXCL, opening, true);
   return open_;
 }
 
-bool BatchJournal::Append(char kind, const std::string& text) {
-  if (!open_ || text.empty() || text.find('\n') != std::string::npos) return false;
-  return WriteFlushed(O_APPEND, std::string(1, kind) + " " + text + "\n");
+bool BatchJournal::NoteCopies(const std::vector<std::string>& relativePaths) {
+  std::string text;
+  if (!open_ || relativePaths.empty() || !AddLines('C', relativePaths, &text)) return false;
+  return Write(O_APPEND, text, true);
 }
 
-bool BatchJournal::NoteStamp(std::uint64_t size, std::uint64_t hash) {
-  if (!open_) return false;
-  char line[64];
-  std::snprintf(line, sizeof line, "O %" PRIu64 " %016" PRIx64 "\n", size, hash);
-  return WriteFlushed(O_APPEND, line);
+bool BatchJournal::NoteNotOurs(const std::string& relativePath) {
+  std::string text;
+  if (!open_ || !AddLines('N', {relativePath}, &text)) return false;
+  return Write(O_APPEND, text, true);
+}
+
+bool BatchJournal::NoteEnding(const std::vector<std::string>& deleted, const std::uint64_t* stampSize,
+                              const std::uint64_t* stampHash) {
+  std::string text;
+  if (!open_ || !AddLines('D', deleted, &text)) return false;
+  if (stampSize != nullptr && stampHash != nullptr) {
+    char line[64];
+    std::snprintf(line, sizeof line, "O %" PRIu64 " %016" PRIx64 "\n", *stampSize, *stampHash);
+    text += line;
+  }
+  return text.empty() || Write(O_APPEND, text, false);
 }
 
 bool BatchJournal::End() {
@@ -100,6 +128,8 @@ JournalEntries BatchJournal::Read(const DeviceRoot& root, const std::string& fil
     std::string value = line.substr(2);
     if (line[0] == 'C') {
       entries.copied.push_back(value);
+    } else if (line[0] == 'N') {
+      entries.notOurs.push_back(value);
     } else if (line[0] == 'D') {
       entries.deleted.push_back(value);
     } else if (line[0] == 'K') {

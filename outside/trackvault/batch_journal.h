@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaxJournalBytes = 32u << 20;
 // What a batch is about to change on a device, kept in a small file beside the database so
 // that the next load can finish or undo a batch that a kill, an unplug or a failed call cut
 // short. Paths are relative to the device's folder (it may be mounted elsewhere next time).
-// Each entry is one line, flushed before the change it announces; a torn last line names a
-// change that never began and is ignored.
+// Each entry is one line, flushed (alone, or with the device's whole file system) before the
+// change it announces; a torn last line names a change that never began and is ignored.
 struct JournalEntries {
   bool present = false;
   bool tooLarge = false;             // present, but larger than kMaxJournalBytes: not read
@@ -27,6 +27,7 @@ struct JournalEntries {
   timespec modified{};               // when its last line was written
   bool begun = false;                // its opening is complete, with the whole list of kept files
   std::vector<std::string> copied;   // files the batch copies onto the device
+  std::vector<std::string> notOurs;  // of those, names found taken by another's file: left alone
   std::vector<std::string> deleted;  // files the batch deletes once its database is in place
   std::vector<std::string> kept;     // files shaped like libgpod's temporary ones that were there before
   bool hasStamp = false;             // the database before the batch, when it began writing
@@ -40,12 +41,19 @@ class BatchJournal {
 
   const std::string& file() const { return file_; }
   bool open() const { return open_; }
-  // Creates the journal, listing the files of temporary shape that are there already; never
-  // over one that is there (EEXIST).
-  bool Begin(const std::vector<std::string>& kept);
-  bool NoteCopy(const std::string& relativePath) { return Append('C', relativePath); }
-  bool NoteDelete(const std::string& relativePath) { return Append('D', relativePath); }
-  bool NoteStamp(std::uint64_t size, std::uint64_t hash);
+  // Creates the journal, listing the files of temporary shape that are there already and the
+  // first files the batch copies; never over one that is there (EEXIST).
+  bool Begin(const std::vector<std::string>& kept, const std::vector<std::string>& copies = {});
+  // Names files the batch is about to copy, in one flushed append: a file is named before it
+  // can exist, and a name whose file is never made is harmless to the next load.
+  bool NoteCopies(const std::vector<std::string>& relativePaths);
+  // A name noted for a copy that turned out to be taken by a file the batch did not make.
+  bool NoteNotOurs(const std::string& relativePath);
+  // The files the batch deletes once its database is in place and the stamp of the database it
+  // replaces (when `stamp`), in one append that is not flushed here: the caller flushes the
+  // device before the new database is written.
+  bool NoteEnding(const std::vector<std::string>& deleted, const std::uint64_t* stampSize,
+                  const std::uint64_t* stampHash);
   // Removes the journal: the batch has ended and the device agrees with its database.
   bool End();
   // Forgets an open journal without touching the file (the device went away).
@@ -54,8 +62,7 @@ class BatchJournal {
   static JournalEntries Read(const DeviceRoot& root, const std::string& file);
 
  private:
-  bool Append(char kind, const std::string& text);
-  bool WriteFlushed(int flags, const std::string& text) const;
+  bool Write(int flags, const std::string& text, bool flush) const;
 
   const DeviceRoot& root_;
   std::string file_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "outside/trackvault/atomic_file.h"
@@ -158,6 +159,20 @@ bool DeviceRoot::SyncFolder(const std::string& relative) const {
   UniqueFd folder = OpenFolder(relative);
   if (!folder || fsync(folder.get()) != 0) return false;
   return folder.Close();
+}
+
+bool DeviceRoot::SyncFileSystems(const std::vector<std::string>& folders) const {
+  // The root's own descriptor is a path only, which syncfs does not take. A folder mounted
+  // from elsewhere gets a flush of its own file system.
+  std::set<dev_t> flushed;
+  for (std::size_t i = 0; i <= folders.size(); ++i) {
+    UniqueFd folder = OpenFolder(i == 0 ? std::string() : folders[i - 1]);
+    struct stat info {};
+    if (!folder || fstat(folder.get(), &info) != 0) return false;
+    if (flushed.insert(info.st_dev).second && syncfs(folder.get()) != 0) return false;
+    if (!folder.Close()) return false;
+  }
+  return true;
 }
 
 bool DeviceRoot::ReadFile(const std::string& relative, std::size_t limit, std::string* content) const {

@@ -43,6 +43,10 @@ class DeviceRoot {
   bool Link(const std::string& from, const std::string& to) const;
   // Flushes a folder's entries to the device.
   bool SyncFolder(const std::string& relative) const;
+  // Flushes everything written to the file system of the root and of each of `folders` (their
+  // files' data and their folders' entries), one call per file system: a batch's many files
+  // cost one slow flush, not one each.
+  bool SyncFileSystems(const std::vector<std::string>& folders) const;
   // Reads a whole regular file; one larger than `limit` is not read (EFBIG).
   bool ReadFile(const std::string& relative, std::size_t limit, std::string* content) const;
   // Copies a regular file to a new one, flushed; a failed copy leaves no new file.

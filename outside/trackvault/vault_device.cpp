@@ -414,7 +414,9 @@ bool VaultDevice::RecoverBatch(const JournalEntries& entries, const Itdb_iTunesD
     }
   };
   for (const std::string& relative : entries.copied)
-    if (IsCopyOfABatch(relative, music)) settle(relative);
+    if (IsCopyOfABatch(relative, music) &&
+        std::find(entries.notOurs.begin(), entries.notOurs.end(), relative) == entries.notOurs.end())
+      settle(relative);
   if (swapped)
     for (const std::string& relative : entries.deleted) settle(relative);
   // The database from before goes once nothing depends on it: while it is there, the next
@@ -862,7 +864,7 @@ void VaultDevice::RollbackUpdate() try {
 } catch (...) {
 }
 
-bool VaultDevice::EnsureJournal() {
+bool VaultDevice::EnsureJournal(const std::vector<std::string>& copies) {
   if (journal_ && journal_->open()) return true;
   const std::string file = JournalFile();
   if (file.empty() || !lock_.held()) return false;
@@ -874,7 +876,7 @@ bool VaultDevice::EnsureJournal() {
     return false;
   }
   journal_.emplace(deviceRoot_, file);
-  if (journal_->Begin(TemporaryDatabases())) return true;
+  if (journal_->Begin(TemporaryDatabases(), copies)) return true;
   const int beginErrno = errno;
   Log("could not write the batch journal on " + root_ + ": " + std::strerror(beginErrno));
   if (beginErrno != EEXIST) deviceRoot_.RemoveFile(file);  // else it is the unsettled one
@@ -889,23 +891,23 @@ bool VaultDevice::Commit() {
   if (!LayoutStillSound()) return false;
   const std::string database = DatabaseFile();
   if (database.empty() || !EnsureJournal()) return false;
+  std::vector<std::string> deleted;
   for (const std::string& path : pendingDeletes_) {
     std::string relative = RelativeToRoot(path);
-    if (!relative.empty() && !journal_->NoteDelete(relative)) return false;
+    if (!relative.empty()) deleted.push_back(std::move(relative));
   }
   std::uint64_t oldSize = 0, oldHash = 0;
   const bool hadDatabase = StampOfFile(deviceRoot_, database, &oldSize, &oldHash);
-  if (hadDatabase && !journal_->NoteStamp(oldSize, oldHash)) return false;
-  // The copied songs were flushed one by one; their folders' entries are flushed here, so a
-  // power cut cannot leave a database naming files that are not there.
+  if (!journal_->NoteEnding(deleted, hadDatabase ? &oldSize : nullptr, hadDatabase ? &oldHash : nullptr))
+    return false;
+  // One flush for the whole batch: the copied songs, their folders' entries and the journal's
+  // last lines reach the device before a database names them or a swap depends on them.
   std::set<std::string> folders;
   for (const std::string& path : copiedFiles_)
     folders.insert(RelativeToRoot(path.substr(0, path.rfind('/'))));
-  for (const std::string& folder : folders) {
-    if (!deviceRoot_.SyncFolder(folder)) {
-      Log("could not flush " + folder + " on " + root_ + ": " + std::strerror(errno));
-      return false;
-    }
+  if (!deviceRoot_.SyncFileSystems({folders.begin(), folders.end()})) {
+    Log("could not flush the files of the batch to " + root_ + ": " + std::strerror(errno));
+    return false;
   }
   AutoBackup();
   if (hadDatabase && !KeepPreviousDatabase(database)) return false;
@@ -1333,34 +1335,85 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   slots_[key - 1].dbid = track->dbid;
   trackOrder_.push_back(key);
   ++generation_;
-  RebuildLists();
+  // An add changes the lists only with the first track of a kind not listed yet: a batch of
+  // thousands does not walk every track and playlist after each.
+  if (std::find(categories_.begin(), categories_.end(), kind) == categories_.end()) RebuildLists();
   return kIPodOk;
+}
+
+std::string VaultDevice::TakeCopyName(Itdb_Track* track, const std::string& from) {
+  // Names are reserved in groups, each in one flushed journal append before the first of its
+  // files is made: one slow flush per group, not one per song. Each group is twice the names
+  // reserved before it, so that a batch of n songs flushes its journal about log n times and
+  // leaves at most twice as many names as it used.
+  // The first group is written with the journal's opening.
+  constexpr std::size_t kFirstGroup = 32, kLargestGroup = 4096;
+  const bool open = journal_ && journal_->open();
+  if (!open) {
+    freeCopyNames_.clear();  // they were reserved in a journal that has ended
+    reservedCopyNames_.clear();
+  }
+  // libgpod gives every name the source's extension: names are kept apart by it.
+  const std::size_t slash = from.rfind('/'), dot = from.rfind('.');
+  const std::string extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? from.substr(dot) : "";
+  std::vector<std::string>& names = freeCopyNames_[extension];
+  if (names.empty()) {
+    const std::size_t group = std::clamp(2 * reservedCopyNames_.size(), kFirstGroup, kLargestGroup);
+    std::vector<std::string> chosen;
+    for (std::size_t tries = 0; chosen.size() < group && tries < 4 * group; ++tries) {
+      GError* error = nullptr;
+      GCharPtr name(itdb_cp_get_dest_filename(track, root_.c_str(), from.c_str(), &error));
+      if (!name) {
+        LogError("choosing a file name on " + root_ + " for " + from, error);
+        break;
+      }
+      // Free beneath the root (libgpod looked through links), and not reserved twice.
+      const std::string relative = RelativeToRoot(name.get());
+      struct stat info {};
+      if (relative.empty() || !reservedCopyNames_.insert(relative).second) continue;
+      if (!deviceRoot_.Stat(relative, &info) && errno == ENOENT) chosen.push_back(relative);
+    }
+    if (chosen.empty() || !(open ? journal_->NoteCopies(chosen) : EnsureJournal(chosen))) return {};
+    names.assign(chosen.rbegin(), chosen.rend());
+  }
+  std::string relative = std::move(names.back());
+  names.pop_back();
+  return relative;
 }
 
 std::uint8_t VaultDevice::CopyTrackFile(Itdb_Track* track, const std::string& from) {
   GError* error = nullptr;
-  GCharPtr chosen(itdb_cp_get_dest_filename(track, root_.c_str(), from.c_str(), &error));
-  if (!chosen) {
-    LogError("choosing a file name on " + root_ + " for " + from, error);
-    return kIPodFileError;
+  // The journal names the file before it exists, so that no kill leaves it unnamed for good. A
+  // name that another program's file took since it was reserved is marked in the journal as
+  // not ours, so that no load removes that file, and the next one is tried.
+  constexpr int kAttempts = 4;
+  std::string relative;
+  UniqueFd fd;
+  int openErrno = 0;
+  for (int attempt = 0; attempt < kAttempts && !fd; ++attempt) {
+    relative = TakeCopyName(track, from);
+    if (relative.empty()) {
+      Log("could not note the copy of " + from + " in the batch journal on " + root_);
+      return kIPodFileError;
+    }
+    // Created beneath the device's root: a music folder that is a link leads nowhere.
+    fd = deviceRoot_.OpenFile(relative, O_WRONLY | O_CREAT | O_EXCL);
+    openErrno = errno;
+    if (fd || openErrno != EEXIST) break;
+    if (!journal_->NoteNotOurs(relative)) {
+      Log("could not note in the batch journal on " + root_ + " that " + relative + " is not ours");
+      return kIPodFileError;
+    }
   }
-  const std::string target = chosen.get();
-  const std::string relative = RelativeToRoot(target);
-  // The journal names the file before it exists, so that no kill leaves it unnamed for good.
-  if (relative.empty() || !EnsureJournal() || !journal_->NoteCopy(relative)) {
-    Log("could not note the copy of " + from + " in the batch journal on " + root_);
-    return kIPodFileError;
-  }
-  // Created beneath the device's root: a music folder that is a link leads nowhere.
-  UniqueFd fd = deviceRoot_.OpenFile(relative, O_WRONLY | O_CREAT | O_EXCL);
+  const std::string target = deviceRoot_.path() + relative;
   if (!fd) {
-    const int openErrno = errno;
     Log("could not create " + target + ": " + std::strerror(openErrno));
     return openErrno == ENOSPC ? kIPodNoSpace : kIPodFileError;
   }
   copiedFiles_.push_back(target);
-  // Flushed before any database names it.
-  bool ok = CopyInto(from, fd.get()) && fsync(fd.get()) == 0;
+  // Flushed with the whole batch at its commit, before any database names it.
+  bool ok = CopyInto(from, fd.get());
   const int copyErrno = errno;
   ok = fd.Close() && ok;
   if (ok && itdb_cp_finalize(track, root_.c_str(), target.c_str(), &error) == nullptr) {

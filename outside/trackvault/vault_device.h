@@ -188,9 +188,14 @@ class VaultDevice final : public IPodDevice {
   // the swap failed (the file itself tells, against its stamp from before the write).
   bool WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
                      std::uint64_t oldHash);
-  // Copies a song onto the device for `track`, journalled first and flushed after.
+  // Copies a song onto the device for `track`, journalled first; the commit flushes it.
   std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
-  bool EnsureJournal();  // opens the batch's journal on the device unless it is open
+  // A free name below the root for the next copy of `from`, named in the journal already; empty
+  // when none could be reserved.
+  std::string TakeCopyName(Itdb_Track* track, const std::string& from);
+  // Opens the batch's journal on the device unless it is open; a new one names `copies` from
+  // the start.
+  bool EnsureJournal(const std::vector<std::string>& copies = {});
   // Our files and libgpod's folders, below the device's root ("iPod_Control/iTunes/..."); empty
   // when the device has no such folder.
   std::string ITunesFolder() const;
@@ -279,6 +284,10 @@ class VaultDevice final : public IPodDevice {
   std::vector<std::string> copiedFiles_;     // deleted on rollback
   std::vector<std::string> pendingDeletes_;  // deleted after a successful commit
   std::optional<BatchJournal> journal_;      // open from the batch's first copy or its commit
+  // Names in the open journal that no copy has taken yet, by the source's extension; every name
+  // reserved under it.
+  std::map<std::string, std::vector<std::string>> freeCopyNames_;
+  std::unordered_set<std::string> reservedCopyNames_;
   DeviceBackups backups_;
 };
 

@@ -269,11 +269,16 @@ TEST_F(BatchSafetyTest, CopiedSongsAreFlushedBeforeTheNewDatabaseIsSwappedIn) {
   const std::string music = root + "iPod_Control/Music/";
   const std::string swap = "rename " + root + "iPod_Control/iTunes/iTunesDB.";
   std::string songFd;
-  bool flushed = false, swapped = false;
+  bool written = false, flushed = false, swapped = false;
   for (const std::string& line : trace) {
     if (line.rfind("open " + music, 0) == 0 || line.rfind("fopen " + music, 0) == 0)
       songFd = line.substr(line.rfind('=') + 1);
-    if (!songFd.empty() && !swapped && line == "fsync " + songFd) flushed = true;
+    if (!songFd.empty() && line == "write " + songFd) written = true;
+    if (!songFd.empty() && line == "close " + songFd) songFd.clear();  // its number may be used again
+    // Its own flush, or one of the whole file system once it has been written.
+    if (!swapped &&
+        ((!songFd.empty() && line == "fsync " + songFd) || (written && line.rfind("syncfs ", 0) == 0)))
+      flushed = true;
     if (line.rfind(swap, 0) == 0) swapped = true;
   }
   EXPECT_TRUE(swapped);

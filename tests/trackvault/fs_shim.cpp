@@ -331,6 +331,13 @@ int fdatasync(int fd) {
   return fsshim::OnFd("fdatasync", fd, Kind::kOther, -1, [] { return 0; });
 }
 
+int syncfs(int fd) {
+  static auto real = fsshim::Real<int (*)(int)>("syncfs");
+  std::lock_guard lock(fsshim::stateMutex);
+  if (!fsshim::state.armed || fsshim::state.fds.count(fd) == 0) return real(fd);
+  return fsshim::OnFd("syncfs", fd, Kind::kOther, -1, [] { return 0; });
+}
+
 int fallocate(int fd, int mode, off_t offset, off_t length) {
   static auto real = fsshim::Real<int (*)(int, int, off_t, off_t)>("fallocate");
   return fsshim::OnFd("fallocate", fd, Kind::kWrite, -1, [&] { return real(fd, mode, offset, length); });
