@@ -15,7 +15,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang-format git
   libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev
   libdvdread-dev libsdl2-dev libfftw3-dev
   sound-theme-freedesktop
-  libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev
+  libgpod-dev libimobiledevice-dev libplist-dev libusbmuxd-dev libssl-dev
   usbmuxd libgpod-common
   libgtest-dev libgmock-dev
   ffmpeg dvdauthor xdg-utils fonts-dejavu-core fonts-liberation
