@@ -70,11 +70,12 @@ void MoveUp(const std::string& newest, int n) {
 
 }  // namespace
 
-bool BackupWithGenerations(const std::string& database, const std::string& newest,
-                           const std::string& originText) {
+bool BackupWithGenerations(int databaseFd, const std::string& newest, const std::string& originText) {
   std::uint64_t size = 0, hash = 0;
-  if (!StampOfFile(database, &size, &hash)) return false;
-  const std::string copy = WriteTemporary(newest, [&database](int fd) { return CopyInto(database, fd); });
+  if (lseek(databaseFd, 0, SEEK_SET) != 0 || !StampOfFd(databaseFd, &size, &hash)) return false;
+  const std::string copy = WriteTemporary(newest, [databaseFd](int fd) {
+    return lseek(databaseFd, 0, SEEK_SET) == 0 && CopyFdInto(databaseFd, fd);
+  });
   if (copy.empty()) return false;
   // Only a copy that holds what the database held counts as a good one.
   std::uint64_t copySize = 0, copyHash = 0;

@@ -146,8 +146,6 @@ JournalEntries BatchJournal::Read(const DeviceRoot& root, const std::string& fil
   return entries;
 }
 
-namespace {
-
 bool StampOfFd(int fd, std::uint64_t* size, std::uint64_t* hash) {
   std::uint64_t h = kHashStart, total = 0;
   char buffer[1 << 16];
@@ -164,18 +162,14 @@ bool StampOfFd(int fd, std::uint64_t* size, std::uint64_t* hash) {
   return true;
 }
 
-}  // namespace
-
 bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash) {
   UniqueFd fd = root.OpenFile(file, O_RDONLY);
   return fd && StampOfFd(fd.get(), size, hash);
 }
 
 bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash) {
-  // Not a link, and never a FIFO that would block the read. "/proc/self/fd/N" names a file this
-  // process opened beneath a device's root, through the one link that must be followed.
-  const bool ownDescriptor = path.rfind("/proc/self/fd/", 0) == 0;
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (ownDescriptor ? 0 : O_NOFOLLOW)));
+  // Not a link, and never a FIFO that would block the read.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   return fd && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && StampOfFd(fd.get(), size, hash);
 }

@@ -73,6 +73,8 @@ class BatchJournal {
 bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash);
 // The same for a file named by its path, not followed through a link: the copies of a backup.
 bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash);
+// The same for what is left to read of an open file.
+bool StampOfFd(int fd, std::uint64_t* size, std::uint64_t* hash);
 
 // The kinds of file a journal's lines may act on. A copy is a song libgpod named
 // ("libgpod123456.mp3") in one of the F.. folders of `music`, the music folder below the root;

@@ -41,13 +41,13 @@ void DeviceBackups::SetAutoBackup(bool on, const std::string& name) {
   }
 }
 
-bool DeviceBackups::Backup(const std::string& database, const std::string& name,
-                           const std::string& originText, std::string* folder) const {
+bool DeviceBackups::Backup(int databaseFd, const std::string& name, const std::string& originText,
+                           std::string* folder) const {
   if (!autoBackup_ || workFolder_.empty()) return true;
   *folder = EnterSubFolder(workFolder_, kBackupFolder);
   if (folder->empty()) return true;
   // Older generations are kept, so one bad write never replaces the last good copy.
-  return BackupWithGenerations(database, *folder + name + kBackupSuffix, originText);
+  return BackupWithGenerations(databaseFd, *folder + name + kBackupSuffix, originText);
 }
 
 }  // namespace trackvault

@@ -15,10 +15,10 @@ class DeviceBackups {
   bool autoBackup() const { return autoBackup_; }
   // Sets the switch and keeps it as the marker.
   void SetAutoBackup(bool on, const std::string& name);
-  // Copies `database` in as the newest backup, with `originText` as its side file, when the
-  // switch is on and there is a work folder. False when the copy failed, with the backup folder
-  // in `folder`.
-  bool Backup(const std::string& database, const std::string& name, const std::string& originText,
+  // Copies the database open as `databaseFd` in as the newest backup, with `originText` as its side file,
+  // when the switch is on and there is a work folder. False when the copy failed, with the backup folder in
+  // `folder`.
+  bool Backup(int databaseFd, const std::string& name, const std::string& originText,
               std::string* folder) const;
 
  private:

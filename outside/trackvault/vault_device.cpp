@@ -1045,13 +1045,12 @@ std::string VaultDevice::BackupName() const {
 }
 
 void VaultDevice::AutoBackup() {
-  // Read beneath the device's root; the copy reads it again through the open descriptor.
+  // Read beneath the device's root, through the one open descriptor.
   UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
   if (!database) return;
-  const std::string opened = "/proc/self/fd/" + std::to_string(database.get());
   // A failed backup does not stop the commit; the database itself is still replaced safely.
   std::string folder;
-  if (!backups_.Backup(opened, BackupName(), OriginText(Origin()), &folder))
+  if (!backups_.Backup(database.get(), BackupName(), OriginText(Origin()), &folder))
     Log("could not back up the database of " + root_ + " into " + folder);
 }
 
