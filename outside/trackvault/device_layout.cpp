@@ -145,4 +145,6 @@ std::string LargeJournalRefusal() { return "Read-only: its transfer journal is t
 
 std::string LockedRefusal() { return "Read-only: another program is changing this iPod."; }
 
+std::string UnlockableRefusal() { return "Read-only: this program cannot lock the iPod for its changes."; }
+
 }  // namespace trackvault

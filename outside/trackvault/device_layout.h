@@ -29,5 +29,7 @@ std::string OddFileRefusal(const std::string& relative);
 std::string OddJournalRefusal();
 std::string LargeJournalRefusal();
 std::string LockedRefusal();
+// The lock file cannot be made or locked (a planted folder, a file system without locks).
+std::string UnlockableRefusal();
 
 }  // namespace trackvault

@@ -217,7 +217,10 @@ bool VaultDevice::Load() {
       refusal_ = LockedRefusal();
       Log("another program holds the lock of " + root_ + "; the device is kept read-only");
     } else if (state == DeviceLock::State::kNoAccess) {
-      Log("could not take the lock of " + root_ + ": " + std::strerror(errno));
+      // A file system mounted read-only says so by itself; anything else the user is told.
+      const int reason = errno;
+      Log("could not take the lock of " + root_ + ": " + std::strerror(reason));
+      if (reason != EROFS) refusal_ = UnlockableRefusal();
     }
   }
   // A batch cut short (a kill, an unplug, a failed call) left its journal: its new database

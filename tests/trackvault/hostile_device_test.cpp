@@ -412,6 +412,10 @@ std::vector<Case> HostileCases(const std::string& templatePod) {
        false, "its transfer journal is too large to read", true, true},
       {"the journal is a folder", [](Layout& l) { mkdir((l.pod + kJournal).c_str(), 0755); }, false,
        kJournalText.c_str(), true, true},
+      // A planted folder where the lock goes keeps every program off the device, and says so.
+      {"the lock file is a folder",
+       [](Layout& l) { mkdir((l.pod + kITunes + "TrackVault.lock").c_str(), 0755); }, false,
+       "TrackVault.lock\" is not a regular file", true, true},
       // The photo batch's own files, changed after the load looked at the device: while the load
       // settles a photo batch cut short, or while a photo is added. Its changes are refused from
       // then on, and the next load shows the device read-only with the reason.
