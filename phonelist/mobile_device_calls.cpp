@@ -63,6 +63,8 @@ bool MobileDeviceCalls::Bind() {
                      Find(library, "AFCFileRefLock", &calls.fileLock) &&
                      Find(library, "AFCFileRefUnlock", &calls.fileUnlock) && support &&
                      Find(support, "CFStringCreateWithCString", &calls.createString);
+  // A library without it sees phones by other means, or says nothing of its service.
+  Find(library, "AMDeviceUsbServiceCheck", &calls.usbServiceCheck);
   if (!found) {
     platform::FreeLibrary(support);
     platform::FreeLibrary(library);

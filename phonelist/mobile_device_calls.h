@@ -19,6 +19,7 @@ struct MobileDeviceCalls {
   decltype(&::AMDeviceStartService) startService = nullptr;
   decltype(&::AMDeviceDisconnect) disconnect = nullptr;
   decltype(&::AMDeviceCopyValue) copyValue = nullptr;
+  decltype(&::AMDeviceUsbServiceCheck) usbServiceCheck = nullptr;  // optional: null when absent
   decltype(&::AMDShutdownNotificationProxy) shutdownNotificationProxy = nullptr;
   decltype(&::AMDPostNotification) postNotification = nullptr;
   decltype(&::AFCConnectionOpen) connectionOpen = nullptr;

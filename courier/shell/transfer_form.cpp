@@ -435,6 +435,12 @@ void TTransferForm1::SetMedium(IPodMedium* medium) {
   medium_ = medium;
   if (medium_) medium_->AddListener(this);
   RefreshDevices();
+  // What the medium has to tell of itself (no phone can be seen), once the window shows.
+  QTimer::singleShot(0, this, [this] {
+    if (destroyed_ || !medium_ || !TakeDeviceMessage) return;
+    const std::u16string message = TakeDeviceMessage(nullptr);
+    if (!message.empty()) ShowInfoBox(message);
+  });
 }
 
 void TTransferForm1::RefreshDevices() {

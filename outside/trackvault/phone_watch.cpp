@@ -43,6 +43,8 @@ void PhoneWatch::Start() {
                          std::to_string(code));
     subscription_ = nullptr;
   }
+  // Without usbmuxd the library waits for it silently; the user is told instead.
+  if (Calls().usbServiceCheck && Calls().usbServiceCheck() == kAmdServiceNotRunning) serviceMissing_ = true;
 }
 
 void PhoneWatch::OnNotification(AMDeviceNotificationInfo* info) {

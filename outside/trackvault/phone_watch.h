@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,8 @@ class PhoneWatch {
 
   // Binds the library and subscribes; without the library no phone is ever listed.
   void Start();
+  // True once, when Start found the USB service (usbmuxd) not running: no phone can be seen.
+  bool TakeServiceMissing() { return serviceMissing_.exchange(false); }
 
  private:
   static void OnNotification(AMDeviceNotificationInfo* info);
@@ -35,6 +38,7 @@ class PhoneWatch {
   Left left_;
   Served served_;
   AMDeviceNotification* subscription_ = nullptr;
+  std::atomic<bool> serviceMissing_{false};
 };
 
 }  // namespace trackvault

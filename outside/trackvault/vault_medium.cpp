@@ -14,6 +14,8 @@ namespace trackvault {
 
 namespace {
 
+constexpr char16_t kPhoneServiceMissingText[] = u"The iPhone service (usbmuxd) is not running.";
+
 struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
@@ -189,6 +191,8 @@ IPodDevice* VaultMedium::GetDevice(std::uint32_t index) {
 }
 
 std::u16string VaultMedium::TakeDeviceMessage(IPodDevice* device) {
+  if (!device)
+    return phoneWatch_ && phoneWatch_->TakeServiceMissing() ? kPhoneServiceMissingText : std::u16string();
   PhoneDevice* phone = nullptr;
   {
     std::lock_guard lock(mutex_);

@@ -53,7 +53,8 @@ class VaultMedium final : public IPodMedium {
   std::uint32_t GetDeviceCount() override;
   void Reserved9() override {}
   IPodDevice* GetDevice(std::uint32_t index) override;
-  // What a listed phone has to tell the user, once; empty for any other device.
+  // What a listed phone has to tell the user, once; empty for any other device. Without a
+  // device: what the medium itself has to tell (the phones' USB service is not running), once.
   std::u16string TakeDeviceMessage(IPodDevice* device);
 
  private:

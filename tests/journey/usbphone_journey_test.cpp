@@ -165,5 +165,18 @@ TEST_F(ToneForgeUsb, AMissingUsbmuxdIsTold) {
   EXPECT_NE(ProductLog().find("usbmuxd_get_device_list failed"), std::string::npos) << ProductLog();
 }
 
+// ClipMorph, too, says why no phone will show when usbmuxd is not there to ask.
+TEST(ClipMorphUsb, SaysWhenTheIPhoneServiceIsNotRunning) {
+  JourneyApp app{"clipstart"};
+  app.OverUsb("UNIX:" + app.folder() + "no-usbmuxd");
+  app.Start();
+  app.WaitShown("TransferForm1");
+  const std::string box = app.WaitBox(std::chrono::seconds(60));
+  app.Answer("OK");
+  EXPECT_EQ(box.substr(box.find('\n') + 1), kNoUsbmuxd);
+  app.Until({"box"}, [](const Result& r) { return !r.ok; });
+  EXPECT_EQ(app.Text("lblStatus"), "Please connect to iPod/iPhone/iPad");
+}
+
 }  // namespace
 }  // namespace journey
