@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "courier/jobs/helpers/audio_bitrate_check.h"
 #include "courier/jobs/helpers/bitmap_stream.h"
-#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/documents_folder.h"
+#include "courier/jobs/helpers/dvd_names.h"
+#include "courier/jobs/helpers/file_size.h"
+#include "courier/jobs/helpers/output_path.h"
+#include "courier/jobs/helpers/rescale_rect.h"
+#include "courier/jobs/helpers/skin_button_picture.h"
+#include "courier/jobs/helpers/task_format.h"
 #include "courier/jobs/helpers/time_text.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "jobs_test_support.h"
@@ -417,15 +424,6 @@ TEST(Helpers, ButtonSkinFromImageList) {
   SetButtonSkinFromImageList(images, 2, &button);
   EXPECT_EQ(button.Skin().Width(), 12) << "an index outside the list changes nothing";
   SetButtonSkinFromImageList(images, 0, nullptr);
-}
-
-TEST(Helpers, UdfLabelOfNoDisc) {
-  platform::TempFolder temp("jobs-udf");
-  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path())), u"") << "a plain folder has no UDF volume";
-  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "missing")), u"");
-  EXPECT_EQ(GetUdfVolumeLabel(u""), u"");
-  WriteFile(temp.path() + "image.iso", std::string(4096, 'x'));
-  EXPECT_EQ(GetUdfVolumeLabel(U16(temp.path() + "image.iso")), u"") << "an image without a UDF volume";
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "courier/jobs/helpers/click_label.h"
 #include "courier/jobs/helpers/form_parts.h"
-#include "courier/jobs/helpers/helpfunction.h"
 #include "courier/jobs/helpers/job_environment.h"
+#include "courier/jobs/helpers/time_text.h"
 #include "platform/text.h"
 #include "skin/skin_process.h"
 #include "skin/ss_button.h"

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/output_path.h"
 #include "courier/jobs/medialist/virtual_string_tree_helper.h"
 #include "ui/file_dialog.h"
 #include "ui/form.h"

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 
 #include "courier/jobs/convert/setting_save_as_form.h"
+#include "courier/jobs/helpers/audio_bitrate_check.h"
 #include "courier/jobs/helpers/form_parts.h"
-#include "courier/jobs/helpers/helpfunction.h"
 #include "courier/jobs/helpers/job_environment.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "courier/jobs/profiles/converter_settings.h"

@@ -7,11 +7,12 @@
 
 #include "courier/jobs/disc/disc_load_worker.h"
 #include "courier/jobs/disc/dvd_load_form.h"
-#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/dvd_names.h"
 #include "courier/jobs/medialist/mui_item_info.h"
 #include "courier/jobs/medialist/virtual_string_tree_helper.h"
 #include "platform/folder_search.h"
 #include "platform/text.h"
+#include "platform/udf_volume_label.h"
 #include "plug/dvd_address.h"
 #include "plug/i_ff_preview.h"
 #include "ui/application.h"
@@ -119,7 +120,7 @@ void ReadDisc(TVirtualStringTreeHelper& model, const std::vector<std::u16string>
   // The disc's root is the folder that holds VIDEO_TS: its UDF label names the disc.
   const std::size_t rootCut = discPath.find_last_of(u"/\\");
   const std::u16string root = rootCut == std::u16string::npos ? discPath : discPath.substr(0, rootCut);
-  const std::u16string label = GetUdfVolumeLabel(root.empty() ? u"/" : root);
+  const std::u16string label = platform::GetUdfVolumeLabel(root.empty() ? u"/" : root);
   const std::u16string discName = label.empty() ? discPath : root + u"/" + label;
   model.SetDiscName(discName);
 

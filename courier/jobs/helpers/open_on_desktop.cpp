@@ -36,3 +36,5 @@ void OpenOnDesktop(QWidget* owner, const std::u16string& target) {
     TellNotOpened(owner, target);
   }
 }
+
+void ShellOpen(const std::u16string& target) { platform::ShellOpen(platform::Utf16ToUtf8(target)); }

@@ -9,3 +9,6 @@ class QWidget;
 // comes once it has ended). A target the opener is never given (a missing file) says nothing.
 // The opener's exit status goes to the product's log.
 void OpenOnDesktop(QWidget* owner, const std::u16string& target);
+
+// Opens the target with the desktop's opener; the result is not read.
+void ShellOpen(const std::u16string& target);

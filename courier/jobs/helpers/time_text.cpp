@@ -6,6 +6,13 @@
 
 #include "platform/text.h"
 
+std::string FormatDuration(std::int64_t seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2lld:%.2lld:%.2lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds % 3600 / 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
 std::u16string SecondsToText(std::int32_t seconds) {
   char text[48];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/file_size.h"
+#include "courier/jobs/helpers/time_text.h"
 #include "platform/text.h"
 #include "plug/i_ff_preview.h"
 #include "ui/application.h"

@@ -5,6 +5,7 @@
 
 #include "courier/jobs/convert/ringtone_convert_form.h"
 #include "courier/jobs/helpers/form_parts.h"
+#include "courier/jobs/helpers/skin_button_picture.h"
 #include "courier/jobs/medialist/common_unit1.h"
 #include "courier/jobs/medialist/mui_item_info.h"
 #include "platform/text.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "courier/jobs/helpers/helpfunction.h"
+#include "courier/jobs/helpers/file_size.h"
 #include "courier/jobs/transfer/i_progress.h"
 #include "platform/com.h"
 #include "platform/folder_search.h"
