@@ -12,11 +12,13 @@
 #include <optional>
 #include <vector>
 
+#include "handset/afc_file.h"
 #include "handset/device_log.h"
 #include "handset/device_session.h"
 #include "handset/sync_lock.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -72,19 +74,20 @@ bool CreateFolderPath(const std::string& path) {
 }
 
 // A new file beside `target`, made by us, for the swap.
-int CreateSibling(const std::string& target, std::string* siblingPath) {
+platform::UniqueFd CreateSibling(const std::string& target, std::string* siblingPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate =
         target + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) {
+    platform::UniqueFd fd(
+        open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd) {
       *siblingPath = candidate;
       return fd;
     }
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) return {};
   }
-  return -1;
+  return {};
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -184,24 +187,24 @@ bool CAmdConnection::CopyFromDevice(const char16_t* devicePath, const char16_t* 
 bool CAmdConnection::CopyFromDeviceUtf8(const std::string& devicePath, const std::string& localPath,
                                         bool missingIsSuccess) {
   AFCConnection* afc = SessionAfc();
-  AFCFileRef file = 0;
-  if (std::int32_t opened = mobile_device::AFCFileRefOpen(afc, devicePath.c_str(), kAfcModeRead, 0, &file)) {
+  AfcFile file(afc);
+  if (std::int32_t opened = file.Open(devicePath.c_str(), kAfcModeRead)) {
     if (!missingIsSuccess || opened != kAfcObjectNotFound)
       DeviceCallFailed(opened, "AFCFileRefOpen " + devicePath);
     return missingIsSuccess;
   }
   std::string partial;
-  int fd = CreateFolderPath(localPath) ? CreateSibling(localPath, &partial) : -1;
-  if (fd < 0) {
+  platform::UniqueFd fd =
+      CreateFolderPath(localPath) ? CreateSibling(localPath, &partial) : platform::UniqueFd();
+  if (!fd) {
     LogSystemFailure("copy from the phone: cannot create a file beside " + localPath, errno);
-    mobile_device::AFCFileRefClose(afc, file);
     return false;
   }
   std::vector<char> buffer(kChunkBytes);
   bool ok = true;
   for (;;) {
     std::uint32_t length = kChunkBytes;
-    if (DeviceCallFailed(mobile_device::AFCFileRefRead(afc, file, buffer.data(), &length),
+    if (DeviceCallFailed(mobile_device::AFCFileRefRead(afc, file.get(), buffer.data(), &length),
                          "AFCFileRefRead " + devicePath)) {
       ok = false;
       break;
@@ -212,18 +215,17 @@ bool CAmdConnection::CopyFromDeviceUtf8(const std::string& devicePath, const std
       break;
     }
     if (length == 0) break;
-    if (!WriteAll(fd, buffer.data(), length)) {
+    if (!WriteAll(fd.get(), buffer.data(), length)) {
       LogSystemFailure("copy from the phone: writing " + partial, errno);
       ok = false;
       break;
     }
   }
-  if (close(fd) != 0) {
+  if (!fd.Close()) {
     LogSystemFailure("copy from the phone: closing " + partial, errno);
     ok = false;
   }
-  if (DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file), "AFCFileRefClose " + devicePath))
-    ok = false;
+  if (DeviceCallFailed(file.Close(), "AFCFileRefClose " + devicePath)) ok = false;
   if (ok && rename(partial.c_str(), localPath.c_str()) != 0) {
     LogSystemFailure("copy from the phone: renaming to " + localPath, errno);
     ok = false;
@@ -258,27 +260,22 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
                       std::to_string(freeBytes) + " free bytes less the reserve");
     return false;
   }
-  int fd = open(local->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  platform::UniqueFd fd(open(local->c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     LogSystemFailure("copy to the phone: opening " + *local, errno);
     return false;
   }
   if (size == 0) {
     LogHandsetFailure("copy to the phone: empty file refused: " + *local);
-    close(fd);
     return false;
   }
   AFCConnection* afc = SessionAfc();
-  AFCFileRef file = 0;
-  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, partial.c_str(), kAfcModeWrite, 0, &file),
-                       "AFCFileRefOpen " + partial)) {
-    close(fd);
-    return false;
-  }
+  AfcFile file(afc);
+  if (DeviceCallFailed(file.Open(partial.c_str(), kAfcModeWrite), "AFCFileRefOpen " + partial)) return false;
   std::vector<char> buffer(kChunkBytes);
   bool ok = true;
   for (;;) {
-    ssize_t got = read(fd, buffer.data(), buffer.size());
+    ssize_t got = read(fd.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       LogSystemFailure("copy to the phone: reading " + *local, errno);
@@ -287,14 +284,14 @@ bool CAmdConnection::CopyToDevice(const char16_t* localPath, const char16_t* dev
     }
     if (got == 0) break;
     if (DeviceCallFailed(
-            mobile_device::AFCFileRefWrite(afc, file, buffer.data(), static_cast<std::uint32_t>(got)),
+            mobile_device::AFCFileRefWrite(afc, file.get(), buffer.data(), static_cast<std::uint32_t>(got)),
             "AFCFileRefWrite " + partial)) {
       ok = false;
       break;
     }
   }
-  close(fd);
-  if (DeviceCallFailed(mobile_device::AFCFileRefClose(afc, file), "AFCFileRefClose " + partial)) ok = false;
+  fd.Close();
+  if (DeviceCallFailed(file.Close(), "AFCFileRefClose " + partial)) ok = false;
   if (ok) ok = SwapIn(partial, *device);
   if (!ok) RemoveDevicePath(partial);
   return ok;
@@ -379,12 +376,11 @@ bool CAmdConnection::IsWritable(const char16_t* deviceFolder) {
   std::u16string probe = std::u16string(deviceFolder) + platform::Utf8ToUtf16(kWritableProbe);
   std::optional<std::string> device = DeviceForm(probe.c_str());
   if (!device) return false;
-  AFCConnection* afc = SessionAfc();
-  AFCFileRef file = 0;
-  if (DeviceCallFailed(mobile_device::AFCFileRefOpen(afc, device->c_str(), kAfcModeWrite, 0, &file),
-                       "AFCFileRefOpen " + *device))
-    return false;
-  if (file) mobile_device::AFCFileRefClose(afc, file);
+  AfcFile file(SessionAfc());
+  if (DeviceCallFailed(file.Open(device->c_str(), kAfcModeWrite), "AFCFileRefOpen " + *device)) return false;
+  // A zero reference is not closed; whatever the close reports, the folder is writable.
+  if (!file.get()) file.Release();
+  file.Close();
   RemoveDevicePath(*device);
   return true;
 }
