@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "outside/mobiledevice/contained_call.h"
+
 namespace {
 
 struct StandInString {
@@ -34,24 +36,32 @@ bool IsAscii(const std::string& text) {
 }  // namespace
 
 extern "C" CFStringRef CFStringCreateWithCString(const void*, const char* text, std::uint32_t encoding) {
-  if (!text) return nullptr;
-  std::string value(text);
-  if (encoding == kCFStringEncodingASCII) {
-    if (!IsAscii(value)) return nullptr;
-  } else if (encoding != kCFStringEncodingUTF8) {
-    return nullptr;
-  }
-  std::lock_guard lock(stringsMutex);
-  auto& slot = Strings()[{value, encoding}];
-  if (!slot) {
-    slot = std::make_unique<StandInString>(StandInString{value, encoding});
-    Live().insert(slot.get());
-  }
-  return slot.get();
+  return mobiledevice::Contained("CFStringCreateWithCString", CFStringRef{}, [&]() -> CFStringRef {
+    if (!text) return nullptr;
+    std::string value(text);
+    if (encoding == kCFStringEncodingASCII) {
+      if (!IsAscii(value)) return nullptr;
+    } else if (encoding != kCFStringEncodingUTF8) {
+      return nullptr;
+    }
+    std::lock_guard lock(stringsMutex);
+    auto& slot = Strings()[{value, encoding}];
+    if (!slot) {
+      // Known as live before the table holds it: a failed step leaves an empty slot, which the
+      // next call fills, never a string that the reader refuses.
+      auto made = std::make_unique<StandInString>(StandInString{value, encoding});
+      Live().insert(made.get());
+      slot = std::move(made);
+    }
+    return slot.get();
+  });
 }
 
 extern "C" const char* CFStringGetCStringPtr(CFStringRef string, std::uint32_t) {
-  std::lock_guard lock(stringsMutex);
-  if (!string || !Live().count(string)) return nullptr;
-  return static_cast<const StandInString*>(string)->text.c_str();
+  return mobiledevice::Contained("CFStringGetCStringPtr", static_cast<const char*>(nullptr),
+                                 [&]() -> const char* {
+                                   std::lock_guard lock(stringsMutex);
+                                   if (!string || !Live().count(string)) return nullptr;
+                                   return static_cast<const StandInString*>(string)->text.c_str();
+                                 });
 }

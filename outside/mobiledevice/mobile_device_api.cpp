@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -13,14 +12,15 @@
 #include <string>
 
 #include "outside/mobiledevice/cf_string.h"
+#include "outside/mobiledevice/contained_call.h"
 #include "outside/mobiledevice/device_backend.h"
 #include "outside/mobiledevice/notification_hub.h"
 #include "outside/mobiledevice/simulated_device.h"
 #include "outside/mobiledevice/simulated_phone_control.h"
 #include "outside/mobiledevice/usb_device.h"
-#include "platform/product_log.h"
 
 using mobiledevice::AfcChannel;
+using mobiledevice::Contained;
 using mobiledevice::DeviceBackend;
 using mobiledevice::KeyValues;
 using mobiledevice::NotificationHub;
@@ -181,20 +181,6 @@ std::optional<std::int32_t> Fault(const std::shared_ptr<DeviceBackend>& backend,
   std::optional<std::int32_t> fault = backend->Fault(call);
   UnplugIfDue(backend);
   return fault;
-}
-
-// No exception leaves an exported function: one that escapes its body becomes `failure`, with a
-// line in the product's log.
-template <class Body>
-std::int32_t Contained(const char* call, std::int32_t failure, Body body) noexcept {
-  try {
-    return body();
-  } catch (const std::exception& error) {
-    platform::ProductLog(std::string("mobile device: ") + call + ": " + error.what());
-  } catch (...) {
-    platform::ProductLog(std::string("mobile device: ") + call + ": unknown exception");
-  }
-  return failure;
 }
 
 bool ValidPath(const char* path) { return path && path[0]; }
