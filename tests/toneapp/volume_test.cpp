@@ -8,6 +8,7 @@
 #include "platform/temp_folder.h"
 #include "tests/toneapp/tone_fixture.h"
 #include "tone/app/ringtone_form.h"
+#include "ui/main_thread.h"
 #include "ui/message_box.h"
 #include "ui/virtual_tree_view.h"
 
@@ -71,8 +72,19 @@ TEST_F(WindowVolumeTest, AChangeQueuedWhenTheWindowGoesReachesNothing) {
   form_->ListModel().AddDiscHeader(U16(cdrom_ + "/VIDEO_TS"));
   WriteTable({"/"});
   form_->Volumes().Rescan();
+  // The change is taken and waits for the loop: the window still lists the disc when it goes.
+  ASSERT_EQ(form_->Volumes().MountPoints(), std::vector<std::string>{"/"});
+  ASSERT_EQ(form_->Tree().RootNodeCount(), 1u);
   form_.reset();
+  // The window that follows, often made where the old one lay, lists a disc of the same volume:
+  // the old window's report must reach neither of them.
+  form_ = std::make_unique<TRingtoneForm1>();
+  form_->ListModel().AddDiscHeader(U16(cdrom_ + "/VIDEO_TS"));
+  bool queueRan = false;
+  ui::PostToMainThread([&queueRan] { queueRan = true; });
   QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(queueRan) << "the loop ran past the old window's report";
+  EXPECT_EQ(form_->Tree().RootNodeCount(), 1u) << "the old window's report reached a window";
 }
 
 }  // namespace
