@@ -16,7 +16,6 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 
 #include "outside/trackvault/atomic_file.h"
@@ -29,14 +28,16 @@
 #include "outside/trackvault/device_lock.h"
 #include "outside/trackvault/device_models.h"
 #include "outside/trackvault/device_space.h"
+#include "outside/trackvault/glib_ptr.h"
 #include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/media_kinds.h"
 #include "outside/trackvault/media_tags.h"
 #include "outside/trackvault/photo_batch.h"
+#include "outside/trackvault/random_id.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/track_export.h"
-#include "platform/product_log.h"
+#include "outside/trackvault/vault_log.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
 
@@ -50,30 +51,10 @@ constexpr std::uint64_t kSpareBytes = 1024 * 1024;
 // Longest playlist name kept, in bytes of UTF-8.
 constexpr std::size_t kMaxPlaylistNameBytes = 255;
 
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
-
-struct ObjectUnref {
-  void operator()(void* object) const { g_object_unref(object); }
-};
-
 std::string LowerAscii(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
-}
-
-// The product's log keeps what a failed call said; users see only the result codes.
-void Log(const std::string& text) { platform::ProductLog("TrackVault: " + text); }
-
-void LogError(const std::string& what, GError*& error) {
-  if (error != nullptr) {
-    Log(what + ": " + (error->message != nullptr ? error->message : "no reason given"));
-    g_error_free(error);
-  }
-  error = nullptr;
 }
 
 // Files of a database by their place on the device, in lower case (iPods use FAT, which
@@ -130,15 +111,6 @@ std::uint8_t Guarded(Change& change) {
   } catch (...) {
     return kIPodRollback;
   }
-}
-
-// Not thread-local: TrackVault is unloaded at run time, and thread-local blocks of unloaded
-// libraries trip leak checkers.
-std::uint64_t RandomId() {
-  static std::mutex generatorMutex;  // guards generator
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::lock_guard lock(generatorMutex);
-  return generator();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "outside/trackvault/device_lock.h"
 #include "outside/trackvault/device_root.h"
 #include "outside/trackvault/event_hub.h"
+#include "outside/trackvault/gpod_ptr.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
 #include "outside/trackvault/vault_list_entry.h"
@@ -39,15 +40,6 @@ enum class InfoField { kModelName, kSerial, kVersion, kFormat };
 struct SpaceKb {
   std::uint32_t totalKb = 0, freeKb = 0, usedKb = 0;
 };
-
-struct ItdbDeleter {
-  void operator()(Itdb_iTunesDB* db) const { itdb_free(db); }
-};
-struct PhotoDbDeleter {
-  void operator()(Itdb_PhotoDB* db) const { itdb_photodb_free(db); }
-};
-using ItdbPtr = std::unique_ptr<Itdb_iTunesDB, ItdbDeleter>;
-using PhotoDbPtr = std::unique_ptr<Itdb_PhotoDB, PhotoDbDeleter>;
 
 // One iPod: a folder (usually a mount point) holding iPod_Control with an iTunesDB. It owns
 // the parsed database and every object it hands out; all of them keep their identity until

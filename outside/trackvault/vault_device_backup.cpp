@@ -15,15 +15,13 @@
 #include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/unique_fd.h"
 #include "outside/trackvault/vault_device.h"
-#include "platform/product_log.h"
+#include "outside/trackvault/vault_log.h"
 #include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace trackvault {
 
 namespace {
-
-void Log(const std::string& text) { platform::ProductLog("TrackVault: " + text); }
 
 // A database that may be restored: it passes the check in a child and libgpod reads it whole.
 // Null, with the reason logged, for any other file.
