@@ -73,15 +73,6 @@ std::set<std::string> NamedFiles(const Itdb_iTunesDB* db) {
   return named;
 }
 
-std::uint32_t KeyOfTrack(const Itdb_Track* track) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(track->userdata));
-}
-void SetKeyOfTrack(Itdb_Track* track, std::uint32_t key) {
-  track->userdata = reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(key));
-  track->userdata_duplicate = nullptr;
-  track->userdata_destroy = nullptr;
-}
-
 std::string SysInfo(const Itdb_Device* device, const char* field) {
   GCharPtr value(itdb_device_get_sysinfo(device, field));
   return value ? std::string(value.get()) : std::string();
@@ -247,7 +238,7 @@ bool VaultDevice::Load() {
   ReadDeviceFacts(db->device);
   Bind(std::move(db));
   parsed_ = true;
-  photosSupported_ = !iosDevice_ && layout_.photosReadable && itdb_device_supports_photo(db_->device);
+  photosSupported_ = !iosDevice_ && layout_.photosReadable && itdb_device_supports_photo(index_.db()->device);
   PhotoDbPtr photos;
   GError* error = nullptr;
   // A device without a photo database gets one only when a photo is added.
@@ -269,8 +260,8 @@ bool VaultDevice::Load() {
     LogError(std::string(photoDatabase.get()), error);
     if (!photos) photosSupported_ = false;
   }
-  BindPhotos(std::move(photos));
-  RebuildLists();
+  index_.BindPhotos(std::move(photos));
+  index_.RebuildLists(Categories());
   return true;
 }
 
@@ -447,177 +438,50 @@ void VaultDevice::RemoveTemporaryDatabases(const std::vector<std::string>& kept,
   }
 }
 
-std::uint32_t VaultDevice::NewKey(std::uint32_t kind) {
-  std::uint32_t key = static_cast<std::uint32_t>(slots_.size() + 1);
-  slots_.emplace_back(*this, key, kind);
-  return key;
-}
-
-VaultDevice::TrackSlot* VaultDevice::Slot(std::uint32_t key) {
-  if (key == 0 || key > slots_.size()) return nullptr;
-  return &slots_[key - 1];
-}
-
-void VaultDevice::Unbind() {
-  for (TrackSlot& slot : slots_) slot.track = nullptr, slot.photo = nullptr;
-  for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
-  keyOfArtwork_.clear();
-  photos_.reset();
-  db_.reset();
-  ++generation_;
-  RebuildLists();
-}
+void VaultDevice::Unbind() { index_.Unbind(); }
 
 void VaultDevice::Bind(ItdbPtr db) {
-  // Keys by database id, from every track this device has shown, gone ones included: a track
-  // removed in a batch that was rolled back comes back under its key. Empty on the first load.
-  std::unordered_map<std::uint64_t, std::uint32_t> keyOfDbid;
-  keyOfDbid.reserve(slots_.size());
-  for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].dbid != 0) keyOfDbid[slots_[i].dbid] = static_cast<std::uint32_t>(i + 1);
-  for (TrackSlot& slot : slots_) slot.track = nullptr;
-  trackOrder_.clear();
-  for (GList* item = db->tracks; item != nullptr; item = item->next) {
-    auto* track = static_cast<Itdb_Track*>(item->data);
-    std::uint32_t kind = KindOfTrack(track);
-    std::uint32_t key = 0;
-    // The database id is what survives a write and a re-read; a repeated one finds its key
-    // taken already and gets a new one.
-    if (track->dbid != 0) {
-      auto found = keyOfDbid.find(track->dbid);
-      if (found != keyOfDbid.end() && slots_[found->second - 1].track == nullptr &&
-          !slots_[found->second - 1].photo)
-        key = found->second;
-    }
-    if (key == 0) key = NewKey(kind);
-    slots_[key - 1].track = track;
-    slots_[key - 1].kind = kind;
-    SetKeyOfTrack(track, key);
-    slots_[key - 1].dbid = track->dbid;
-    trackOrder_.push_back(key);
-  }
-  for (auto& [id, slot] : playlistSlots_) slot.playlist = nullptr;
-  for (GList* item = db->playlists; item != nullptr; item = item->next) {
-    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
-    if (itdb_playlist_is_mpl(playlist)) continue;
-    PlaylistSlot& slot = playlistSlots_[playlist->id];
-    if (slot.playlist != nullptr) continue;  // a repeated id is not listed twice
-    if (!slot.entry) {
-      slot.entry = std::make_unique<VaultListEntry>(*this, playlist->id, false);
-      slot.container = std::make_unique<VaultContainer>(*this, kIPodKindPlaylist, playlist->id);
-    }
-    slot.playlist = playlist;
-  }
   Itdb_Playlist* master = itdb_playlist_mpl(db.get());
   name_ = master != nullptr && master->name != nullptr ? master->name : std::string();
-  db_ = std::move(db);
-  ++generation_;
+  index_.Bind(std::move(db));
 }
 
-void VaultDevice::BindPhotos(PhotoDbPtr photos) {
-  for (TrackSlot& slot : slots_) slot.photo = nullptr;
-  keyOfArtwork_.clear();
-  if (photos) {
-    for (GList* item = photos->photos; item != nullptr; item = item->next) {
-      auto* artwork = static_cast<Itdb_Artwork*>(item->data);
-      std::uint32_t key = 0;
-      auto found = keyOfPhotoId_.find(artwork->id);
-      if (artwork->id != 0 && found != keyOfPhotoId_.end() && slots_[found->second - 1].photo == nullptr)
-        key = found->second;
-      if (key == 0) key = NewKey(kIPodKindPhoto);
-      slots_[key - 1].photo = artwork;
-      keyOfArtwork_[artwork] = key;
-      if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
-    }
-  }
-  photos_ = std::move(photos);
-  ++generation_;
+CategoryRules VaultDevice::Categories() const { return {playsVideo_, photosSupported_, iosDevice_}; }
+
+VaultTrack& VaultDevice::TrackObject(std::uint32_t key) {
+  while (trackObjects_.size() < key)
+    trackObjects_.emplace_back(*this, static_cast<std::uint32_t>(trackObjects_.size() + 1));
+  return trackObjects_[key - 1];
 }
 
-void VaultDevice::RebuildLists() {
-  categories_.clear();
-  playlists_.clear();
-  if (!db_ || detached_) return;
-  std::array<bool, 8> present{};
-  for (const TrackSlot& slot : slots_)
-    if (slot.track != nullptr && slot.kind < present.size()) present[slot.kind] = true;
-  auto list = [&](std::uint32_t kind) {
-    categories_.push_back(kind);
-    if (!categoryEntries_[kind]) {
-      categoryEntries_[kind] = std::make_unique<VaultListEntry>(*this, kind, true);
-      categoryContainers_[kind] = std::make_unique<VaultContainer>(*this, kind, 0);
-    }
-  };
-  list(kIPodKindMusic);
-  if (playsVideo_ || present[kIPodKindVideo]) list(kIPodKindVideo);
-  if (photosSupported_) list(kIPodKindPhoto);
-  if (iosDevice_ || present[kIPodKindRingtone]) list(kIPodKindRingtone);
-  if (present[kIPodKindEPub]) list(kIPodKindEPub);
-  if (present[kIPodKindPdf]) list(kIPodKindPdf);
-  for (GList* item = db_->playlists; item != nullptr; item = item->next) {
-    auto* playlist = static_cast<Itdb_Playlist*>(item->data);
-    if (itdb_playlist_is_mpl(playlist)) continue;
-    auto found = playlistSlots_.find(playlist->id);
-    if (found != playlistSlots_.end() && found->second.playlist == playlist)
-      playlists_.push_back(found->second.entry.get());
-  }
+void VaultDevice::MakeCategoryObjects(std::uint32_t kind) {
+  if (categoryEntries_[kind]) return;
+  categoryEntries_[kind] = std::make_unique<VaultListEntry>(*this, kind, true);
+  categoryContainers_[kind] = std::make_unique<VaultContainer>(*this, kind, 0);
 }
 
-void VaultDevice::Rebuild(VaultContainer& container) {
-  if (container.builtGeneration == generation_) return;
-  container.keys.clear();
-  container.members.clear();
-  if (db_ && !detached_) {
-    if (container.kind() == kIPodKindPlaylist) {
-      auto found = playlistSlots_.find(container.playlistId());
-      Itdb_Playlist* playlist = found != playlistSlots_.end() ? found->second.playlist : nullptr;
-      if (playlist != nullptr) {
-        container.keys.reserve(g_list_length(playlist->members));
-        // Members lie anywhere in memory: their keys and slots are fetched a few ahead.
-        constexpr int kAhead = 8;
-        GList* far = playlist->members;
-        GList* near = playlist->members;
-        for (int i = 0; i < 2 * kAhead && far != nullptr; ++i) {
-          __builtin_prefetch(&static_cast<Itdb_Track*>(far->data)->userdata);
-          far = far->next;
-          if (i >= kAhead) near = near->next;
-        }
-        for (GList* item = playlist->members; item != nullptr; item = item->next) {
-          if (far != nullptr) {
-            __builtin_prefetch(&static_cast<Itdb_Track*>(far->data)->userdata);
-            far = far->next;
-          }
-          if (near != nullptr) {
-            const std::uint32_t ahead = KeyOfTrack(static_cast<Itdb_Track*>(near->data));
-            if (ahead != 0 && ahead <= slots_.size()) __builtin_prefetch(&slots_[ahead - 1]);
-            near = near->next;
-          }
-          auto* track = static_cast<Itdb_Track*>(item->data);
-          std::uint32_t key = KeyOfTrack(track);
-          if (Slot(key) != nullptr && slots_[key - 1].track == track) container.keys.push_back(key);
-        }
-        container.members.assign(slots_.size() + 1, false);
-        for (std::uint32_t key : container.keys) container.members[key] = true;
-      }
-    } else if (container.kind() == kIPodKindPhoto) {
-      if (photos_) {
-        for (GList* item = photos_->photos; item != nullptr; item = item->next) {
-          auto found = keyOfArtwork_.find(static_cast<Itdb_Artwork*>(item->data));
-          if (found != keyOfArtwork_.end()) container.keys.push_back(found->second);
-        }
-      }
-    } else {
-      for (std::uint32_t key : trackOrder_) {
-        const TrackSlot& slot = slots_[key - 1];
-        if (slot.track != nullptr && slot.kind == container.kind()) container.keys.push_back(key);
-      }
+VaultDevice::PlaylistObjects& VaultDevice::ObjectsOfPlaylist(std::uint64_t id) {
+  PlaylistObjects& objects = playlistObjects_[id];
+  if (!objects.entry) {
+    objects.entry = std::make_unique<VaultListEntry>(*this, id, false);
+    objects.container = std::make_unique<VaultContainer>(*this, kIPodKindPlaylist, id);
+  }
+  return objects;
+}
+
+Itdb_Playlist* VaultDevice::PlaylistOf(IPodContainer* container, std::uint64_t* id) {
+  if (container == nullptr) return nullptr;
+  for (auto& [playlistId, objects] : playlistObjects_) {
+    if (objects.container.get() == container) {
+      if (id != nullptr) *id = playlistId;
+      return index_.Playlist(playlistId);
     }
   }
-  container.builtGeneration = generation_;
+  return nullptr;
 }
 
 bool VaultDevice::Writable() const {
-  return parsed_ && !detached_ && db_ && !iosDevice_ && !readOnly_ && damage_.empty() &&
+  return parsed_ && !detached_ && index_.db() && !iosDevice_ && !readOnly_ && damage_.empty() &&
          writeFault_.empty() && setupMissing_.empty() && refusal_.empty() && lock_.held();
 }
 
@@ -625,22 +489,26 @@ bool VaultDevice::Writable() const {
 
 std::uint32_t VaultDevice::GetCategoryCount() {
   std::lock_guard lock(mutex_);
-  return static_cast<std::uint32_t>(categories_.size());
+  return static_cast<std::uint32_t>(index_.categories().size());
 }
 
 IPodListEntry* VaultDevice::GetCategory(std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  return index < categories_.size() ? categoryEntries_[categories_[index]].get() : nullptr;
+  if (index >= index_.categories().size()) return nullptr;
+  const std::uint32_t kind = index_.categories()[index];
+  MakeCategoryObjects(kind);
+  return categoryEntries_[kind].get();
 }
 
 std::uint32_t VaultDevice::GetPlaylistCount() {
   std::lock_guard lock(mutex_);
-  return static_cast<std::uint32_t>(playlists_.size());
+  return static_cast<std::uint32_t>(index_.playlists().size());
 }
 
 IPodListEntry* VaultDevice::GetPlaylist(std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  return index < playlists_.size() ? playlists_[index] : nullptr;
+  return index < index_.playlists().size() ? ObjectsOfPlaylist(index_.playlists()[index]).entry.get()
+                                           : nullptr;
 }
 
 IPodContainer* VaultDevice::GetContainer(std::uint64_t listId, std::uint8_t isCategory) {
@@ -648,64 +516,37 @@ IPodContainer* VaultDevice::GetContainer(std::uint64_t listId, std::uint8_t isCa
   if (isCategory) {
     if (listId > 0xFFFFFFFFull) return nullptr;
     auto kind = static_cast<std::uint32_t>(listId);
-    if (std::find(categories_.begin(), categories_.end(), kind) == categories_.end()) return nullptr;
+    if (!index_.IsListed(kind)) return nullptr;
+    MakeCategoryObjects(kind);
     return categoryContainers_[kind].get();
   }
-  auto found = playlistSlots_.find(listId);
-  if (found == playlistSlots_.end() || found->second.playlist == nullptr) return nullptr;
-  return found->second.container.get();
+  if (index_.Playlist(listId) == nullptr) return nullptr;
+  return ObjectsOfPlaylist(listId).container.get();
 }
 
 void VaultDevice::ListName(std::uint64_t id, bool isCategory, char16_t* buffer, std::uint32_t capacity) {
   std::lock_guard lock(mutex_);
   if (isCategory) return CopyOut(CategoryText(static_cast<std::uint32_t>(id)), buffer, capacity);
-  auto found = playlistSlots_.find(id);
-  const Itdb_Playlist* playlist = found != playlistSlots_.end() ? found->second.playlist : nullptr;
+  const Itdb_Playlist* playlist = index_.Playlist(id);
   CopyOut(playlist != nullptr ? playlist->name : nullptr, buffer, capacity);
 }
 
 std::uint32_t VaultDevice::ContainerKey(VaultContainer& container, std::uint32_t index) {
   std::lock_guard lock(mutex_);
-  Rebuild(container);
-  if (index >= container.keys.size()) return 0;
-  PrefetchAhead(container, index);
-  return container.keys[index];
-}
-
-// Lists are read by index, each track's fields in separate calls, each under the lock; the
-// lock's atomic operations keep the processor from overlapping the memory reads of one track
-// with the next, so that every read of a track not in the cache waits in full. Tracks further
-// down the list are fetched ahead in stages: their slot, then their record, then their texts.
-void VaultDevice::PrefetchAhead(const VaultContainer& container, std::uint32_t index) const {
-  constexpr std::size_t kStep = 16;
-  const std::vector<std::uint32_t>& keys = container.keys;
-  auto slotAt = [&](std::size_t ahead) -> const TrackSlot* {
-    const std::size_t at = index + ahead;
-    return at < keys.size() && keys[at] - 1 < slots_.size() ? &slots_[keys[at] - 1] : nullptr;
-  };
-  if (const TrackSlot* slot = slotAt(3 * kStep)) __builtin_prefetch(slot);
-  if (const TrackSlot* slot = slotAt(2 * kStep); slot && slot->track) {
-    __builtin_prefetch(slot->track);
-    __builtin_prefetch(&slot->track->size);
-  }
-  if (const TrackSlot* slot = slotAt(kStep); slot && slot->track) {
-    for (const char* text : {slot->track->title, slot->track->album, slot->track->artist, slot->track->genre})
-      if (text) __builtin_prefetch(text);
-  }
+  const TrackIndex::ListKeys& list = index_.Keys(container.kind(), container.playlistId());
+  if (index >= list.keys.size()) return 0;
+  index_.PrefetchAhead(list, index);
+  return list.keys[index];
 }
 
 std::uint32_t VaultDevice::ContainerCount(VaultContainer& container) {
   std::lock_guard lock(mutex_);
-  Rebuild(container);
-  return static_cast<std::uint32_t>(container.keys.size());
+  return static_cast<std::uint32_t>(index_.Keys(container.kind(), container.playlistId()).keys.size());
 }
 
 std::uint32_t VaultDevice::GetFileCount(std::uint32_t*) {
   std::lock_guard lock(mutex_);
-  std::uint32_t count = 0;
-  for (const TrackSlot& slot : slots_)
-    if (slot.track != nullptr || slot.photo != nullptr) ++count;
-  return count;
+  return index_.FileCount();
 }
 
 void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
@@ -723,19 +564,19 @@ void VaultDevice::GetName(char16_t* buffer, std::uint32_t capacity) try {
 
 IPodTrack* VaultDevice::ContainerTrack(VaultContainer& container, std::uint32_t key) {
   std::lock_guard lock(mutex_);
-  TrackSlot* slot = Slot(key);
+  const TrackIndex::TrackSlot* slot = index_.Slot(key);
   if (slot == nullptr) return nullptr;
   if (container.kind() == kIPodKindPlaylist) {
-    Rebuild(container);
-    return key < container.members.size() && container.members[key] ? &slot->object : nullptr;
+    const std::vector<bool>& members = index_.Keys(container.kind(), container.playlistId()).members;
+    return key < members.size() && members[key] ? &TrackObject(key) : nullptr;
   }
-  return slot->kind == container.kind() ? &slot->object : nullptr;
+  return slot->kind == container.kind() ? &TrackObject(key) : nullptr;
 }
 
 void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffer,
                             std::uint32_t capacity) try {
   std::lock_guard lock(mutex_);
-  TrackSlot* slot = Slot(key);
+  const TrackIndex::TrackSlot* slot = index_.Slot(key);
   if (slot != nullptr && slot->track != nullptr) {
     const Itdb_Track* track = slot->track;
     const char* text = field == TrackField::kTitle    ? track->title
@@ -753,7 +594,7 @@ void VaultDevice::TrackText(std::uint32_t key, TrackField field, char16_t* buffe
 
 std::uint32_t VaultDevice::TrackSize(std::uint32_t key) {
   std::lock_guard lock(mutex_);
-  TrackSlot* slot = Slot(key);
+  const TrackIndex::TrackSlot* slot = index_.Slot(key);
   if (slot == nullptr) return 0;
   if (slot->track != nullptr) return slot->track->size;
   if (slot->photo != nullptr) return slot->photo->artwork_size;
@@ -762,7 +603,7 @@ std::uint32_t VaultDevice::TrackSize(std::uint32_t key) {
 
 std::uint32_t VaultDevice::TrackDuration(std::uint32_t key) {
   std::lock_guard lock(mutex_);
-  TrackSlot* slot = Slot(key);
+  const TrackIndex::TrackSlot* slot = index_.Slot(key);
   return slot != nullptr && slot->track != nullptr && slot->track->tracklen > 0
              ? static_cast<std::uint32_t>(slot->track->tracklen)
              : 0;
@@ -788,14 +629,14 @@ std::uint8_t VaultDevice::InBatch(Change change) {
   inBatch_ = true;
   copiedFiles_.clear();
   pendingDeletes_.clear();
-  const std::uint64_t before = generation_;
+  const std::uint64_t before = index_.generation();
   std::uint8_t result = Guarded(change);
   if (result == kIPodOk) {
     if (Commit()) return kIPodOk;
     Rollback();
     return CommitFailure();
   }
-  if (generation_ != before || !copiedFiles_.empty() || (journal_ && journal_->open()))
+  if (index_.generation() != before || !copiedFiles_.empty() || (journal_ && journal_->open()))
     Rollback();
   else
     inBatch_ = false;
@@ -903,7 +744,7 @@ bool VaultDevice::Commit() {
   ItdbPtr written(readBack.db);
   std::string mismatch = !written                   ? "it does not parse: " + readBack.error
                          : !readBack.damage.empty() ? readBack.damage
-                                                    : CompareDatabases(db_.get(), written.get());
+                                                    : CompareDatabases(index_.db(), written.get());
   if (!mismatch.empty()) {
     // The database from before goes back in its place, and the batch is settled against it
     // from the journal by the rollback that follows; the device takes no more changes from
@@ -972,22 +813,20 @@ void VaultDevice::Rollback() {
 
 bool VaultDevice::WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
                                 std::uint64_t oldHash) {
-  if (!db_) return false;
+  if (!index_.db()) return false;
   GError* error = nullptr;
   // Photos first: their database refers to no file that a rollback would delete, while the
   // track database does.
-  if (photosChanged_ && photos_) {
+  if (photosChanged_ && index_.photos()) {
     std::string reason;
-    if (!WritePhotoBatch(deviceRoot_, photos_.get(), &reason)) {
+    if (!WritePhotoBatch(deviceRoot_, index_.photos(), &reason)) {
       Log("writing the photo database of " + root_ + ": " + reason);
       return false;
     }
-    keyOfPhotoId_.clear();
-    for (const auto& [artwork, key] : keyOfArtwork_)
-      if (artwork->id != 0) keyOfPhotoId_[artwork->id] = key;
+    index_.RememberPhotoIds();
     photosChanged_ = false;
   }
-  if (itdb_write(db_.get(), &error)) return true;
+  if (itdb_write(index_.db(), &error)) return true;
   LogError("writing the database of " + root_, error);
   // libgpod renames the new database into place and then renames other files; a failure
   // after the swap still leaves the new database on the device, which then is what counts.
@@ -1045,29 +884,11 @@ std::uint8_t VaultDevice::CreatePlaylist(const char16_t* name, IPodListEntry** e
 }
 
 std::uint8_t VaultDevice::CreatePlaylistLocked(const std::string& name, IPodListEntry** entry) {
-  Itdb_Playlist* playlist = itdb_playlist_new(name.c_str(), FALSE);
-  if (playlist == nullptr) return kIPodFileError;
-  while (playlist->id == 0 || playlistSlots_.count(playlist->id) != 0) playlist->id = RandomId();
-  itdb_playlist_add(db_.get(), playlist, -1);
-  PlaylistSlot& slot = playlistSlots_[playlist->id];
-  slot.entry = std::make_unique<VaultListEntry>(*this, playlist->id, false);
-  slot.container = std::make_unique<VaultContainer>(*this, kIPodKindPlaylist, playlist->id);
-  slot.playlist = playlist;
-  ++generation_;
-  RebuildLists();
-  *entry = slot.entry.get();
+  const std::optional<std::uint64_t> id = index_.CreatePlaylist(name);
+  if (!id) return kIPodFileError;
+  index_.RebuildLists(Categories());
+  *entry = ObjectsOfPlaylist(*id).entry.get();
   return kIPodOk;
-}
-
-Itdb_Playlist* VaultDevice::PlaylistOf(IPodContainer* container, PlaylistSlot** found) {
-  if (container == nullptr) return nullptr;
-  for (auto& [id, slot] : playlistSlots_) {
-    if (slot.container.get() == container) {
-      if (found != nullptr) *found = &slot;
-      return slot.playlist;
-    }
-  }
-  return nullptr;
 }
 
 std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_t* name, std::uint32_t) try {
@@ -1075,12 +896,9 @@ std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_
   if (text.empty() || text.size() > kMaxPlaylistNameBytes) return kIPodBadArgument;
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
-    Itdb_Playlist* playlist = PlaylistOf(container);
-    if (playlist == nullptr) return kIPodBadArgument;
-    g_free(playlist->name);
-    playlist->name = g_strdup(text.c_str());
-    ++generation_;
-    return kIPodOk;
+    std::uint64_t id = 0;
+    if (PlaylistOf(container, &id) == nullptr) return kIPodBadArgument;
+    return index_.RenamePlaylist(id, text);
   });
 } catch (...) {
   return kIPodRollback;
@@ -1089,14 +907,11 @@ std::uint8_t VaultDevice::RenamePlaylist(IPodContainer* container, const char16_
 std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
-    PlaylistSlot* slot = nullptr;
-    Itdb_Playlist* playlist = PlaylistOf(container, &slot);
-    if (playlist == nullptr || itdb_playlist_is_mpl(playlist)) return kIPodBadArgument;
-    itdb_playlist_remove(playlist);
-    slot->playlist = nullptr;
-    ++generation_;
-    RebuildLists();
-    return kIPodOk;
+    std::uint64_t id = 0;
+    if (PlaylistOf(container, &id) == nullptr) return kIPodBadArgument;
+    const std::uint8_t result = index_.DeletePlaylist(id);
+    if (result == kIPodOk) index_.RebuildLists(Categories());
+    return result;
   });
 } catch (...) {
   return kIPodRollback;
@@ -1105,34 +920,9 @@ std::uint8_t VaultDevice::DeletePlaylist(IPodContainer* container, std::uint32_t
 std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* container, std::uint32_t) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
-    PlaylistSlot* list = nullptr;
-    Itdb_Playlist* playlist = PlaylistOf(container, &list);
-    TrackSlot* slot = Slot(key);
-    if (playlist == nullptr || slot == nullptr || slot->track == nullptr) return kIPodBadArgument;
-    // A job adds thousands of tracks one by one: looking for each in the list and walking to
-    // its end every time would take time growing with the square of the count.
-    if (list->memberGeneration != generation_) {
-      list->memberSet.clear();
-      list->lastMember = nullptr;
-      for (GList* item = playlist->members; item != nullptr; item = item->next) {
-        list->memberSet.insert(static_cast<const Itdb_Track*>(item->data));
-        list->lastMember = item;
-      }
-    }
-    if (!list->memberSet.insert(slot->track).second) {  // already there
-      list->memberGeneration = generation_;
-      return kIPodOk;
-    }
-    // libgpod's own append, shown only the list's last node so that it need not walk there;
-    // the list it leaves is the one a plain append leaves.
-    GList* head = playlist->members;
-    if (list->lastMember != nullptr) playlist->members = list->lastMember;
-    itdb_playlist_add_track(playlist, slot->track, -1);
-    if (head != nullptr) playlist->members = head;
-    list->lastMember = list->lastMember != nullptr ? list->lastMember->next : playlist->members;
-    ++generation_;
-    list->memberGeneration = generation_;
-    return kIPodOk;
+    std::uint64_t id = 0;
+    if (PlaylistOf(container, &id) == nullptr) return kIPodBadArgument;
+    return index_.AddToPlaylist(id, key);
   });
 } catch (...) {
   return kIPodRollback;
@@ -1141,38 +931,24 @@ std::uint8_t VaultDevice::AddTrackToPlaylist(std::uint32_t key, IPodContainer* c
 std::uint8_t VaultDevice::RemoveTrack(VaultContainer& container, std::uint32_t key) try {
   std::lock_guard lock(mutex_);
   return InBatch([&]() -> std::uint8_t {
-    TrackSlot* slot = Slot(key);
+    const TrackIndex::TrackSlot* slot = index_.Slot(key);
     if (slot == nullptr || (slot->track == nullptr && slot->photo == nullptr)) return kIPodBadArgument;
     if (container.kind() == kIPodKindPlaylist) {
-      Itdb_Playlist* playlist = PlaylistOf(&container);
-      if (playlist == nullptr || slot->track == nullptr ||
-          !itdb_playlist_contains_track(playlist, slot->track))
-        return kIPodBadArgument;
-      while (itdb_playlist_contains_track(playlist, slot->track))
-        itdb_playlist_remove_track(playlist, slot->track);
-      ++generation_;
-      return kIPodOk;
+      std::uint64_t id = 0;
+      if (PlaylistOf(&container, &id) == nullptr) return kIPodBadArgument;
+      return index_.RemoveFromPlaylist(id, key);
     }
     if (slot->photo != nullptr) {
-      if (container.kind() != kIPodKindPhoto || !photos_) return kIPodBadArgument;
-      keyOfArtwork_.erase(slot->photo);
-      itdb_photodb_remove_photo(photos_.get(), nullptr, slot->photo);
-      slot->photo = nullptr;
+      if (container.kind() != kIPodKindPhoto || !index_.photos()) return kIPodBadArgument;
+      index_.RemovePhoto(key);
       photosChanged_ = true;
     } else {
       if (slot->kind != container.kind()) return kIPodBadArgument;
-      Itdb_Track* track = slot->track;
-      std::string path = OnDevicePath(track);
+      std::string path = OnDevicePath(slot->track);
       if (!path.empty()) pendingDeletes_.push_back(path);  // the file goes only once the batch is written
-      for (GList* item = db_->playlists; item != nullptr; item = item->next) {
-        auto* playlist = static_cast<Itdb_Playlist*>(item->data);
-        while (itdb_playlist_contains_track(playlist, track)) itdb_playlist_remove_track(playlist, track);
-      }
-      itdb_track_remove(track);
-      slot->track = nullptr;
+      index_.RemoveTrack(key);
     }
-    ++generation_;
-    RebuildLists();
+    index_.RebuildLists(Categories());
     return kIPodOk;
   });
 } catch (...) {
@@ -1263,16 +1039,13 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
 
   GError* error = nullptr;
   if (kind == kIPodKindPhoto) {
-    if (!photos_) photos_.reset(itdb_photodb_create(root_.c_str()));
-    if (!photos_) return kIPodFileError;
-    Itdb_Artwork* artwork = itdb_photodb_add_photo(photos_.get(), path.c_str(), -1, 0, &error);
+    if (!index_.photos()) index_.SetPhotos(PhotoDbPtr(itdb_photodb_create(root_.c_str())));
+    if (!index_.photos()) return kIPodFileError;
+    Itdb_Artwork* artwork = itdb_photodb_add_photo(index_.photos(), path.c_str(), -1, 0, &error);
     LogError("adding the photo " + path + " to " + root_, error);
     if (artwork == nullptr) return kIPodFileError;
-    std::uint32_t key = NewKey(kIPodKindPhoto);
-    slots_[key - 1].photo = artwork;
-    keyOfArtwork_[artwork] = key;
     photosChanged_ = true;
-    ++generation_;
+    index_.AddPhoto(artwork);
     return kIPodOk;
   }
 
@@ -1294,24 +1067,15 @@ std::uint8_t VaultDevice::AddFileLocked(VaultContainer& container, const std::st
   track->year = tags.year;
   track->time_added = track->time_modified = std::time(nullptr);
   while (track->dbid == 0) track->dbid = RandomId();
-  itdb_track_add(db_.get(), track, -1);
-  Itdb_Playlist* master = itdb_playlist_mpl(db_.get());
-  if (master != nullptr) itdb_playlist_add_track(master, track, -1);
+  index_.InsertTrack(track);
   if (std::uint8_t copied = CopyTrackFile(track, path); copied != kIPodOk) {
-    if (master != nullptr) itdb_playlist_remove_track(master, track);
-    itdb_track_remove(track);
+    index_.WithdrawTrack(track);
     return copied;
   }
-  if (playlist != nullptr) itdb_playlist_add_track(playlist, track, -1);
-  std::uint32_t key = NewKey(kind);
-  slots_[key - 1].track = track;
-  SetKeyOfTrack(track, key);
-  slots_[key - 1].dbid = track->dbid;
-  trackOrder_.push_back(key);
-  ++generation_;
+  index_.KeyTrack(track, kind, playlist);
   // An add changes the lists only with the first track of a kind not listed yet: a batch of
   // thousands does not walk every track and playlist after each.
-  if (std::find(categories_.begin(), categories_.end(), kind) == categories_.end()) RebuildLists();
+  if (!index_.IsListed(kind)) index_.RebuildLists(Categories());
   return kIPodOk;
 }
 
@@ -1413,7 +1177,7 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
   int pictureWidth = 0, pictureHeight = 0, pictureStride = 0, pictureChannels = 0;
   {
     std::lock_guard lock(mutex_);
-    TrackSlot* slot = Slot(key);
+    const TrackIndex::TrackSlot* slot = index_.Slot(key);
     if (slot == nullptr || detached_) return kIPodBadArgument;
     if (slot->track != nullptr) {
       source = OnDevicePath(slot->track);
@@ -1426,10 +1190,10 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
       title = slot->track->title != nullptr ? slot->track->title : "";
       artist = slot->track->artist != nullptr ? slot->track->artist : "";
       album = slot->track->album != nullptr ? slot->track->album : "";
-    } else if (slot->photo != nullptr && photos_) {
+    } else if (slot->photo != nullptr && index_.photos()) {
       // A photo leaves the device as its largest picture.
       std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf(
-          static_cast<GdkPixbuf*>(itdb_artwork_get_pixbuf(photos_->device, slot->photo, -1, -1)));
+          static_cast<GdkPixbuf*>(itdb_artwork_get_pixbuf(index_.photos()->device, slot->photo, -1, -1)));
       if (!pixbuf) return kIPodNotFound;
       pictureWidth = gdk_pixbuf_get_width(pixbuf.get());
       pictureHeight = gdk_pixbuf_get_height(pixbuf.get());
@@ -1471,11 +1235,12 @@ std::uint8_t VaultDevice::ExportThumbnail(const char16_t* path, const char* form
   std::string file = platform::Utf16ToUtf8(path);
   if (file.empty()) return kIPodBadArgument;
   std::lock_guard lock(mutex_);
-  TrackSlot* slot = Slot(key);
+  const TrackIndex::TrackSlot* slot = index_.Slot(key);
   if (slot == nullptr || detached_) return kIPodBadArgument;
   std::unique_ptr<GdkPixbuf, ObjectUnref> pixbuf;
-  if (slot->photo != nullptr && photos_)
-    pixbuf.reset(static_cast<GdkPixbuf*>(itdb_artwork_get_pixbuf(photos_->device, slot->photo, -1, -1)));
+  if (slot->photo != nullptr && index_.photos())
+    pixbuf.reset(
+        static_cast<GdkPixbuf*>(itdb_artwork_get_pixbuf(index_.photos()->device, slot->photo, -1, -1)));
   else if (slot->track != nullptr && itdb_track_has_thumbnails(slot->track))
     pixbuf.reset(static_cast<GdkPixbuf*>(itdb_track_get_thumbnail(slot->track, -1, -1)));
   if (!pixbuf) return kIPodNotFound;
@@ -1509,11 +1274,7 @@ void VaultDevice::SetAutoBackup(std::uint8_t on) try {
 
 std::uint64_t VaultDevice::SizeOfKinds(std::initializer_list<std::uint32_t> kinds) {
   std::lock_guard lock(mutex_);
-  std::uint64_t total = 0;
-  for (const TrackSlot& slot : slots_)
-    if (slot.track != nullptr && std::find(kinds.begin(), kinds.end(), slot.kind) != kinds.end())
-      total += slot.track->size;
-  return total;
+  return index_.BytesOfKinds(kinds);
 }
 
 std::uint32_t VaultDevice::GetAudioSize() { return ToKb(SizeOfKinds({kIPodKindMusic, kIPodKindRingtone})); }

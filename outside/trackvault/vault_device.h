@@ -24,6 +24,7 @@
 #include "outside/trackvault/device_root.h"
 #include "outside/trackvault/event_hub.h"
 #include "outside/trackvault/gpod_ptr.h"
+#include "outside/trackvault/track_index.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
 #include "outside/trackvault/vault_list_entry.h"
@@ -133,37 +134,24 @@ class VaultDevice final : public IPodDevice {
   void InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity);
 
  private:
-  struct TrackSlot {
-    TrackSlot(VaultDevice& device, std::uint32_t key, std::uint32_t kind) : object(device, key), kind(kind) {}
-    VaultTrack object;
-    Itdb_Track* track = nullptr;    // null once gone
-    Itdb_Artwork* photo = nullptr;  // set for photos instead of track
-    std::uint32_t kind = 0;
-    std::uint64_t dbid = 0;  // the track's database id, kept after it has gone
-  };
-  struct PlaylistSlot {
+  // The objects handed out for a playlist, made when first asked for.
+  struct PlaylistObjects {
     std::unique_ptr<VaultListEntry> entry;
     std::unique_ptr<VaultContainer> container;
-    Itdb_Playlist* playlist = nullptr;  // null once gone
-    // For adding many tracks one by one: the members as a set and the list's last node, good
-    // while the device generation is still memberGeneration.
-    std::unordered_set<const Itdb_Track*> memberSet;
-    GList* lastMember = nullptr;
-    std::uint64_t memberGeneration = 0;
   };
 
   // All private members run under mutex_.
   bool Load();  // parses the database and the photo database, binding objects by key
   void Bind(ItdbPtr db);
-  void BindPhotos(PhotoDbPtr photos);
   // Drops both databases; the objects handed out stay, bound to nothing.
   void Unbind();
-  std::uint32_t NewKey(std::uint32_t kind);
-  TrackSlot* Slot(std::uint32_t key);
-  Itdb_Playlist* PlaylistOf(IPodContainer* container, PlaylistSlot** slot = nullptr);
-  void RebuildLists();
-  void Rebuild(VaultContainer& container);
-  void PrefetchAhead(const VaultContainer& container, std::uint32_t index) const;
+  CategoryRules Categories() const;
+  // The objects of a key, a category or a playlist, the same ones for the device's life.
+  VaultTrack& TrackObject(std::uint32_t key);
+  void MakeCategoryObjects(std::uint32_t kind);
+  PlaylistObjects& ObjectsOfPlaylist(std::uint64_t id);
+  // The playlist a container of ours stands for, and its id; null for any other container.
+  Itdb_Playlist* PlaylistOf(IPodContainer* container, std::uint64_t* id = nullptr);
   bool Writable() const;
   std::uint8_t CreatePlaylistLocked(const std::string& name, IPodListEntry** entry);
   std::uint8_t AddFileLocked(VaultContainer& container, const std::string& path, std::uint32_t kind,
@@ -240,17 +228,12 @@ class VaultDevice final : public IPodDevice {
   std::string refusal_;          // why the device is kept read-only (the user is shown it)
   ListenerSet listeners_;
   VaultDeviceInfo info_{*this};
-  ItdbPtr db_;
-  PhotoDbPtr photos_;
+  TrackIndex index_;  // the databases in memory, under their keys
   bool parsed_ = false;
   bool detached_ = false;
-  std::uint64_t generation_ = 1;  // bumped by every change to the lists
-  // Key k lives at k - 1; keys are never reused. A deque never moves what it holds, so the
-  // track objects handed out stay where they are.
-  std::deque<TrackSlot> slots_;
-  std::vector<std::uint32_t> trackOrder_;  // keys in the database's order; gone ones are skipped
-  std::unordered_map<std::uint32_t, std::uint32_t> keyOfPhotoId_;
-  std::unordered_map<Itdb_Artwork*, std::uint32_t> keyOfArtwork_;
+  // Track k's object at k - 1. A deque never moves what it holds, so the objects handed out
+  // stay where they are.
+  std::deque<VaultTrack> trackObjects_;
   // What the device said about itself, kept after it went away.
   std::string name_, modelName_, serial_, version_, firewireGuid_;
   std::uint64_t dbId_ = 0;
@@ -267,9 +250,7 @@ class VaultDevice final : public IPodDevice {
   std::string setupMissing_;
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
-  std::vector<std::uint32_t> categories_;  // kinds listed now, in order
-  std::map<std::uint64_t, PlaylistSlot> playlistSlots_;
-  std::vector<VaultListEntry*> playlists_;  // listed now, in database order
+  std::map<std::uint64_t, PlaylistObjects> playlistObjects_;
   // The batch.
   bool inBatch_ = false;
   bool photosChanged_ = false;

@@ -127,7 +127,7 @@ bool VaultDevice::RestoreDatabase(const char16_t* path) try {
     // Written by libgpod for this device, with its own SysInfo: a model that checks its
     // database's signature gets one made for it, whatever device the backup came from.
     itdb_set_mountpoint(restored.get(), root_.c_str());
-    CarryArtwork(restored.get(), db_.get());
+    CarryArtwork(restored.get(), index_.db());
     // A batch of its own, journalled and read back as every write is; the user chose to put
     // this database in place of one that was damaged or did not read back.
     writeFault_.clear();
