@@ -19,6 +19,7 @@
 #include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/database_check.h"
 #include "outside/trackvault/device_backups.h"
+#include "outside/trackvault/device_database.h"
 #include "outside/trackvault/device_layout.h"
 #include "outside/trackvault/device_lock.h"
 #include "outside/trackvault/device_root.h"
@@ -159,62 +160,13 @@ class VaultDevice final : public IPodDevice {
   // Runs `change` inside the open batch, or inside a batch of its own that is written at once.
   template <class Change>
   std::uint8_t InBatch(Change change);
-  // The result of a batch whose commit failed: kIPodNoSpace when the device is full.
-  std::uint8_t CommitFailure() const;
+  // The batch written through the database, or undone by reading the device again.
   bool Commit();
   void Rollback();
   void ReadDeviceFacts(const Itdb_Device* device);
-  // Writes the new database; true once it is in place on the device, also when a step after
-  // the swap failed (the file itself tells, against its stamp from before the write).
-  bool WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
-                     std::uint64_t oldHash);
-  // Copies a song onto the device for `track`, journalled first; the commit flushes it.
-  std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
-  // A free name below the root for the next copy of `from`, named in the journal already; empty
-  // when none could be reserved.
-  std::string TakeCopyName(Itdb_Track* track, const std::string& from);
-  // Opens the batch's journal on the device unless it is open; a new one names `copies` from
-  // the start.
-  bool EnsureJournal(const std::vector<std::string>& copies = {});
-  // Our files and libgpod's folders, below the device's root ("iPod_Control/iTunes/..."); empty
-  // when the device has no such folder.
-  std::string ITunesFolder() const;
-  std::string MusicFolder() const;
-  std::string JournalFile() const;
-  std::string DatabaseFile() const;
-  // Looks at the device's folders again before libgpod writes into them; false, with the
-  // device kept read-only from then on, when they have become links or odd files.
-  bool LayoutStillSound();
-  // The device's database as the load reads it, behind the check in a child process; a
-  // database the check refuses comes back as one that does not parse.
-  ParsedDatabase ParseDeviceDatabase() const;
-  // The database as it was before a commit, kept beside it (a hard link, or a copy where the
-  // file system has none) until the new one has read back as meant, and put back over a new
-  // one that did not: only when it still holds what the stamp from before the write says.
-  std::string PreviousDatabaseFile() const;
-  bool KeepPreviousDatabase(const std::string& database);
-  bool PutPreviousDatabaseBack(const std::string& database, std::uint64_t oldSize, std::uint64_t oldHash);
-  bool DropPreviousDatabase();
-  std::string RelativeToRoot(const std::string& path) const;
-  // Settling a journal left by a batch: the renames after a swap, then the listed files that
-  // the database on the device does not name, and libgpod's temporary databases. Only a swap
-  // of the batch's own (the database from before it still kept beside a new one) lets the
-  // renames and the removals happen.
-  bool OurSwapHappened(const JournalEntries& entries) const;
-  void FinishSwap();
-  bool RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice, bool swapped);
-  // libgpod's temporary databases on the device (relative paths), and removing those that
-  // were not there before the batch (and, for a journal found on the device, that were made
-  // after its last line, `since`).
-  std::vector<std::string> TemporaryDatabases() const;
-  void RemoveTemporaryDatabases(const std::vector<std::string>& kept, const timespec* since = nullptr);
-  void AutoBackup();
   BackupOrigin Origin() const;     // this device, as its backups record it
   std::string BackupName() const;  // the device's name among the backups
-  std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;
-  // Removes a song of the device's music folders; true also when there was nothing to remove.
-  bool RemoveDeviceFile(const std::string& relative) const;
   std::uint32_t KindOfFile(const std::string& path, std::uint32_t listKind, const MediaTags* tags) const;
   bool FileFits(std::uint32_t listKind, const std::string& path) const;
   std::uint64_t SizeOfKinds(std::initializer_list<std::uint32_t> kinds);
@@ -223,9 +175,7 @@ class VaultDevice final : public IPodDevice {
   const std::string root_;    // with a trailing "/"
   const std::string fsType_;
   const DeviceRoot deviceRoot_;  // every file of the device is reached through it
-  DeviceLayout layout_;          // what the last load found of the device's folders
-  DeviceLock lock_;              // held from the first load until the device goes
-  std::string refusal_;          // why the device is kept read-only (the user is shown it)
+  DeviceDatabase database_;      // the database on the device, its batches and backups
   ListenerSet listeners_;
   VaultDeviceInfo info_{*this};
   TrackIndex index_;  // the databases in memory, under their keys
@@ -243,25 +193,12 @@ class VaultDevice final : public IPodDevice {
   bool photosSupported_ = false;
   bool readOnly_ = false;   // mounted read-only
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
-  std::string damage_;      // why the database was read only in part; read-only while set
-  std::string writeFault_;  // why a written database did not read back as meant
 
   // What the model needs for a database it accepts (the user's text); read-only while set.
   std::string setupMissing_;
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
   std::map<std::uint64_t, PlaylistObjects> playlistObjects_;
-  // The batch.
-  bool inBatch_ = false;
-  bool photosChanged_ = false;
-  std::vector<std::string> copiedFiles_;     // deleted on rollback
-  std::vector<std::string> pendingDeletes_;  // deleted after a successful commit
-  std::optional<BatchJournal> journal_;      // open from the batch's first copy or its commit
-  // Names in the open journal that no copy has taken yet, by the source's extension; every name
-  // reserved under it.
-  std::map<std::string, std::vector<std::string>> freeCopyNames_;
-  std::unordered_set<std::string> reservedCopyNames_;
-  DeviceBackups backups_;
 };
 
 }  // namespace trackvault
