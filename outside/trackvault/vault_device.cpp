@@ -1,44 +1,28 @@
 #include "outside/trackvault/vault_device.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <set>
 
-#include "outside/trackvault/atomic_file.h"
-#include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/checksum_setup.h"
-#include "outside/trackvault/database_check.h"
-#include "outside/trackvault/device_backups.h"
 #include "outside/trackvault/device_files.h"
-#include "outside/trackvault/device_layout.h"
-#include "outside/trackvault/device_lock.h"
 #include "outside/trackvault/device_models.h"
-#include "outside/trackvault/device_space.h"
 #include "outside/trackvault/glib_ptr.h"
-#include "outside/trackvault/gpod_check.h"
 #include "outside/trackvault/media_kinds.h"
 #include "outside/trackvault/media_tags.h"
-#include "outside/trackvault/photo_batch.h"
 #include "outside/trackvault/random_id.h"
 #include "outside/trackvault/safe_file_name.h"
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/track_export.h"
 #include "outside/trackvault/vault_log.h"
-#include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace trackvault {

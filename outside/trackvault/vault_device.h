@@ -9,19 +9,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "outside/trackvault/backup_origin.h"
-#include "outside/trackvault/batch_journal.h"
-#include "outside/trackvault/database_check.h"
-#include "outside/trackvault/device_backups.h"
 #include "outside/trackvault/device_database.h"
-#include "outside/trackvault/device_layout.h"
-#include "outside/trackvault/device_lock.h"
 #include "outside/trackvault/device_root.h"
 #include "outside/trackvault/event_hub.h"
 #include "outside/trackvault/gpod_ptr.h"
