@@ -20,8 +20,9 @@
 #include "outside/trackvault/atomic_file.h"
 #include "outside/trackvault/batch_journal.h"
 #include "outside/trackvault/device_root.h"
+#include "outside/trackvault/glib_ptr.h"
 #include "outside/trackvault/gpod_check.h"
-#include "platform/product_log.h"
+#include "outside/trackvault/vault_log.h"
 #include "platform/temp_folder.h"
 
 namespace trackvault {
@@ -34,13 +35,6 @@ constexpr const char* kPhotoJournalHeader = "TrackVault photos 1";
 constexpr const char* kPhotoJournalComplete = "B";
 // A journal of a few hundred thumbnail files at most.
 constexpr std::size_t kMaxPhotoJournalBytes = 64 * 1024;
-
-void Log(const std::string& text) { platform::ProductLog("TrackVault: " + text); }
-
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 // Paths below the device's root, as libgpod finds the folders (in any case); empty when the
 // folder is not there.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "plug/track_vault.h"
 
@@ -10,8 +9,8 @@ namespace trackvault {
 class VaultDevice;
 
 // The track list of a category (kind 1 to 7 but 5) or of a playlist (kind 5). It lives as long
-// as the device; its keys are rebuilt from the database after each change, so that index
-// access stays constant time. Every call takes the device's lock.
+// as the device; the device keeps its keys, rebuilt from the database after each change, so
+// that index access stays constant time. Every call takes the device's lock.
 class VaultContainer final : public IPodContainer {
  public:
   VaultContainer(VaultDevice& device, std::uint32_t kind, std::uint64_t playlistId)
@@ -38,11 +37,6 @@ class VaultContainer final : public IPodContainer {
 
   std::uint32_t kind() const { return kind_; }
   std::uint64_t playlistId() const { return playlistId_; }
-
-  // Used by the device under its lock.
-  std::vector<std::uint32_t> keys;
-  std::vector<bool> members;          // of a playlist, by key: whether it holds the track
-  std::uint64_t builtGeneration = 0;  // the device generation the keys were built for; 0 never
 
  private:
   VaultDevice& device_;

@@ -9,20 +9,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 #include "outside/trackvault/backup_origin.h"
-#include "outside/trackvault/batch_journal.h"
-#include "outside/trackvault/database_check.h"
-#include "outside/trackvault/device_backups.h"
-#include "outside/trackvault/device_layout.h"
-#include "outside/trackvault/device_lock.h"
+#include "outside/trackvault/device_database.h"
 #include "outside/trackvault/device_root.h"
 #include "outside/trackvault/event_hub.h"
+#include "outside/trackvault/gpod_ptr.h"
+#include "outside/trackvault/track_index.h"
 #include "outside/trackvault/vault_container.h"
 #include "outside/trackvault/vault_device_info.h"
 #include "outside/trackvault/vault_list_entry.h"
@@ -39,15 +33,6 @@ enum class InfoField { kModelName, kSerial, kVersion, kFormat };
 struct SpaceKb {
   std::uint32_t totalKb = 0, freeKb = 0, usedKb = 0;
 };
-
-struct ItdbDeleter {
-  void operator()(Itdb_iTunesDB* db) const { itdb_free(db); }
-};
-struct PhotoDbDeleter {
-  void operator()(Itdb_PhotoDB* db) const { itdb_photodb_free(db); }
-};
-using ItdbPtr = std::unique_ptr<Itdb_iTunesDB, ItdbDeleter>;
-using PhotoDbPtr = std::unique_ptr<Itdb_PhotoDB, PhotoDbDeleter>;
 
 // One iPod: a folder (usually a mount point) holding iPod_Control with an iTunesDB. It owns
 // the parsed database and every object it hands out; all of them keep their identity until
@@ -141,37 +126,24 @@ class VaultDevice final : public IPodDevice {
   void InfoText(InfoField field, char16_t* buffer, std::uint32_t capacity);
 
  private:
-  struct TrackSlot {
-    TrackSlot(VaultDevice& device, std::uint32_t key, std::uint32_t kind) : object(device, key), kind(kind) {}
-    VaultTrack object;
-    Itdb_Track* track = nullptr;    // null once gone
-    Itdb_Artwork* photo = nullptr;  // set for photos instead of track
-    std::uint32_t kind = 0;
-    std::uint64_t dbid = 0;  // the track's database id, kept after it has gone
-  };
-  struct PlaylistSlot {
+  // The objects handed out for a playlist, made when first asked for.
+  struct PlaylistObjects {
     std::unique_ptr<VaultListEntry> entry;
     std::unique_ptr<VaultContainer> container;
-    Itdb_Playlist* playlist = nullptr;  // null once gone
-    // For adding many tracks one by one: the members as a set and the list's last node, good
-    // while the device generation is still memberGeneration.
-    std::unordered_set<const Itdb_Track*> memberSet;
-    GList* lastMember = nullptr;
-    std::uint64_t memberGeneration = 0;
   };
 
   // All private members run under mutex_.
   bool Load();  // parses the database and the photo database, binding objects by key
   void Bind(ItdbPtr db);
-  void BindPhotos(PhotoDbPtr photos);
   // Drops both databases; the objects handed out stay, bound to nothing.
   void Unbind();
-  std::uint32_t NewKey(std::uint32_t kind);
-  TrackSlot* Slot(std::uint32_t key);
-  Itdb_Playlist* PlaylistOf(IPodContainer* container, PlaylistSlot** slot = nullptr);
-  void RebuildLists();
-  void Rebuild(VaultContainer& container);
-  void PrefetchAhead(const VaultContainer& container, std::uint32_t index) const;
+  CategoryRules Categories() const;
+  // The objects of a key, a category or a playlist, the same ones for the device's life.
+  VaultTrack& TrackObject(std::uint32_t key);
+  void MakeCategoryObjects(std::uint32_t kind);
+  PlaylistObjects& ObjectsOfPlaylist(std::uint64_t id);
+  // The playlist a container of ours stands for, and its id; null for any other container.
+  Itdb_Playlist* PlaylistOf(IPodContainer* container, std::uint64_t* id = nullptr);
   bool Writable() const;
   std::uint8_t CreatePlaylistLocked(const std::string& name, IPodListEntry** entry);
   std::uint8_t AddFileLocked(VaultContainer& container, const std::string& path, std::uint32_t kind,
@@ -179,62 +151,13 @@ class VaultDevice final : public IPodDevice {
   // Runs `change` inside the open batch, or inside a batch of its own that is written at once.
   template <class Change>
   std::uint8_t InBatch(Change change);
-  // The result of a batch whose commit failed: kIPodNoSpace when the device is full.
-  std::uint8_t CommitFailure() const;
+  // The batch written through the database, or undone by reading the device again.
   bool Commit();
   void Rollback();
   void ReadDeviceFacts(const Itdb_Device* device);
-  // Writes the new database; true once it is in place on the device, also when a step after
-  // the swap failed (the file itself tells, against its stamp from before the write).
-  bool WriteDatabase(const std::string& database, bool hadDatabase, std::uint64_t oldSize,
-                     std::uint64_t oldHash);
-  // Copies a song onto the device for `track`, journalled first; the commit flushes it.
-  std::uint8_t CopyTrackFile(Itdb_Track* track, const std::string& from);
-  // A free name below the root for the next copy of `from`, named in the journal already; empty
-  // when none could be reserved.
-  std::string TakeCopyName(Itdb_Track* track, const std::string& from);
-  // Opens the batch's journal on the device unless it is open; a new one names `copies` from
-  // the start.
-  bool EnsureJournal(const std::vector<std::string>& copies = {});
-  // Our files and libgpod's folders, below the device's root ("iPod_Control/iTunes/..."); empty
-  // when the device has no such folder.
-  std::string ITunesFolder() const;
-  std::string MusicFolder() const;
-  std::string JournalFile() const;
-  std::string DatabaseFile() const;
-  // Looks at the device's folders again before libgpod writes into them; false, with the
-  // device kept read-only from then on, when they have become links or odd files.
-  bool LayoutStillSound();
-  // The device's database as the load reads it, behind the check in a child process; a
-  // database the check refuses comes back as one that does not parse.
-  ParsedDatabase ParseDeviceDatabase() const;
-  // The database as it was before a commit, kept beside it (a hard link, or a copy where the
-  // file system has none) until the new one has read back as meant, and put back over a new
-  // one that did not: only when it still holds what the stamp from before the write says.
-  std::string PreviousDatabaseFile() const;
-  bool KeepPreviousDatabase(const std::string& database);
-  bool PutPreviousDatabaseBack(const std::string& database, std::uint64_t oldSize, std::uint64_t oldHash);
-  bool DropPreviousDatabase();
-  std::string RelativeToRoot(const std::string& path) const;
-  // Settling a journal left by a batch: the renames after a swap, then the listed files that
-  // the database on the device does not name, and libgpod's temporary databases. Only a swap
-  // of the batch's own (the database from before it still kept beside a new one) lets the
-  // renames and the removals happen.
-  bool OurSwapHappened(const JournalEntries& entries) const;
-  void FinishSwap();
-  bool RecoverBatch(const JournalEntries& entries, const Itdb_iTunesDB* onDevice, bool swapped);
-  // libgpod's temporary databases on the device (relative paths), and removing those that
-  // were not there before the batch (and, for a journal found on the device, that were made
-  // after its last line, `since`).
-  std::vector<std::string> TemporaryDatabases() const;
-  void RemoveTemporaryDatabases(const std::vector<std::string>& kept, const timespec* since = nullptr);
-  void AutoBackup();
   BackupOrigin Origin() const;     // this device, as its backups record it
   std::string BackupName() const;  // the device's name among the backups
-  std::string DatabasePath() const;
   std::string OnDevicePath(Itdb_Track* track) const;
-  // Removes a song of the device's music folders; true also when there was nothing to remove.
-  bool RemoveDeviceFile(const std::string& relative) const;
   std::uint32_t KindOfFile(const std::string& path, std::uint32_t listKind, const MediaTags* tags) const;
   bool FileFits(std::uint32_t listKind, const std::string& path) const;
   std::uint64_t SizeOfKinds(std::initializer_list<std::uint32_t> kinds);
@@ -243,22 +166,15 @@ class VaultDevice final : public IPodDevice {
   const std::string root_;    // with a trailing "/"
   const std::string fsType_;
   const DeviceRoot deviceRoot_;  // every file of the device is reached through it
-  DeviceLayout layout_;          // what the last load found of the device's folders
-  DeviceLock lock_;              // held from the first load until the device goes
-  std::string refusal_;          // why the device is kept read-only (the user is shown it)
+  DeviceDatabase database_;      // the database on the device, its batches and backups
   ListenerSet listeners_;
   VaultDeviceInfo info_{*this};
-  ItdbPtr db_;
-  PhotoDbPtr photos_;
+  TrackIndex index_;  // the databases in memory, under their keys
   bool parsed_ = false;
   bool detached_ = false;
-  std::uint64_t generation_ = 1;  // bumped by every change to the lists
-  // Key k lives at k - 1; keys are never reused. A deque never moves what it holds, so the
-  // track objects handed out stay where they are.
-  std::deque<TrackSlot> slots_;
-  std::vector<std::uint32_t> trackOrder_;  // keys in the database's order; gone ones are skipped
-  std::unordered_map<std::uint32_t, std::uint32_t> keyOfPhotoId_;
-  std::unordered_map<Itdb_Artwork*, std::uint32_t> keyOfArtwork_;
+  // Track k's object at k - 1. A deque never moves what it holds, so the objects handed out
+  // stay where they are.
+  std::deque<VaultTrack> trackObjects_;
   // What the device said about itself, kept after it went away.
   std::string name_, modelName_, serial_, version_, firewireGuid_;
   std::uint64_t dbId_ = 0;
@@ -268,27 +184,12 @@ class VaultDevice final : public IPodDevice {
   bool photosSupported_ = false;
   bool readOnly_ = false;   // mounted read-only
   bool iosDevice_ = false;  // its own sync databases; never changed by this library
-  std::string damage_;      // why the database was read only in part; read-only while set
-  std::string writeFault_;  // why a written database did not read back as meant
 
   // What the model needs for a database it accepts (the user's text); read-only while set.
   std::string setupMissing_;
   std::array<std::unique_ptr<VaultListEntry>, 8> categoryEntries_;
   std::array<std::unique_ptr<VaultContainer>, 8> categoryContainers_;
-  std::vector<std::uint32_t> categories_;  // kinds listed now, in order
-  std::map<std::uint64_t, PlaylistSlot> playlistSlots_;
-  std::vector<VaultListEntry*> playlists_;  // listed now, in database order
-  // The batch.
-  bool inBatch_ = false;
-  bool photosChanged_ = false;
-  std::vector<std::string> copiedFiles_;     // deleted on rollback
-  std::vector<std::string> pendingDeletes_;  // deleted after a successful commit
-  std::optional<BatchJournal> journal_;      // open from the batch's first copy or its commit
-  // Names in the open journal that no copy has taken yet, by the source's extension; every name
-  // reserved under it.
-  std::map<std::string, std::vector<std::string>> freeCopyNames_;
-  std::unordered_set<std::string> reservedCopyNames_;
-  DeviceBackups backups_;
+  std::map<std::uint64_t, PlaylistObjects> playlistObjects_;
 };
 
 }  // namespace trackvault

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "outside/trackvault/device_file_system.h"
+#include "outside/trackvault/glib_ptr.h"
 #include "platform/mount_table.h"
 #include "platform/registry.h"
 
@@ -16,12 +17,8 @@ namespace {
 
 constexpr char16_t kPhoneServiceMissingText[] = u"The iPhone service (usbmuxd) is not running.";
 
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
-};
-
 bool HoldsDatabase(const std::string& root) {
-  std::unique_ptr<gchar, GFree> path(itdb_get_itunesdb_path(root.c_str()));
+  GCharPtr path(itdb_get_itunesdb_path(root.c_str()));
   return path != nullptr;
 }
 
