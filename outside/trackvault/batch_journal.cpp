@@ -38,7 +38,7 @@ std::string NameInMusicFolder(const std::string& file, const std::string& music)
 }  // namespace
 
 bool BatchJournal::Write(int flags, const std::string& text, bool flush) const {
-  UniqueFd fd = root_.OpenFile(file_, flags | O_WRONLY);
+  platform::UniqueFd fd = root_.OpenFile(file_, flags | O_WRONLY);
   if (!fd) return false;
   bool ok = true;
   for (std::size_t done = 0; ok && done < text.size();) {
@@ -163,13 +163,13 @@ bool StampOfFd(int fd, std::uint64_t* size, std::uint64_t* hash) {
 }
 
 bool StampOfFile(const DeviceRoot& root, const std::string& file, std::uint64_t* size, std::uint64_t* hash) {
-  UniqueFd fd = root.OpenFile(file, O_RDONLY);
+  platform::UniqueFd fd = root.OpenFile(file, O_RDONLY);
   return fd && StampOfFd(fd.get(), size, hash);
 }
 
 bool StampOfFile(const std::string& path, std::uint64_t* size, std::uint64_t* hash) {
   // Not a link, and never a FIFO that would block the read.
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   return fd && fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && StampOfFd(fd.get(), size, hash);
 }

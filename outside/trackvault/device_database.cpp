@@ -124,7 +124,7 @@ PhotoDbPtr DeviceDatabase::ParsePhotos(bool* unreadable) {
   // may crash on damaged records, so a child process parses them before this one does.
   std::string refusal;
   char head[4] = {};
-  UniqueFd file = deviceRoot_.OpenFile(deviceRoot_.Relative(photoDatabase.get()), O_RDONLY);
+  platform::UniqueFd file = deviceRoot_.OpenFile(deviceRoot_.Relative(photoDatabase.get()), O_RDONLY);
   if (file && read(file.get(), head, sizeof head) == sizeof head &&
       std::memcmp(head, kPhotoDatabaseMagic, sizeof head) == 0) {
     if (PhotoDatabasePassesCheck(root_, &refusal))
@@ -521,7 +521,7 @@ bool DeviceDatabase::WriteDatabase(const DatabaseWrite& write, const std::string
 
 void DeviceDatabase::AutoBackup(const std::string& backupName, const BackupOrigin& origin) {
   // Read beneath the device's root, through the one open descriptor.
-  UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
+  platform::UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
   if (!database) return;
   // A failed backup does not stop the commit; the database itself is still replaced safely.
   std::string folder;
@@ -579,7 +579,7 @@ std::uint8_t DeviceDatabase::CopyTrackFile(Itdb_Track* track, const std::string&
   // not ours, so that no load removes that file, and the next one is tried.
   constexpr int kAttempts = 4;
   std::string relative;
-  UniqueFd fd;
+  platform::UniqueFd fd;
   int openErrno = 0;
   for (int attempt = 0; attempt < kAttempts && !fd; ++attempt) {
     relative = TakeCopyName(track, from);

@@ -12,9 +12,9 @@
 #include "outside/trackvault/device_database.h"
 #include "outside/trackvault/device_files.h"
 #include "outside/trackvault/gpod_check.h"
-#include "outside/trackvault/unique_fd.h"
 #include "outside/trackvault/vault_log.h"
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 
 namespace trackvault {
 
@@ -66,7 +66,7 @@ void CarryArtwork(Itdb_iTunesDB* restored, const Itdb_iTunesDB* current) {
 }  // namespace
 
 bool DeviceDatabase::BackupTo(const std::string& target, const BackupOrigin& origin) {
-  UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
+  platform::UniqueFd database = deviceRoot_.OpenFile(DatabaseFile(), O_RDONLY);
   if (!database || !platform::ReplaceFileWith(target, [&](int fd) { return CopyFdInto(database.get(), fd); }))
     return false;
   // Without its side file the backup is still restorable; a restore then asks first.

@@ -15,13 +15,13 @@ DeviceLock::State DeviceLock::Take(const DeviceRoot& root, const std::string& re
   lock.l_whence = SEEK_SET;
   if (fcntl(fd_.get(), F_OFD_SETLK, &lock) == 0) return state_ = State::kHeld;
   const bool taken = errno == EAGAIN || errno == EACCES;
-  fd_ = UniqueFd();
+  fd_ = platform::UniqueFd();
   return state_ = taken ? State::kTaken : State::kNoAccess;
 }
 
 void DeviceLock::Release() {
   // Closing the last descriptor of the description lets the lock go.
-  fd_ = UniqueFd();
+  fd_ = platform::UniqueFd();
   state_ = State::kNone;
 }
 

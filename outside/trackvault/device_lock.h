@@ -26,7 +26,7 @@ class DeviceLock {
   bool held() const { return state_ == State::kHeld; }
 
  private:
-  UniqueFd fd_;
+  platform::UniqueFd fd_;
   State state_ = State::kNone;
 };
 

@@ -69,10 +69,10 @@ std::string DeviceRoot::Relative(const std::string& absolute) const {
   return absolute.substr(path_.size());
 }
 
-UniqueFd DeviceRoot::OpenBeneath(const std::string& relative, int flags, mode_t mode) const {
+platform::UniqueFd DeviceRoot::OpenBeneath(const std::string& relative, int flags, mode_t mode) const {
   if (!fd_ || !IsPlainRelativePath(relative)) {
     errno = fd_ ? EINVAL : EBADF;
-    return UniqueFd();
+    return platform::UniqueFd();
   }
   const std::vector<std::string> parts = Components(relative);
   open_how how{};
@@ -81,33 +81,33 @@ UniqueFd DeviceRoot::OpenBeneath(const std::string& relative, int flags, mode_t 
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const std::string path = parts.empty() ? std::string(".") : relative;
   const long fd = syscall(SYS_openat2, fd_.get(), path.c_str(), &how, sizeof how);
-  if (fd >= 0 || errno != ENOSYS) return UniqueFd(static_cast<int>(fd));
-  return UniqueFd(OpenByComponents(fd_.get(), parts, flags, mode));
+  if (fd >= 0 || errno != ENOSYS) return platform::UniqueFd(static_cast<int>(fd));
+  return platform::UniqueFd(OpenByComponents(fd_.get(), parts, flags, mode));
 }
 
-UniqueFd DeviceRoot::OpenFile(const std::string& relative, int flags, mode_t mode) const {
+platform::UniqueFd DeviceRoot::OpenFile(const std::string& relative, int flags, mode_t mode) const {
   // Without O_NONBLOCK, opening a FIFO waits for its other end.
-  UniqueFd fd = OpenBeneath(relative, flags | O_NONBLOCK, mode);
+  platform::UniqueFd fd = OpenBeneath(relative, flags | O_NONBLOCK, mode);
   if (!fd) return fd;
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return UniqueFd();
+  if (fstat(fd.get(), &info) != 0) return platform::UniqueFd();
   if (!S_ISREG(info.st_mode)) {
     errno = EINVAL;
-    return UniqueFd();
+    return platform::UniqueFd();
   }
   if ((flags & O_NONBLOCK) == 0) fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-UniqueFd DeviceRoot::OpenFolder(const std::string& relative) const {
+platform::UniqueFd DeviceRoot::OpenFolder(const std::string& relative) const {
   return OpenBeneath(relative, O_RDONLY | O_DIRECTORY, 0);
 }
 
-UniqueFd DeviceRoot::OpenParent(const std::string& relative, std::string* name) const {
+platform::UniqueFd DeviceRoot::OpenParent(const std::string& relative, std::string* name) const {
   const std::vector<std::string> parts = Components(relative);
   if (parts.empty() || !IsPlainRelativePath(relative)) {
     errno = EINVAL;
-    return UniqueFd();
+    return platform::UniqueFd();
   }
   *name = parts.back();
   std::string parent;
@@ -117,7 +117,7 @@ UniqueFd DeviceRoot::OpenParent(const std::string& relative, std::string* name) 
 
 bool DeviceRoot::Stat(const std::string& relative, struct stat* info) const {
   std::string name;
-  UniqueFd parent = OpenParent(relative, &name);
+  platform::UniqueFd parent = OpenParent(relative, &name);
   return parent && fstatat(parent.get(), name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -135,28 +135,28 @@ bool IsRegularAt(int folder, const std::string& name) {
 
 bool DeviceRoot::RemoveFile(const std::string& relative) const {
   std::string name;
-  UniqueFd parent = OpenParent(relative, &name);
+  platform::UniqueFd parent = OpenParent(relative, &name);
   return parent && IsRegularAt(parent.get(), name) && unlinkat(parent.get(), name.c_str(), 0) == 0;
 }
 
 bool DeviceRoot::Rename(const std::string& from, const std::string& to) const {
   std::string fromName, toName;
-  UniqueFd fromParent = OpenParent(from, &fromName);
+  platform::UniqueFd fromParent = OpenParent(from, &fromName);
   if (!fromParent || !IsRegularAt(fromParent.get(), fromName)) return false;
-  UniqueFd toParent = OpenParent(to, &toName);
+  platform::UniqueFd toParent = OpenParent(to, &toName);
   return toParent && renameat(fromParent.get(), fromName.c_str(), toParent.get(), toName.c_str()) == 0;
 }
 
 bool DeviceRoot::Link(const std::string& from, const std::string& to) const {
   std::string fromName, toName;
-  UniqueFd fromParent = OpenParent(from, &fromName);
+  platform::UniqueFd fromParent = OpenParent(from, &fromName);
   if (!fromParent || !IsRegularAt(fromParent.get(), fromName)) return false;
-  UniqueFd toParent = OpenParent(to, &toName);
+  platform::UniqueFd toParent = OpenParent(to, &toName);
   return toParent && linkat(fromParent.get(), fromName.c_str(), toParent.get(), toName.c_str(), 0) == 0;
 }
 
 bool DeviceRoot::SyncFolder(const std::string& relative) const {
-  UniqueFd folder = OpenFolder(relative);
+  platform::UniqueFd folder = OpenFolder(relative);
   if (!folder || fsync(folder.get()) != 0) return false;
   return folder.Close();
 }
@@ -166,7 +166,7 @@ bool DeviceRoot::SyncFileSystems(const std::vector<std::string>& folders) const 
   // from elsewhere gets a flush of its own file system.
   std::set<dev_t> flushed;
   for (std::size_t i = 0; i <= folders.size(); ++i) {
-    UniqueFd folder = OpenFolder(i == 0 ? std::string() : folders[i - 1]);
+    platform::UniqueFd folder = OpenFolder(i == 0 ? std::string() : folders[i - 1]);
     struct stat info {};
     if (!folder || fstat(folder.get(), &info) != 0) return false;
     if (flushed.insert(info.st_dev).second && syncfs(folder.get()) != 0) return false;
@@ -176,7 +176,7 @@ bool DeviceRoot::SyncFileSystems(const std::vector<std::string>& folders) const 
 }
 
 bool DeviceRoot::ReadFile(const std::string& relative, std::size_t limit, std::string* content) const {
-  UniqueFd fd = OpenFile(relative, O_RDONLY);
+  platform::UniqueFd fd = OpenFile(relative, O_RDONLY);
   struct stat info {};
   if (!fd || fstat(fd.get(), &info) != 0) return false;
   if (static_cast<std::uint64_t>(info.st_size) > limit) {
@@ -200,9 +200,9 @@ bool DeviceRoot::ReadFile(const std::string& relative, std::size_t limit, std::s
 }
 
 bool DeviceRoot::CopyFile(const std::string& from, const std::string& to) const {
-  UniqueFd in = OpenFile(from, O_RDONLY);
+  platform::UniqueFd in = OpenFile(from, O_RDONLY);
   if (!in) return false;
-  UniqueFd out = OpenFile(to, O_WRONLY | O_CREAT | O_EXCL);
+  platform::UniqueFd out = OpenFile(to, O_WRONLY | O_CREAT | O_EXCL);
   if (!out) return false;
   bool ok = CopyFdInto(in.get(), out.get()) && fsync(out.get()) == 0;
   ok = out.Close() && ok;
@@ -225,7 +225,7 @@ bool DeviceRoot::WriteFile(const std::string& relative, const std::string& conte
       std::lock_guard lock(generatorMutex);
       for (int i = 0; i < 6; ++i) temporary += kLetters[generator() % (sizeof kLetters - 1)];
     }
-    UniqueFd fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
+    platform::UniqueFd fd = OpenFile(temporary, O_WRONLY | O_CREAT | O_EXCL);
     if (!fd && errno == EEXIST) continue;
     if (!fd) return false;
     bool ok = true;
@@ -253,7 +253,7 @@ bool DeviceRoot::WriteFile(const std::string& relative, const std::string& conte
 bool DeviceRoot::Truncate(const std::string& relative, off_t size) const {
   // Opened for reading: cutting a file needs no room, and a full device still takes it. The cut
   // goes through the descriptor's own name, to the very file opened beneath the root.
-  UniqueFd fd = OpenFile(relative, O_RDONLY);
+  platform::UniqueFd fd = OpenFile(relative, O_RDONLY);
   struct stat info {};
   if (!fd || fstat(fd.get(), &info) != 0) return false;
   if (info.st_size <= size) return fd.Close();
@@ -264,13 +264,13 @@ bool DeviceRoot::Truncate(const std::string& relative, off_t size) const {
 
 bool DeviceRoot::MakeFolder(const std::string& relative, mode_t mode) const {
   std::string name;
-  UniqueFd parent = OpenParent(relative, &name);
+  platform::UniqueFd parent = OpenParent(relative, &name);
   return parent && mkdirat(parent.get(), name.c_str(), mode) == 0;
 }
 
 std::vector<DeviceRoot::Entry> DeviceRoot::List(const std::string& folder) const {
   std::vector<Entry> entries;
-  UniqueFd fd = OpenFolder(folder);
+  platform::UniqueFd fd = OpenFolder(folder);
   if (!fd) return entries;
   const int listing = dup(fd.get());
   if (listing < 0) return entries;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/trackvault/unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace trackvault {
 
@@ -31,9 +31,9 @@ class DeviceRoot {
   // A regular file, opened with `flags` (O_CREAT creates it with `mode`). Opened without
   // blocking and looked at before use: a FIFO, a device node or a folder is refused (EINVAL) and
   // never waited on.
-  UniqueFd OpenFile(const std::string& relative, int flags, mode_t mode = 0644) const;
+  platform::UniqueFd OpenFile(const std::string& relative, int flags, mode_t mode = 0644) const;
   // A folder, for listing and flushing; "" is the root itself.
-  UniqueFd OpenFolder(const std::string& relative) const;
+  platform::UniqueFd OpenFolder(const std::string& relative) const;
   // What is there, the link itself when it is one (as lstat).
   bool Stat(const std::string& relative, struct stat* info) const;
   // Removes a regular file; anything else is left (EINVAL).
@@ -70,12 +70,12 @@ class DeviceRoot {
 
  private:
   // Opens `relative` beneath the root with `flags`, following no link.
-  UniqueFd OpenBeneath(const std::string& relative, int flags, mode_t mode) const;
+  platform::UniqueFd OpenBeneath(const std::string& relative, int flags, mode_t mode) const;
   // The folder holding `relative` and its last component.
-  UniqueFd OpenParent(const std::string& relative, std::string* name) const;
+  platform::UniqueFd OpenParent(const std::string& relative, std::string* name) const;
 
   std::string path_;
-  UniqueFd fd_;
+  platform::UniqueFd fd_;
 };
 
 // Whether `relative` is a path this class accepts: relative, with no "." or ".." component.

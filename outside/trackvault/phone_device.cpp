@@ -9,10 +9,10 @@
 #include "outside/trackvault/media_tags.h"
 #include "outside/trackvault/text_out.h"
 #include "outside/trackvault/track_export.h"
-#include "outside/trackvault/unique_fd.h"
 #include "platform/product_log.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 namespace trackvault {
 
@@ -297,7 +297,7 @@ std::uint8_t PhoneDevice::ExportRingtone(const char16_t* folder, std::uint32_t k
       platform::Utf16ToUtf8(ringtone->name.empty() ? FileTitleOf(ringtone->file) : ringtone->name);
   // The local copy is our own work file; a copy of the phone's file, not the phone's file.
   const std::string localPath = platform::Utf16ToUtf8(local);
-  UniqueFd source(open(localPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  platform::UniqueFd source(open(localPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   const std::uint8_t code =
       source ? ExportCopy(source.get(), localPath, into, base) : static_cast<std::uint8_t>(kIPodFileError);
   std::remove(platform::Utf16ToUtf8(local).c_str());

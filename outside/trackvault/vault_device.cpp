@@ -618,7 +618,7 @@ std::uint8_t VaultDevice::ExportTrack(const char16_t* folder, std::uint32_t key,
   std::string target = platform::Utf16ToUtf8(folder);
   if (target.empty() || !IsFolder(target)) return kIPodNotFound;
   std::string source, title, artist, album;
-  UniqueFd sourceFd;
+  platform::UniqueFd sourceFd;
   std::vector<std::uint8_t> picture;
   int pictureWidth = 0, pictureHeight = 0, pictureStride = 0, pictureChannels = 0;
   {
