@@ -55,6 +55,14 @@ void ChangeInPlace(const std::string& path, const std::function<void(std::string
   ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << path;
 }
 
+// Removes what a case planted without listing a folder: the file shim of these tests keeps the
+// folders opened by a listing (std::filesystem::remove_all) past the end of the program.
+void RemovePlanted(const std::string& file) {
+  std::error_code error;
+  fs::remove(file + "/inside", error);
+  fs::remove(file, error);
+}
+
 void FlipLastByte(std::string* content) {
   ASSERT_FALSE(content->empty());
   content->back() = static_cast<char>(content->back() ^ 0x01);
@@ -235,7 +243,7 @@ TEST_F(CheckedAcrossRunsTest, ADamagedOrForeignRememberedFileIsIgnored) {
   for (const Case& c : cases) {
     const std::string root = fixture.MakeIPod(c.name);
     fixture.AddTracksWithLibgpod(root, {fixture.MakeAudio(std::string(c.name) + ".mp3", "Song")}, "List");
-    fs::remove_all(file);
+    RemovePlanted(file);
     c.plant(file, root);
     trackvault::ForgetCheckedDatabasesInMemory();
     EXPECT_FALSE(TracksPassWithoutTheChecker(model)) << c.name << ": what the file held is not taken";
@@ -250,7 +258,7 @@ TEST_F(CheckedAcrossRunsTest, ADamagedOrForeignRememberedFileIsIgnored) {
       EXPECT_NE(log.find("could not be noted in " + file), std::string::npos) << c.name << ": " << log;
     }
   }
-  fs::remove_all(file);
+  RemovePlanted(file);
 }
 
 // The file keeps the last kCheckedDatabasesKept databases; older ones are checked again.
