@@ -38,11 +38,6 @@ constexpr const char* kOnTheGoList = "OTGPlaylistInfo";
 constexpr int kOnTheGoListsSigned = 256;
 constexpr const char* kDeviceFiles[] = {"SysInfo", "SysInfoExtended"};
 
-struct File {
-  std::string label;     // what the file is to the parse, the same on every device
-  std::string relative;  // beneath the signed folder; empty when there is none
-};
-
 std::string Resolved(const std::string& folder, const char* name) {
   if (folder.empty()) return {};
   const gchar* components[] = {name, nullptr};

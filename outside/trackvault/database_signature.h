@@ -17,7 +17,9 @@ enum class ParseKind { kTracks, kPhotos };
 struct DatabaseSignature {
   std::string sizes;   // each file's size, "-" where there is none: differing sizes, differing files
   std::string stamps;  // sizes, times and file numbers: whether the files stayed as they were a moment ago
-  std::string digest;  // SHA-256 over the kind, the path and each file's name, size and content
+  // SHA-256 over the kind, the path and each file's label, size and content (the content as the
+  // SHA-256 of each MiB, so that several threads share the reading); empty when not asked for
+  std::string digest;
 };
 
 // Signs the files of a `kind` parse of `path` (an iPod folder, or for tracks a database file
