@@ -4,10 +4,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/special_folders.h"
 
 namespace platform {
+
+namespace {
+
+std::mutex productFolderMutex;  // guards productFolder
+std::string productFolder;
+
+}  // namespace
 
 std::string UserDataFolder(const std::string& company, const std::string& product) {
   // The XDG rule: a relative value is invalid and is ignored.
@@ -15,6 +23,16 @@ std::string UserDataFolder(const std::string& company, const std::string& produc
   std::string folder = data && data[0] == '/' ? std::string(data) : HomeFolder() + ".local/share";
   if (folder.back() != '/') folder += '/';
   return folder + company + "/" + product + "/";
+}
+
+void SetProductUserFolder(const std::string& folder) {
+  std::lock_guard lock(productFolderMutex);
+  productFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string ProductUserFolder() {
+  std::lock_guard lock(productFolderMutex);
+  return productFolder;
 }
 
 bool MakeFolderPath(const std::string& folder) {

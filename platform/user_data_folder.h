@@ -9,6 +9,12 @@ namespace platform {
 // ($XDG_DATA_HOME defaulting to ~/.local/share), with a trailing "/". Not made here.
 std::string UserDataFolder(const std::string& company, const std::string& product);
 
+// The user's data folder of the product this process runs (its UserDataFolder), as the
+// product names it at its start; empty before that and in a process that runs no product.
+// Libraries keep there what a later run of the same product reads back. Safe from any thread.
+void SetProductUserFolder(const std::string& folder);
+std::string ProductUserFolder();
+
 // Makes `folder` and its missing parents (new ones only for this user, mode 0700). True when
 // it is a folder afterwards; otherwise errno tells why.
 bool MakeFolderPath(const std::string& folder);

@@ -1,7 +1,9 @@
 // TrackVault against libgpod on one iPod database of many tracks, each comparison printing what
 // it compares:
-// - first_load: a new process loads and walks the database (the checker child included), against
-//   a new process parsing and walking it with libgpod;
+// - first_load: a new process loads and walks the database that an earlier run checked (as at
+//   every start with an iPod unchanged since), against a new process parsing and walking it with
+//   libgpod; changed_load: the same for a database no run has checked yet (the checker child
+//   included);
 // - load_walk: loads again in one process (the database remembered as checked);
 // - track_rows, filter_chain: the main window's Music rows and filter lists, against the same
 //   built by a plain walk of libgpod's track list;
@@ -39,6 +41,7 @@
 #include "outside/trackvault/vault_device.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
+#include "platform/user_data_folder.h"
 #include "plug/track_vault.h"
 #include "ui/virtual_string_tree.h"
 
@@ -420,29 +423,46 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A user's first load: a new process loads and walks the database, the checker included, against a
-// new process that parses and walks it with libgpod alone. Each side is a whole process, in turns.
-bool FirstLoad(const std::string& root, int tracks, int runs) {
+// A user's first load: a new process (with the user's data folder of ClipMorph, as the program
+// sets it up) loads and walks the database, against a new process that parses and walks it with
+// libgpod alone. Each side is a whole process, in turns. `changed`: every load of ours finds
+// the database changed since the last run (a fresh data folder each), so the checker child runs;
+// otherwise a run before the measured ones has checked it.
+bool FirstLoad(const std::string& root, const std::string& dataHome, int tracks, int runs, bool changed) {
   std::vector<double> oursWall, referenceWall, oursCpu, referenceCpu;
+  int fresh = 0;
+  auto ours = [&] {
+    const std::string home = dataHome + (changed ? std::to_string(fresh++) : std::string("kept"));
+    return RunSelf({"--load-child", "ours", root, "--data-home", home});
+  };
+  if (!changed && !ours().ok) return false;
   for (int run = 0; run < runs; ++run) {
     for (bool oursFirst : {run % 2 == 0, run % 2 != 0}) {
-      ProcessRun one = RunSelf({"--load-child", oursFirst ? "ours" : "reference", root});
+      ProcessRun one = oursFirst ? ours() : RunSelf({"--load-child", "reference", root});
       if (!one.ok) return false;
       (oursFirst ? oursWall : referenceWall).push_back(one.wall);
       (oursFirst ? oursCpu : referenceCpu).push_back(one.cpu);
     }
   }
+  const char* name = changed ? "changed_load" : "first_load";
+  if (changed)
+    std::printf(
+        "%s_%d compares: a new process that loads and walks through TrackVault a database no run"
+        " has checked yet (its checker child and the database's digests included) against one that"
+        " parses and walks it with libgpod alone (median wall time)\n",
+        name, tracks);
+  else
+    std::printf(
+        "%s_%d compares: a new process that loads and walks through TrackVault a database an earlier"
+        " run checked (its digest included; the checker child is not run again) against one that"
+        " parses and walks it with libgpod alone (median wall time)\n",
+        name, tracks);
   std::printf(
-      "first_load_%d compares: a new process that loads and walks the database through TrackVault"
-      " (its checker child included) against one that parses and walks it with libgpod alone"
-      " (median wall time)\n",
-      tracks);
-  std::printf(
-      "first_load_%d wall, reference: %.1f ms, ours: %.1f ms; processor time with children,"
+      "%s_%d wall, reference: %.1f ms, ours: %.1f ms; processor time with children,"
       " reference: %.1f ms, ours: %.1f ms\n",
-      tracks, Median(referenceWall) * 1000, Median(oursWall) * 1000, Median(referenceCpu) * 1000,
+      name, tracks, Median(referenceWall) * 1000, Median(oursWall) * 1000, Median(referenceCpu) * 1000,
       Median(oursCpu) * 1000);
-  std::printf("first_load_%d ratio: %.3f\n", tracks, Median(oursWall) / Median(referenceWall));
+  std::printf("%s_%d ratio: %.3f\n", name, tracks, Median(oursWall) / Median(referenceWall));
   return true;
 }
 
@@ -518,6 +538,13 @@ bool AddAndCommit(const std::string& source, const std::string& folder, const st
 int RunChild(int argc, char** argv) {
   if (const char* side = TextArgument(argc, argv, "--load-child")) {
     const char* root = argv[3];
+    // What ClipMorph does at its start before it loads a device.
+    if (const char* home = TextArgument(argc, argv, "--data-home")) {
+      setenv("XDG_DATA_HOME", home, 1);
+      const std::string folder = platform::UserDataFolder("Corvana Studio", "Corvana ClipMorph");
+      if (!platform::MakeFolderPath(folder)) return 1;
+      platform::SetProductUserFolder(folder);
+    }
     std::uint64_t sum = std::strcmp(side, "ours") == 0 ? OursLoadAndWalk(root) : ReferenceLoadAndWalk(root);
     return sum == 0 ? 1 : 0;
   }
@@ -544,7 +571,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not make the bench iPod\n");
     return 1;
   }
-  if (!FirstLoad(root, tracks, std::max(1, runs / 2))) {
+  if (!FirstLoad(root, temp.path() + "data-home-", tracks, std::max(1, runs / 2), false) ||
+      !FirstLoad(root, temp.path() + "data-home-", tracks, std::max(1, runs / 4), true)) {
     std::fprintf(stderr, "a first load failed\n");
     return 1;
   }

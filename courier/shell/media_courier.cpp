@@ -149,7 +149,6 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
     std::optional<PublishedEnvironment> environment;
     {
       ComScope com;
-      IPodMedium* medium = trackVault.Start();
       if (icon && icon->imagePath) ui::Application::SetIcon(QIcon(QString::fromUtf8(icon->imagePath)));
 
       environment.emplace(MakeMuiContext(platform::Utf8ToUtf16(appFolder), title));
@@ -165,7 +164,11 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
         platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
       platform::SetProductLogFolder(userFolder);
       platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
+      platform::SetProductUserFolder(userFolder);
       ui::Application::SetTitle(QString::fromStdU16String(title));
+      // Started once the user's folder is known: the devices' first load reads what earlier runs
+      // kept there and logs into it.
+      IPodMedium* medium = trackVault.Start();
 
       {
         auto form = std::make_unique<TTransferForm1>();

@@ -75,4 +75,23 @@ TEST(UserDataFolder, ReadsTheUsersCopyFirst) {
   EXPECT_EQ(platform::DataFileToRead("", bundle, "Profile/mine.xml"), bundle + "Profile/mine.xml");
 }
 
+// Libraries find the running product's folder only once the product has named it.
+TEST(UserDataFolder, TheProductsFolderIsTheOneItNamed) {
+  EXPECT_EQ(platform::ProductUserFolder(), "") << "no product runs in this process";
+  struct Case {
+    const char* name;
+    std::string named, expected;
+  };
+  const Case cases[] = {
+      {"with_slash", "/home/me/.local/share/Corvana Studio/Corvana ClipMorph/",
+       "/home/me/.local/share/Corvana Studio/Corvana ClipMorph/"},
+      {"without_slash", "/home/me/data", "/home/me/data/"},
+      {"none_again", "", ""},
+  };
+  for (const Case& c : cases) {
+    platform::SetProductUserFolder(c.named);
+    EXPECT_EQ(platform::ProductUserFolder(), c.expected) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "outside/trackvault/gpod_check.h"
 
+#include <fcntl.h>
 #include <gpod/itdb.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -252,7 +253,7 @@ TEST_F(TrackCheckTest, WithoutAnAnswerFromTheCheckTheDeviceIsReadOnly) {
 }
 
 // A database that passed, or that this program wrote and read back, is not checked again
-// until its file changes.
+// until its content changes.
 TEST_F(TrackCheckTest, ADatabaseIsCheckedAgainOnlyWhenItsFileChanged) {
   const std::string dying = DyingChecker("dying", "ABRT");
   const std::string root = MakeIPodWithTracks("remembered");
@@ -273,16 +274,31 @@ TEST_F(TrackCheckTest, ADatabaseIsCheckedAgainOnlyWhenItsFileChanged) {
     EXPECT_TRUE(device.GetInfo()->IsSupported()) << "the database this program wrote is remembered";
     EXPECT_EQ(IPodFixture::DatabasePlaylists(root).size(), 2u);
   }
-  // The same content in a new file is a new database.
-  const std::string content = ReadFile(database);
+  // The content is what counts: the same bytes in a new file pass, other bytes under the same
+  // size and time are a new database.
+  std::string content = ReadFile(database);
   fs::remove(database);
   {
     std::ofstream out(database, std::ios::binary);
     out << content;
   }
+  {
+    ProgramFolderScope scope(dying);
+    trackvault::VaultDevice device(root, "");
+    EXPECT_TRUE(device.GetInfo()->IsSupported()) << "the same content in a new file";
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(database.c_str(), &before), 0);
+  content.back() = static_cast<char>(content.back() ^ 0x01);
+  {
+    std::ofstream out(database, std::ios::binary);
+    out << content;
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, database.c_str(), times, 0), 0);
   ProgramFolderScope scope(dying);
   trackvault::VaultDevice device(root, "");
-  EXPECT_FALSE(device.GetInfo()->IsSupported());
+  EXPECT_FALSE(device.GetInfo()->IsSupported()) << "other content under the same size and time";
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ bool QuelmontToneForge::RunBound(const AppIcon* icon, const std::string& appFold
     platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
   platform::SetProductLogFolder(userFolder);
   platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
+  platform::SetProductUserFolder(userFolder);
   PublishedEnvironment published(&context);
   ReadEnvironmentOptions(context);
   ui::Application::SetTitle(QString::fromStdU16String(title));
