@@ -33,11 +33,22 @@ struct State {
   std::string hookPath;
   std::function<void()> hook;
 };
-std::recursive_mutex stateMutex;  // guards state and folders
-State state;
+// Made on first use and never destroyed: the shim is called before the program's statics are
+// made, and after they are gone (GLib's, libgpod's and the sanitizers' exit handlers).
+std::recursive_mutex& StateMutex() {  // guards the state and the folders
+  static auto* mutex = new std::recursive_mutex;
+  return *mutex;
+}
+State& TheState() {
+  static auto* state = new State;
+  return *state;
+}
 // Folders opened anywhere (armed or not), with their paths: the calls relative to them name
 // files by those paths.
-std::map<int, std::string> folders;
+std::map<int, std::string>& Folders() {
+  static auto* folders = new std::map<int, std::string>;
+  return *folders;
+}
 std::atomic<bool> withoutOpenat2{false};
 
 bool OpensFolder(int flags) { return (flags & (O_DIRECTORY | O_PATH)) != 0; }
@@ -46,8 +57,8 @@ bool OpensFolder(int flags) { return (flags & (O_DIRECTORY | O_PATH)) != 0; }
 std::string At(int dir, const char* path) {
   if (path == nullptr) return {};
   if (path[0] == '/' || dir == AT_FDCWD) return path;
-  auto found = folders.find(dir);
-  if (found == folders.end()) return path;
+  auto found = Folders().find(dir);
+  if (found == Folders().end()) return path;
   const std::string& base = found->second;
   return base.empty() || base.back() == '/' ? base + path : base + "/" + path;
 }
@@ -62,8 +73,8 @@ F Real(const char* name) {
 }
 
 bool Under(const char* path) {
-  return path != nullptr && !state.root.empty() &&
-         std::strncmp(path, state.root.c_str(), state.root.size()) == 0;
+  return path != nullptr && !TheState().root.empty() &&
+         std::strncmp(path, TheState().root.c_str(), TheState().root.size()) == 0;
 }
 
 enum class Kind { kOther, kCreate, kWrite };
@@ -71,41 +82,41 @@ enum class Verdict { kPass, kFail };
 
 // Counts one call on the device and says whether it fails; sets errno when it does.
 Verdict Decide(const char* name, const std::string& what, Kind kind) {
-  const long n = ++state.calls;
-  state.trace.push_back(std::string(name) + " " + what);
-  if (state.hook && what == state.hookPath) {
-    const std::function<void()> hook = std::move(state.hook);
-    state.hook = nullptr;
-    state.armed = false;
+  const long n = ++TheState().calls;
+  TheState().trace.push_back(std::string(name) + " " + what);
+  if (TheState().hook && what == TheState().hookPath) {
+    const std::function<void()> hook = std::move(TheState().hook);
+    TheState().hook = nullptr;
+    TheState().armed = false;
     hook();
-    state.armed = true;
+    TheState().armed = true;
   }
   bool fail = false;
   int error = EIO;
-  switch (state.mode) {
+  switch (TheState().mode) {
     case Mode::kCount:
       break;
     case Mode::kFailOnce:
-      fail = n == state.k;
+      fail = n == TheState().k;
       break;
     case Mode::kFullFromK:
-      fail = n >= state.k && kind != Kind::kOther;
+      fail = n >= TheState().k && kind != Kind::kOther;
       error = ENOSPC;
       break;
     case Mode::kFrozenFromK:
-      fail = n >= state.k;
+      fail = n >= TheState().k;
       break;
     case Mode::kFailMatching:
-      fail = state.trace.back().find(state.pattern) != std::string::npos;
+      fail = TheState().trace.back().find(TheState().pattern) != std::string::npos;
       break;
     case Mode::kGarbleMatching:
       break;
     case Mode::kFrozenFromMatching:
-      if (state.trace.back().find(state.pattern) != std::string::npos) {
-        state.mode = Mode::kFrozenFromK;
-        state.k = n;
+      if (TheState().trace.back().find(TheState().pattern) != std::string::npos) {
+        TheState().mode = Mode::kFrozenFromK;
+        TheState().k = n;
       }
-      fail = state.mode == Mode::kFrozenFromK;
+      fail = TheState().mode == Mode::kFrozenFromK;
       break;
   }
   if (fail) errno = error;
@@ -124,19 +135,19 @@ Kind FopenKind(const char* mode) {
 
 template <class Open>
 int OpenTracked(const char* name, const char* path, int flags, Open open) {
-  std::lock_guard lock(stateMutex);
-  if (!state.armed || !Under(path)) {
+  std::lock_guard lock(StateMutex());
+  if (!TheState().armed || !Under(path)) {
     const int fd = open();
-    if (fd >= 0 && OpensFolder(flags)) folders[fd] = path;
+    if (fd >= 0 && OpensFolder(flags)) Folders()[fd] = path;
     return fd;
   }
   if (Decide(name, path, OpenKind(flags)) == Verdict::kFail) return -1;
   int fd = open();
   if (fd >= 0) {
-    if (OpensFolder(flags)) folders[fd] = path;
+    if (OpensFolder(flags)) Folders()[fd] = path;
     // A folder opened only as a place to name files from has nothing to flush or close.
-    if ((flags & O_PATH) == 0) state.fds[fd] = path;
-    state.trace.back() += " =" + std::to_string(fd);
+    if ((flags & O_PATH) == 0) TheState().fds[fd] = path;
+    TheState().trace.back() += " =" + std::to_string(fd);
   }
   return fd;
 }
@@ -144,16 +155,16 @@ int OpenTracked(const char* name, const char* path, int flags, Open open) {
 // A call on a descriptor of the device: `run` does the real call.
 template <class Result, class Run>
 Result OnFd(const char* name, int fd, Kind kind, Result failed, Run run) {
-  std::lock_guard lock(stateMutex);
-  if (!state.armed || state.fds.count(fd) == 0) return run();
+  std::lock_guard lock(StateMutex());
+  if (!TheState().armed || TheState().fds.count(fd) == 0) return run();
   if (Decide(name, std::to_string(fd), kind) == Verdict::kFail) return failed;
   return run();
 }
 
 template <class Run>
 int OnPath(const char* name, const char* path, Kind kind, Run run) {
-  std::lock_guard lock(stateMutex);
-  if (!state.armed || !Under(path)) return run();
+  std::lock_guard lock(StateMutex());
+  if (!TheState().armed || !Under(path)) return run();
   if (Decide(name, path, kind) == Verdict::kFail) return -1;
   return run();
 }
@@ -165,43 +176,43 @@ mode_t ModeOf(int flags, va_list args) {
 }  // namespace
 
 void Arm(const std::string& root, Mode mode, long k, const std::string& pattern) {
-  std::lock_guard lock(stateMutex);
-  state = State{};
-  state.root = root;
-  state.mode = mode;
-  state.k = k;
-  state.pattern = pattern;
-  state.armed = true;
+  std::lock_guard lock(StateMutex());
+  TheState() = State{};
+  TheState().root = root;
+  TheState().mode = mode;
+  TheState().k = k;
+  TheState().pattern = pattern;
+  TheState().armed = true;
 }
 
 void BeforeFirstCallOn(const std::string& root, const std::string& path, std::function<void()> action) {
-  std::lock_guard lock(stateMutex);
+  std::lock_guard lock(StateMutex());
   Arm(root, Mode::kCount, 0);
-  state.hookPath = path;
-  state.hook = std::move(action);
+  TheState().hookPath = path;
+  TheState().hook = std::move(action);
 }
 
 void Disarm() {
-  std::lock_guard lock(stateMutex);
-  state.armed = false;
+  std::lock_guard lock(StateMutex());
+  TheState().armed = false;
 }
 
 void WithoutOpenat2(bool without) { withoutOpenat2 = without; }
 
 void FreezeNow() {
-  std::lock_guard lock(stateMutex);
-  state.mode = Mode::kFrozenFromK;
-  state.k = state.calls + 1;
+  std::lock_guard lock(StateMutex());
+  TheState().mode = Mode::kFrozenFromK;
+  TheState().k = TheState().calls + 1;
 }
 
 long Calls() {
-  std::lock_guard lock(stateMutex);
-  return state.calls;
+  std::lock_guard lock(StateMutex());
+  return TheState().calls;
 }
 
 std::vector<std::string> Trace() {
-  std::lock_guard lock(stateMutex);
-  return state.trace;
+  std::lock_guard lock(StateMutex());
+  return TheState().trace;
 }
 
 }  // namespace fsshim
@@ -234,7 +245,7 @@ int openat(int dir, const char* path, int flags, ...) {
   mode_t mode = fsshim::ModeOf(flags, args);
   va_end(args);
   static auto real = fsshim::Real<int (*)(int, const char*, int, ...)>("openat");
-  std::lock_guard lock(fsshim::stateMutex);
+  std::lock_guard lock(fsshim::StateMutex());
   const std::string full = fsshim::At(dir, path);
   return fsshim::OpenTracked("open", full.c_str(), flags, [&] { return real(dir, path, flags, mode); });
 }
@@ -245,7 +256,7 @@ int openat64(int dir, const char* path, int flags, ...) {
   mode_t mode = fsshim::ModeOf(flags, args);
   va_end(args);
   static auto real = fsshim::Real<int (*)(int, const char*, int, ...)>("openat64");
-  std::lock_guard lock(fsshim::stateMutex);
+  std::lock_guard lock(fsshim::StateMutex());
   const std::string full = fsshim::At(dir, path);
   return fsshim::OpenTracked("open", full.c_str(), flags, [&] { return real(dir, path, flags, mode); });
 }
@@ -267,7 +278,7 @@ long syscall(long number, ...) {
   const int dir = static_cast<int>(a[0]);
   const auto* path = reinterpret_cast<const char*>(a[1]);
   const auto* how = reinterpret_cast<const open_how*>(a[2]);
-  std::lock_guard lock(fsshim::stateMutex);
+  std::lock_guard lock(fsshim::StateMutex());
   const std::string full = fsshim::At(dir, path);
   return fsshim::OpenTracked("open", full.c_str(), static_cast<int>(how->flags),
                              [&] { return static_cast<int>(real(number, a[0], a[1], a[2], a[3])); });
@@ -285,11 +296,11 @@ int __open64_2(const char* path, int flags) {
 
 FILE* fopen(const char* path, const char* mode) {
   static auto real = fsshim::Real<FILE* (*)(const char*, const char*)>("fopen");
-  std::lock_guard lock(fsshim::stateMutex);
-  if (!fsshim::state.armed || !fsshim::Under(path)) return real(path, mode);
+  std::lock_guard lock(fsshim::StateMutex());
+  if (!fsshim::TheState().armed || !fsshim::Under(path)) return real(path, mode);
   if (fsshim::Decide("fopen", path, fsshim::FopenKind(mode)) == fsshim::Verdict::kFail) return nullptr;
   FILE* file = real(path, mode);
-  if (file != nullptr) fsshim::state.files.insert(file);
+  if (file != nullptr) fsshim::TheState().files.insert(file);
   return file;
 }
 
@@ -298,12 +309,12 @@ FILE* fopen64(const char* path, const char* mode) { return fopen(path, mode); }
 ssize_t write(int fd, const void* data, size_t size) {
   static auto real = fsshim::Real<ssize_t (*)(int, const void*, size_t)>("write");
   {
-    std::lock_guard lock(fsshim::stateMutex);
-    auto found = fsshim::state.fds.find(fd);
+    std::lock_guard lock(fsshim::StateMutex());
+    auto found = fsshim::TheState().fds.find(fd);
     constexpr size_t kGarbled = 512;
-    if (fsshim::state.armed && fsshim::state.mode == fsshim::Mode::kGarbleMatching &&
-        found != fsshim::state.fds.end() && found->second.find(fsshim::state.pattern) != std::string::npos &&
-        size > 2 * kGarbled) {
+    if (fsshim::TheState().armed && fsshim::TheState().mode == fsshim::Mode::kGarbleMatching &&
+        found != fsshim::TheState().fds.end() &&
+        found->second.find(fsshim::TheState().pattern) != std::string::npos && size > 2 * kGarbled) {
       // The device takes the data and keeps something else, without a word.
       std::string copy(static_cast<const char*>(data), size);
       std::memset(copy.data() + kGarbled, 0, kGarbled);
@@ -319,22 +330,22 @@ ssize_t write(int fd, const void* data, size_t size) {
 // order is seen in the trace, and the sweep runs thousands of them.
 int fsync(int fd) {
   static auto real = fsshim::Real<int (*)(int)>("fsync");
-  std::lock_guard lock(fsshim::stateMutex);
-  if (!fsshim::state.armed || fsshim::state.fds.count(fd) == 0) return real(fd);
+  std::lock_guard lock(fsshim::StateMutex());
+  if (!fsshim::TheState().armed || fsshim::TheState().fds.count(fd) == 0) return real(fd);
   return fsshim::OnFd("fsync", fd, Kind::kOther, -1, [] { return 0; });
 }
 
 int fdatasync(int fd) {
   static auto real = fsshim::Real<int (*)(int)>("fdatasync");
-  std::lock_guard lock(fsshim::stateMutex);
-  if (!fsshim::state.armed || fsshim::state.fds.count(fd) == 0) return real(fd);
+  std::lock_guard lock(fsshim::StateMutex());
+  if (!fsshim::TheState().armed || fsshim::TheState().fds.count(fd) == 0) return real(fd);
   return fsshim::OnFd("fdatasync", fd, Kind::kOther, -1, [] { return 0; });
 }
 
 int syncfs(int fd) {
   static auto real = fsshim::Real<int (*)(int)>("syncfs");
-  std::lock_guard lock(fsshim::stateMutex);
-  if (!fsshim::state.armed || fsshim::state.fds.count(fd) == 0) return real(fd);
+  std::lock_guard lock(fsshim::StateMutex());
+  if (!fsshim::TheState().armed || fsshim::TheState().fds.count(fd) == 0) return real(fd);
   return fsshim::OnFd("syncfs", fd, Kind::kOther, -1, [] { return 0; });
 }
 
@@ -347,9 +358,9 @@ int fallocate64(int fd, int mode, off_t offset, off_t length) { return fallocate
 
 int close(int fd) {
   static auto real = fsshim::Real<int (*)(int)>("close");
-  std::lock_guard lock(fsshim::stateMutex);
-  fsshim::folders.erase(fd);
-  if (fsshim::state.fds.erase(fd) == 0 || !fsshim::state.armed) return real(fd);
+  std::lock_guard lock(fsshim::StateMutex());
+  fsshim::Folders().erase(fd);
+  if (fsshim::TheState().fds.erase(fd) == 0 || !fsshim::TheState().armed) return real(fd);
   // The descriptor goes in every case; a failure is what the caller hears.
   bool fail = fsshim::Decide("close", std::to_string(fd), Kind::kOther) == fsshim::Verdict::kFail;
   int saved = errno;
@@ -361,16 +372,17 @@ int close(int fd) {
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
   static auto real = fsshim::Real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-  std::lock_guard lock(fsshim::stateMutex);
-  if (!fsshim::state.armed || fsshim::state.files.count(file) == 0) return real(data, size, count, file);
+  std::lock_guard lock(fsshim::StateMutex());
+  if (!fsshim::TheState().armed || fsshim::TheState().files.count(file) == 0)
+    return real(data, size, count, file);
   if (fsshim::Decide("fwrite", "FILE", Kind::kWrite) == fsshim::Verdict::kFail) return 0;
   return real(data, size, count, file);
 }
 
 int fclose(FILE* file) {
   static auto real = fsshim::Real<int (*)(FILE*)>("fclose");
-  std::lock_guard lock(fsshim::stateMutex);
-  if (fsshim::state.files.erase(file) == 0 || !fsshim::state.armed) return real(file);
+  std::lock_guard lock(fsshim::StateMutex());
+  if (fsshim::TheState().files.erase(file) == 0 || !fsshim::TheState().armed) return real(file);
   bool fail = fsshim::Decide("fclose", "FILE", Kind::kOther) == fsshim::Verdict::kFail;
   int saved = errno;
   int result = real(file);
@@ -386,14 +398,14 @@ int rename(const char* from, const char* to) {
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
   static auto real = fsshim::Real<int (*)(int, const char*, int, const char*)>("renameat");
-  std::lock_guard lock(fsshim::stateMutex);
+  std::lock_guard lock(fsshim::StateMutex());
   const std::string full = fsshim::At(fromDir, from);
   return fsshim::OnPath("rename", full.c_str(), Kind::kOther, [&] { return real(fromDir, from, toDir, to); });
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   static auto real = fsshim::Real<int (*)(int, const char*, int, const char*, int)>("linkat");
-  std::lock_guard lock(fsshim::stateMutex);
+  std::lock_guard lock(fsshim::StateMutex());
   const std::string full = fsshim::At(toDir, to);
   return fsshim::OnPath("link", full.c_str(), Kind::kCreate,
                         [&] { return real(fromDir, from, toDir, to, flags); });
@@ -401,7 +413,7 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto real = fsshim::Real<int (*)(int, const char*, int)>("unlinkat");
-  std::lock_guard lock(fsshim::stateMutex);
+  std::lock_guard lock(fsshim::StateMutex());
   const std::string full = fsshim::At(dir, path);
   return fsshim::OnPath("unlink", full.c_str(), Kind::kOther, [&] { return real(dir, path, flags); });
 }
