@@ -14,6 +14,7 @@
 #include "plug/i_ff_dvd_info.h"
 #include "plug/i_ff_preview.h"
 #include "plug/plug_auto_ptr.h"
+#include "tests/support/program_folder_scope.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ std::string CopyDisc(const std::string& folder, const std::string& name) {
 
 void Truncate(const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); }
 
-// Points the program folder elsewhere for one test.
-struct ProgramFolderScope {
-  explicit ProgramFolderScope(const std::string& folder) { platform::OverrideProgramFolder(folder); }
-  ~ProgramFolderScope() { platform::OverrideProgramFolder(""); }
-};
+using testsupport::ProgramFolderScope;
 
 void ExpectRefused(const std::string& disc, const std::string& name, const std::string& fileInLog) {
   std::string log;

@@ -20,6 +20,7 @@
 #include "platform/user_data_folder.h"
 #include "plug/track_vault.h"
 #include "tests/support/files.h"
+#include "tests/support/program_folder_scope.h"
 #include "tests/trackvault/ipod_fixture.h"
 
 namespace {
@@ -34,10 +35,7 @@ std::string Owned(gchar* path) {
   return result;
 }
 
-struct ProgramFolderScope {
-  explicit ProgramFolderScope(const std::string& folder) { platform::OverrideProgramFolder(folder); }
-  ~ProgramFolderScope() { platform::OverrideProgramFolder(""); }
-};
+using testsupport::ProgramFolderScope;
 
 // Rewrites `path` through `change` in place and puts its modification time back, as another
 // program may: its size and time say nothing of the change.

@@ -16,6 +16,7 @@
 #include "platform/program_folder.h"
 #include "plug/track_vault.h"
 #include "tests/support/files.h"
+#include "tests/support/program_folder_scope.h"
 #include "tests/trackvault/ipod_fixture.h"
 
 namespace {
@@ -42,10 +43,7 @@ std::string PhotoDatabaseOf(const std::string& root) {
   return result;
 }
 
-struct ProgramFolderScope {
-  explicit ProgramFolderScope(const std::string& folder) { platform::OverrideProgramFolder(folder); }
-  ~ProgramFolderScope() { platform::OverrideProgramFolder(""); }
-};
+using testsupport::ProgramFolderScope;
 
 class PhotoCheckTest : public ::testing::Test {
  protected:
