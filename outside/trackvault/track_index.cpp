@@ -51,23 +51,30 @@ void TrackIndex::Unbind() {
 void TrackIndex::Bind(ItdbPtr db) {
   // Keys by database id, from every track this device has shown, gone ones included: a track
   // removed in a batch that was rolled back comes back under its key. Empty on the first load.
-  std::unordered_map<std::uint64_t, std::uint32_t> keyOfDbid;
-  keyOfDbid.reserve(slots_.size());
+  // An id that a damaged database repeats has several keys, in the order they were made: the
+  // tracks that share it take them in the database's order, so each keeps its own.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> keysOfDbid;
+  keysOfDbid.reserve(slots_.size());
   for (std::size_t i = 0; i < slots_.size(); ++i)
-    if (slots_[i].dbid != 0) keyOfDbid[slots_[i].dbid] = static_cast<std::uint32_t>(i + 1);
+    if (slots_[i].dbid != 0) keysOfDbid[slots_[i].dbid].push_back(static_cast<std::uint32_t>(i + 1));
   for (TrackSlot& slot : slots_) slot.track = nullptr;
   trackOrder_.clear();
   for (GList* item = db->tracks; item != nullptr; item = item->next) {
     auto* track = static_cast<Itdb_Track*>(item->data);
     std::uint32_t kind = KindOfTrack(track);
     std::uint32_t key = 0;
-    // The database id is what survives a write and a re-read; a repeated one finds its key
-    // taken already and gets a new one.
+    // The database id is what survives a write and a re-read; a track whose id has no free key
+    // left gets a new one.
     if (track->dbid != 0) {
-      auto found = keyOfDbid.find(track->dbid);
-      if (found != keyOfDbid.end() && slots_[found->second - 1].track == nullptr &&
-          !slots_[found->second - 1].photo)
-        key = found->second;
+      auto found = keysOfDbid.find(track->dbid);
+      if (found != keysOfDbid.end()) {
+        for (std::uint32_t known : found->second) {
+          if (slots_[known - 1].track == nullptr && !slots_[known - 1].photo) {
+            key = known;
+            break;
+          }
+        }
+      }
     }
     if (key == 0) key = NewKey(kind);
     slots_[key - 1].track = track;

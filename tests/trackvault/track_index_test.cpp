@@ -136,6 +136,25 @@ TEST(TrackIndexTest, TracksWithoutOrWithARepeatedIdGetKeysOfTheirOwn) {
   EXPECT_EQ(Music(index), (std::vector<std::uint32_t>{5}));
 }
 
+TEST(TrackIndexTest, TracksSharingAnIdKeepTheirKeysAcrossRebinding) {
+  TrackIndex index;
+  index.Bind(Database({{41}, {31}, {31}, {31}}));
+  index.RebuildLists({});
+  ASSERT_EQ(Music(index), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  // Read again as after a commit: a row holding a key still reaches the same track, and no key
+  // is made for tracks seen before.
+  for (int reading = 0; reading < 3; ++reading) {
+    index.Bind(Database({{41}, {31}, {31}, {31}}));
+    index.RebuildLists({});
+    EXPECT_EQ(Music(index), (std::vector<std::uint32_t>{1, 2, 3, 4})) << "reading " << reading;
+    EXPECT_EQ(index.Slot(5), nullptr) << "reading " << reading;
+  }
+  // One of them gone: the others keep theirs.
+  index.Bind(Database({{41}, {31}, {31}}));
+  index.RebuildLists({});
+  EXPECT_EQ(Music(index), (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
 TEST(TrackIndexTest, CategoriesAppearWithTheDeviceAndItsTracks) {
   struct Case {
     const char* name;
