@@ -13,6 +13,7 @@
 
 #include "outside/trackvault/vault_log.h"
 #include "platform/replace_file.h"
+#include "platform/unique_fd.h"
 #include "platform/user_data_folder.h"
 
 namespace trackvault {
@@ -53,21 +54,20 @@ void Keep(std::deque<Entry>* entries, const Entry& entry) {
 std::deque<Entry> ReadFileLocked(const std::string& file) {
   std::deque<Entry> entries;
   if (file.empty()) return entries;
-  const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return entries;
+  const platform::UniqueFd fd(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return entries;
   struct stat info {};
   std::string content;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+  if (fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) &&
       static_cast<std::uint64_t>(info.st_size) <= kFileLimit) {
     char buffer[4096];
     for (;;) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
+      const ssize_t got = read(fd.get(), buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0 || content.size() + static_cast<std::size_t>(got) > kFileLimit) break;
       content.append(buffer, static_cast<std::size_t>(got));
     }
   }
-  close(fd);
   std::istringstream in(content);
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return entries;

@@ -16,15 +16,11 @@
 #include <vector>
 
 #include "outside/trackvault/device_root.h"
+#include "outside/trackvault/glib_ptr.h"
 
 namespace trackvault {
 
 namespace {
-
-struct GFree {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 struct DigestFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }

@@ -15,6 +15,7 @@
 #include "outside/trackvault/checksum_setup.h"
 #include "outside/trackvault/device_files.h"
 #include "outside/trackvault/device_models.h"
+#include "outside/trackvault/device_space.h"
 #include "outside/trackvault/glib_ptr.h"
 #include "outside/trackvault/media_kinds.h"
 #include "outside/trackvault/media_tags.h"
@@ -794,12 +795,12 @@ std::uint32_t VaultDevice::GetPhotoSize() try {
 SpaceKb VaultDevice::Space() {
   std::lock_guard lock(mutex_);
   SpaceKb space;
-  struct statvfs info;
-  if (detached_ || statvfs(root_.c_str(), &info) != 0) return space;
-  const std::uint64_t unit = info.f_frsize;
-  space.totalKb = ToKb(static_cast<std::uint64_t>(info.f_blocks) * unit);
-  space.freeKb = ToKb(static_cast<std::uint64_t>(info.f_bavail) * unit);
-  space.usedKb = ToKb(static_cast<std::uint64_t>(info.f_blocks - info.f_bfree) * unit);
+  if (detached_) return space;
+  if (const std::optional<FileSystemSpace> bytes = SpaceOf(root_)) {
+    space.totalKb = ToKb(bytes->total);
+    space.freeKb = ToKb(bytes->available);
+    space.usedKb = ToKb(bytes->used);
+  }
   return space;
 }
 

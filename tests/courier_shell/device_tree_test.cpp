@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "courier/shell/device_info_view.h"
 #include "courier/shell/device_node.h"
+#include "outside/trackvault/device_space.h"
 #include "tests/courier_shell/shell_fixture.h"
 
 namespace {
@@ -142,18 +144,18 @@ TEST_F(DeviceTreeTest, DeviceInformationTexts) {
   IPodDevice* device = medium.GetDevice(0);
   IPodDeviceInfo* info = device->GetInfo();
   ASSERT_NE(info, nullptr);
-  // The iPod folder lies on a file system that other tests write to at the same time: read
-  // until its sizes hold still across the texts' own read.
+  // The iPod folder lies on a file system that other tests write to at the same time: its
+  // sizes stand still here.
+  trackvault::SetSpaceProbe([](const std::string&) {
+    return std::optional(trackvault::FileSystemSpace{30'000'000'000, 12'500'000'000, 17'000'000'000});
+  });
+  struct RealSpace {
+    ~RealSpace() { trackvault::SetSpaceProbe({}); }
+  } realSpaceAfterwards;
   DeviceInfoTexts texts;
-  bool steady = false;
-  std::int64_t freeSize = 0, used = 0;
-  for (int attempt = 0; attempt < 50 && !steady; ++attempt) {
-    freeSize = info->GetFreeSize();
-    used = info->GetUsedSize();
-    ASSERT_TRUE(ReadDeviceInfoTexts(device, texts));
-    steady = freeSize == info->GetFreeSize() && used == info->GetUsedSize();
-  }
-  ASSERT_TRUE(steady) << "the file system's sizes never held still";
+  ASSERT_TRUE(ReadDeviceInfoTexts(device, texts));
+  const std::int64_t freeSize = info->GetFreeSize(), used = info->GetUsedSize();
+  EXPECT_EQ(freeSize, std::int64_t{12'500'000'000} / 1024) << "the sizes are told in KB";
   EXPECT_EQ(U8(texts.status), "iPod/iPhone/iPad has been loaded: Files(2) Playlists(1)");
   EXPECT_EQ(U8(texts.device), "Info Pod");
   EXPECT_EQ(U8(texts.capacity), "30.00 GB");
