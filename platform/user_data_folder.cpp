@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "platform/product_log.h"
+#include "platform/remembered_folders.h"
 #include "platform/special_folders.h"
 
 namespace platform {
@@ -33,6 +36,14 @@ void SetProductUserFolder(const std::string& folder) {
 std::string ProductUserFolder() {
   std::lock_guard lock(productFolderMutex);
   return productFolder;
+}
+
+void UseProductUserFolder(const std::string& folder) {
+  if (!MakeFolderPath(folder))
+    ProductLog("the folder " + folder + " cannot be made: " + std::strerror(errno));
+  SetProductLogFolder(folder);
+  SetRememberedFoldersFile(folder + kRememberedFoldersFile);
+  SetProductUserFolder(folder);
 }
 
 bool MakeFolderPath(const std::string& folder) {

@@ -14,6 +14,9 @@ std::string UserDataFolder(const std::string& company, const std::string& produc
 // Libraries keep there what a later run of the same product reads back. Safe from any thread.
 void SetProductUserFolder(const std::string& folder);
 std::string ProductUserFolder();
+// What a product does with its user's folder at its start: makes it (a failure is logged),
+// and keeps there its log, its remembered folders and what libraries keep for later runs.
+void UseProductUserFolder(const std::string& folder);
 
 // Makes `folder` and its missing parents (new ones only for this user, mode 0700). True when
 // it is a folder afterwards; otherwise errno tells why.

@@ -542,8 +542,7 @@ int RunChild(int argc, char** argv) {
     if (const char* home = TextArgument(argc, argv, "--data-home")) {
       setenv("XDG_DATA_HOME", home, 1);
       const std::string folder = platform::UserDataFolder("Corvana Studio", "Corvana ClipMorph");
-      if (!platform::MakeFolderPath(folder)) return 1;
-      platform::SetProductUserFolder(folder);
+      platform::UseProductUserFolder(folder);
     }
     std::uint64_t sum = std::strcmp(side, "ours") == 0 ? OursLoadAndWalk(root) : ReferenceLoadAndWalk(root);
     return sum == 0 ? 1 : 0;

@@ -2,8 +2,6 @@
 
 #include <QIcon>
 #include <QString>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,9 +14,7 @@
 #include "courier/shell/transfer_form.h"
 #include "platform/com.h"
 #include "platform/library_loader.h"
-#include "platform/product_log.h"
 #include "platform/program_folder.h"
-#include "platform/remembered_folders.h"
 #include "platform/text.h"
 #include "platform/user_data_folder.h"
 #include "plug/track_vault.h"
@@ -159,12 +155,7 @@ bool MediaCourier::Run(const AppIcon* icon, const char* productTitle) {
                          context.userFolder});
       SetConverterSettingsFolder(context.dataFolder, context.userFolder);
       // Libraries' own reasons for failures go to the product's log in the user's folder.
-      const std::string userFolder = platform::Utf16ToUtf8(context.userFolder);
-      if (!platform::MakeFolderPath(userFolder))
-        platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
-      platform::SetProductLogFolder(userFolder);
-      platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
-      platform::SetProductUserFolder(userFolder);
+      platform::UseProductUserFolder(platform::Utf16ToUtf8(context.userFolder));
       ui::Application::SetTitle(QString::fromStdU16String(title));
       // Started once the user's folder is known: the devices' first load reads what earlier runs
       // kept there and logs into it.

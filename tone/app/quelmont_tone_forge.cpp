@@ -1,15 +1,11 @@
 #include "tone/app/quelmont_tone_forge.h"
 
 #include <QIcon>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "platform/com.h"
-#include "platform/product_log.h"
 #include "platform/program_folder.h"
-#include "platform/remembered_folders.h"
 #include "platform/text.h"
 #include "platform/user_data_folder.h"
 #include "tone/app/app_environment.h"
@@ -83,12 +79,7 @@ bool QuelmontToneForge::RunBound(const AppIcon* icon, const std::string& appFold
   MuiContext context = BuildMuiContext(platform::Utf8ToUtf16(appFolder), title);
   // The phone library's refusals and failed calls are kept in the product's log, in the
   // user's own folder.
-  const std::string userFolder = platform::Utf16ToUtf8(context.userFolder);
-  if (!platform::MakeFolderPath(userFolder))
-    platform::ProductLog("the folder " + userFolder + " cannot be made: " + std::strerror(errno));
-  platform::SetProductLogFolder(userFolder);
-  platform::SetRememberedFoldersFile(userFolder + platform::kRememberedFoldersFile);
-  platform::SetProductUserFolder(userFolder);
+  platform::UseProductUserFolder(platform::Utf16ToUtf8(context.userFolder));
   PublishedEnvironment published(&context);
   ReadEnvironmentOptions(context);
   ui::Application::SetTitle(QString::fromStdU16String(title));
