@@ -77,6 +77,13 @@ std::string HelperResult::LastLine(const std::string& prefix) const {
   return found;
 }
 
+std::string HelperResult::CheckerReason(const std::string& shown, const std::string& kindOfCheck) const {
+  const std::string refused = LastLine("refused ");
+  if (outcome == Outcome::kExited && !refused.empty()) return refused;
+  const std::string file = LastLine("check ");
+  return (file.empty() ? shown : file) + ": the " + kindOfCheck + " check ended with " + Describe();
+}
+
 HelperResult RunHelper(const std::string& program, const std::vector<std::string>& arguments,
                        std::chrono::milliseconds deadline) {
   HelperResult result;

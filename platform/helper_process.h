@@ -23,6 +23,13 @@ struct HelperResult {
   std::string Describe() const;
   // The rest of the last output line that starts with `prefix`; empty when none does.
   std::string LastLine(const std::string& prefix) const;
+
+  // The bundle's checkers end with a line "ok" when the file passed; otherwise, when they could
+  // tell, with "refused <reason>", and while at work they name each file in a line "check <file>".
+  bool CheckerPassed() const { return Succeeded() && output.find("\nok") != std::string::npos; }
+  // Why a checker did not pass: its own refusal, else the file it was at (`shown` when it named
+  // none) and how the `kindOfCheck` check ended ("<file>: the disc check ended with signal 11 ...").
+  std::string CheckerReason(const std::string& shown, const std::string& kindOfCheck) const;
 };
 
 // Runs `program` with `arguments` (argv[1]...) as a child process, through an argument list and

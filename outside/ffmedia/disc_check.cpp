@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/helper_process.h"
+#include "platform/recent_signatures.h"
 
 namespace ffmedia {
 namespace {
@@ -54,38 +53,23 @@ std::string Signature(const std::string& path) {
   return signature;
 }
 
-std::mutex passedMutex;  // guards passed
-std::deque<std::string> passed;
+platform::RecentSignatures passed(kRememberedDiscs);
 
 }  // namespace
 
 bool CheckDiscInChild(const std::string& path, std::string* log) {
   platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {path}, kCheckDeadline);
-  if (result.Succeeded() && result.output.find("\nok") != std::string::npos) return true;
-  if (log) {
-    const std::string refused = result.LastLine("refused ");
-    std::string reason = refused;
-    if (result.outcome != platform::HelperResult::Outcome::kExited || refused.empty()) {
-      std::string file = result.LastLine("check ");
-      reason = (file.empty() ? path : file) + ": the disc check ended with " + result.Describe();
-    }
-    *log += "dvdread: disc refused: " + reason + "\n";
-  }
+  if (result.CheckerPassed()) return true;
+  if (log) *log += "dvdread: disc refused: " + result.CheckerReason(path, "disc") + "\n";
   return false;
 }
 
 bool DiscPassesCheck(const std::string& path, std::string* log) {
   const std::string signature = Signature(path);
-  {
-    std::lock_guard lock(passedMutex);
-    if (!signature.empty() && std::find(passed.begin(), passed.end(), signature) != passed.end()) return true;
-  }
+  if (passed.Contains(signature)) return true;
   if (!CheckDiscInChild(path, log)) return false;
   // Signed again after the check: a disc that changed while it was checked is checked next time.
-  if (signature.empty() || Signature(path) != signature) return true;
-  std::lock_guard lock(passedMutex);
-  passed.push_back(signature);
-  if (passed.size() > kRememberedDiscs) passed.pop_front();
+  if (Signature(path) == signature) passed.Add(signature);
   return true;
 }
 

@@ -2,12 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
-#include <deque>
-#include <mutex>
 
 #include "platform/helper_process.h"
+#include "platform/recent_signatures.h"
 
 namespace ffmedia {
 namespace {
@@ -27,8 +25,7 @@ std::string Signature(const std::string& path) {
          std::to_string(info.st_ino);
 }
 
-std::mutex passedMutex;  // guards passed
-std::deque<std::string> passed;
+platform::RecentSignatures passed(kRememberedFiles);
 
 }  // namespace
 
@@ -38,26 +35,14 @@ bool MediaPassesCheck(const std::string& path, std::string* log) {
     if (log) *log += "not a readable file: " + path + "\n";
     return false;
   }
-  {
-    std::lock_guard lock(passedMutex);
-    if (std::find(passed.begin(), passed.end(), signature) != passed.end()) return true;
-  }
+  if (passed.Contains(signature)) return true;
   platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {path}, kCheckDeadline);
-  if (!result.Succeeded() || result.output.find("\nok") == std::string::npos) {
-    if (log) {
-      std::string reason = result.LastLine("refused ");
-      if (result.outcome != platform::HelperResult::Outcome::kExited || reason.empty())
-        reason = path + ": the media check ended with " + result.Describe();
-      *log += "media refused: " + reason + "\n";
-    }
+  if (!result.CheckerPassed()) {
+    if (log) *log += "media refused: " + result.CheckerReason(path, "media") + "\n";
     return false;
   }
   // Signed again after the check: a file that changed while it was read is read again next time.
-  if (Signature(path) == signature) {
-    std::lock_guard lock(passedMutex);
-    passed.push_back(signature);
-    if (passed.size() > kRememberedFiles) passed.pop_front();
-  }
+  if (Signature(path) == signature) passed.Add(signature);
   return true;
 }
 

@@ -25,17 +25,8 @@ constexpr std::chrono::milliseconds kTrackCheckDeadline{10000};
 bool RunCheck(const char* what, const std::string& path, const std::string& shown,
               std::chrono::milliseconds deadline, const std::string& kindOfCheck, std::string* reason) {
   platform::HelperResult result = platform::RunBundledHelper(kCheckerName, {what, path}, deadline);
-  if (result.Succeeded() && result.output.find("\nok") != std::string::npos) return true;
-  if (reason != nullptr) {
-    const std::string refused = result.LastLine("refused ");
-    if (result.outcome == platform::HelperResult::Outcome::kExited && !refused.empty()) {
-      *reason = refused;
-    } else {
-      std::string file = result.LastLine("check ");
-      *reason =
-          (file.empty() ? shown : file) + ": the " + kindOfCheck + " check ended with " + result.Describe();
-    }
-  }
+  if (result.CheckerPassed()) return true;
+  if (reason != nullptr) *reason = result.CheckerReason(shown, kindOfCheck);
   return false;
 }
 
