@@ -186,26 +186,31 @@ TEST_F(ProtoPhoneTest, RefusesAsAPhoneDoes) {
 }
 
 TEST_F(ProtoPhoneTest, AnUnpairedPhoneIsPairedWhenTheUserTrustsIt) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<int> events;
+  struct Heard {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> events;
+  };
+  // The listener stays subscribed until the process ends, as the product's one watch does:
+  // leaving cancels libusbmuxd's event thread inside whatever call it waits in, which
+  // ThreadSanitizer cannot follow out of an uninstrumented library. Its state is reachable
+  // through libusbmuxd's list of listeners.
+  auto* heard = new Heard;
   phone->Unpair();
   usbmuxd_subscription_context_t context = nullptr;
-  auto* state = new std::pair<std::mutex*, std::pair<std::condition_variable*, std::vector<int>*>>(
-      &mutex, {&changed, &events});
   ASSERT_EQ(usbmuxd_events_subscribe(
                 &context,
                 [](const usbmuxd_event_t* event, void* data) {
-                  auto* s = static_cast<decltype(state)>(data);
-                  std::lock_guard lock(*s->first);
-                  s->second.second->push_back(event->event);
-                  s->second.first->notify_all();
+                  auto* h = static_cast<Heard*>(data);
+                  std::lock_guard lock(h->mutex);
+                  h->events.push_back(event->event);
+                  h->changed.notify_all();
                 },
-                state),
+                heard),
             0);
   auto waitFor = [&](std::size_t n) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return events.size() >= n; });
+    std::unique_lock lock(heard->mutex);
+    return heard->changed.wait_for(lock, std::chrono::seconds(20), [&] { return heard->events.size() >= n; });
   };
   phone->Attach();
   ASSERT_TRUE(waitFor(1));
@@ -215,16 +220,8 @@ TEST_F(ProtoPhoneTest, AnUnpairedPhoneIsPairedWhenTheUserTrustsIt) {
   EXPECT_NE(HostId(), "");
   phone->Detach();
   ASSERT_TRUE(waitFor(3));
-  // Taken before leaving: libusbmuxd tells a listener that leaves a removal for each device it
-  // still lists, and it tells a removal before the device leaves its list.
-  std::vector<int> heard;
-  {
-    std::lock_guard lock(mutex);
-    heard = events;
-  }
-  usbmuxd_events_unsubscribe(context);
-  delete state;
-  EXPECT_EQ(heard, (std::vector<int>{UE_DEVICE_ADD, UE_DEVICE_PAIRED, UE_DEVICE_REMOVE}));
+  std::lock_guard lock(heard->mutex);
+  EXPECT_EQ(heard->events, (std::vector<int>{UE_DEVICE_ADD, UE_DEVICE_PAIRED, UE_DEVICE_REMOVE}));
 }
 
 }  // namespace
